@@ -1,0 +1,22 @@
+// Whole files in memory: a loader opens a stream on a name, the file is read at
+// once into the one shared StreamBuffer, and the loader parses from there.
+#pragma once
+#include <cstdint>
+
+constexpr std::int32_t StreamBufferSize = 512000;
+
+// Holds the bytes of the file most recently opened as a stream.
+extern std::uint8_t* StreamBuffer;
+
+struct MemoryStream {
+  std::int32_t size;
+  std::int32_t position;
+};
+
+void AllocateStreamBuffer();  // start-up step
+
+void OpenMemoryStream(MemoryStream& stream, const char* name);
+// Bytes outside the file (before 0 or at and past size) read as zeros.
+void StreamRead(MemoryStream& stream, void* destination, std::int32_t count);
+void StreamSeek(MemoryStream& stream, std::int32_t position);
+void CloseMemoryStream(MemoryStream& stream);

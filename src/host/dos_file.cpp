@@ -1,0 +1,138 @@
+#include "host/dos_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::int32_t DosErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT: return DosFileNotFound;
+    case ENOTDIR: return DosPathNotFound;
+    case EACCES:
+    case EPERM: return DosAccessDenied;
+    case EBADF: return DosInvalidHandle;
+    default: return DosReadFault;
+  }
+}
+
+// Finds the entry of dir whose name equals part ignoring case.
+bool MatchIgnoringCase(const std::string& dir, const std::string& part, std::string* found) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool ok = false;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, part.c_str()) == 0) {
+      *found = e->d_name;
+      ok = true;
+      break;
+    }
+  }
+  closedir(d);
+  return ok;
+}
+
+}  // namespace
+
+bool DosResolveName(const char* name, char* hostPath, std::uint32_t hostPathSize) {
+  if (!name || !*name || hostPathSize == 0) return false;
+  std::string path(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  struct stat st;
+  std::string resolved;
+  if (stat(path.c_str(), &st) == 0) {
+    resolved = path;
+  } else {
+    // Walk the parts, keeping those that exist and matching the others by case.
+    std::size_t start = 0;
+    if (path[0] == '/') {
+      resolved = "/";
+      start = 1;
+    }
+    while (start <= path.size()) {
+      std::size_t end = path.find('/', start);
+      if (end == std::string::npos) end = path.size();
+      std::string part = path.substr(start, end - start);
+      if (!part.empty()) {
+        std::string candidate = resolved + part;
+        if (stat(candidate.c_str(), &st) != 0) {
+          std::string match;
+          if (!MatchIgnoringCase(resolved, part, &match)) return false;
+          candidate = resolved + match;
+        }
+        resolved = candidate;
+        if (end < path.size()) resolved += '/';
+      }
+      start = end + 1;
+    }
+  }
+  if (resolved.size() + 1 > hostPathSize) return false;
+  std::memcpy(hostPath, resolved.c_str(), resolved.size() + 1);
+  return true;
+}
+
+bool DosFileExists(const char* name) {
+  char path[4096];
+  if (!DosResolveName(name, path, sizeof path)) return false;
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::int32_t DosOpenRead(const char* name, DosHandle* handle) {
+  char path[4096];
+  if (!DosResolveName(name, path, sizeof path)) return DosFileNotFound;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  *handle = fd;
+  return 0;
+}
+
+std::int32_t DosRead(DosHandle handle, void* destination, std::uint32_t count, std::uint32_t* bytesRead) {
+  std::uint32_t done = 0;
+  auto* out = static_cast<unsigned char*>(destination);
+  while (done < count) {
+    ssize_t n = read(handle, out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *bytesRead = done;
+      return DosErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::uint32_t>(n);
+  }
+  *bytesRead = done;
+  return 0;
+}
+
+std::int32_t DosSeek(DosHandle handle, std::uint32_t position) {
+  if (lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0)
+    return errno == EBADF ? DosInvalidHandle : DosSeekError;
+  return 0;
+}
+
+std::int32_t DosTell(DosHandle handle, std::uint32_t* position) {
+  off_t p = lseek(handle, 0, SEEK_CUR);
+  if (p < 0) return errno == EBADF ? DosInvalidHandle : DosSeekError;
+  *position = static_cast<std::uint32_t>(p);
+  return 0;
+}
+
+std::int32_t DosFileSize(DosHandle handle, std::uint32_t* size) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return DosErrorFromErrno(errno);
+  *size = static_cast<std::uint32_t>(st.st_size);
+  return 0;
+}
+
+std::int32_t DosClose(DosHandle handle) {
+  if (close(handle) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}

@@ -1,0 +1,31 @@
+// The file services of the PC the show was written for: names with "\" as the
+// separator on a file system that ignores letter case, read-only handles and
+// DOS error numbers.
+#pragma once
+#include <cstdint>
+
+using DosHandle = std::int32_t;
+
+// DOS error numbers the file layer may report.
+constexpr std::int32_t DosFileNotFound = 2;
+constexpr std::int32_t DosPathNotFound = 3;
+constexpr std::int32_t DosAccessDenied = 5;
+constexpr std::int32_t DosInvalidHandle = 6;
+constexpr std::int32_t DosReadFault = 30;
+constexpr std::int32_t DosSeekError = 25;
+constexpr std::int32_t DosFileNotOpen = 103;
+
+// True when the name is an ordinary file (not a directory or anything else).
+bool DosFileExists(const char* name);
+// Each returns 0 on success or a DOS error number.
+std::int32_t DosOpenRead(const char* name, DosHandle* handle);
+std::int32_t DosRead(DosHandle handle, void* destination, std::uint32_t count, std::uint32_t* bytesRead);
+std::int32_t DosSeek(DosHandle handle, std::uint32_t position);
+std::int32_t DosTell(DosHandle handle, std::uint32_t* position);
+std::int32_t DosFileSize(DosHandle handle, std::uint32_t* size);
+std::int32_t DosClose(DosHandle handle);
+
+// The host path a DOS name stands for: "\" becomes "/", and each part that does
+// not exist as written is matched against its directory ignoring letter case.
+// Exposed for tests.
+bool DosResolveName(const char* name, char* hostPath, std::uint32_t hostPathSize);

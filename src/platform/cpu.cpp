@@ -1,0 +1,121 @@
+#include "platform/cpu.h"
+
+#include <cstring>
+
+#include "platform/exit_actions.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <emmintrin.h>
+#include <mmintrin.h>
+#define VYR_X86 1
+#endif
+
+std::uint8_t MmxPresent = 0;
+std::uint8_t* ScreenMemory = nullptr;
+
+namespace {
+
+#ifdef VYR_X86
+// The ID flag (bit 21) of EFLAGS can be toggled only when CPUID exists.
+bool CpuidExists() {
+  unsigned long before, after;
+  __asm__ volatile(
+      "pushf\n\t"
+      "pop %0\n\t"
+      "mov %0, %1\n\t"
+      "xor $0x200000, %1\n\t"
+      "push %1\n\t"
+      "popf\n\t"
+      "pushf\n\t"
+      "pop %1\n\t"
+      "push %0\n\t"
+      "popf\n\t"
+      : "=&r"(before), "=&r"(after)
+      :
+      : "cc");
+  return ((before ^ after) & 0x200000) != 0;
+}
+#endif
+
+}  // namespace
+
+void DetectMmx() {
+#ifdef VYR_X86
+  if (!CpuidExists()) return;
+  unsigned eax, ebx, ecx, edx;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return;
+  if (edx & 0x800000) {
+    MmxPresent = 1;
+    AddExitAction(EndMmx);
+  }
+#endif
+}
+
+void EndMmx() {
+#ifdef VYR_X86
+  _mm_empty();
+#endif
+}
+
+// Eight-byte moves through a vector register, then the tail one byte at a time.
+void FastCopyWide(const void* source, void* destination, std::uint32_t count) {
+  auto* s = static_cast<const std::uint8_t*>(source);
+  auto* d = static_cast<std::uint8_t*>(destination);
+  std::uint32_t blocks = count / 8;
+#ifdef VYR_X86
+  for (std::uint32_t i = 0; i < blocks; ++i, s += 8, d += 8)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
+#else
+  for (std::uint32_t i = 0; i < blocks; ++i, s += 8, d += 8) std::memcpy(d, s, 8);
+#endif
+  for (std::uint32_t i = 0; i < count % 8; ++i) *d++ = *s++;
+}
+
+void FastCopyPlain(const void* source, void* destination, std::uint32_t count) {
+  auto* s = static_cast<const std::uint8_t*>(source);
+  auto* d = static_cast<std::uint8_t*>(destination);
+  for (std::uint32_t i = 0; i < count / 4; ++i, s += 4, d += 4) {
+    std::uint32_t v;
+    std::memcpy(&v, s, 4);
+    std::memcpy(d, &v, 4);
+  }
+  for (std::uint32_t i = 0; i < count % 4; ++i) *d++ = *s++;
+}
+
+void FastZeroWide(void* buffer, std::uint32_t count) {
+  auto* d = static_cast<std::uint8_t*>(buffer);
+  std::uint32_t blocks = count / 8;
+#ifdef VYR_X86
+  const __m128i zero = _mm_setzero_si128();
+  for (std::uint32_t i = 0; i < blocks; ++i, d += 8) _mm_storel_epi64(reinterpret_cast<__m128i*>(d), zero);
+#else
+  for (std::uint32_t i = 0; i < blocks; ++i, d += 8) std::memset(d, 0, 8);
+#endif
+  for (std::uint32_t i = 0; i < count % 8; ++i) *d++ = 0;
+}
+
+void FastZeroPlain(void* buffer, std::uint32_t count) {
+  auto* d = static_cast<std::uint8_t*>(buffer);
+  const std::uint32_t zero = 0;
+  for (std::uint32_t i = 0; i < count / 4; ++i, d += 4) std::memcpy(d, &zero, 4);
+  for (std::uint32_t i = 0; i < count % 4; ++i) *d++ = 0;
+}
+
+void FastCopy(const void* source, void* destination, std::uint32_t count) {
+  if (MmxPresent)
+    FastCopyWide(source, destination, count);
+  else
+    FastCopyPlain(source, destination, count);
+}
+
+void FastZero(void* buffer, std::uint32_t count) {
+  if (MmxPresent)
+    FastZeroWide(buffer, count);
+  else
+    FastZeroPlain(buffer, count);
+}
+
+void CopyToScreen(const void* source, std::uint32_t destinationOffset, std::uint32_t count) {
+  FastCopy(source, ScreenMemory + destinationOffset, count);
+}

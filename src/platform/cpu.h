@@ -1,0 +1,25 @@
+// Processor features and the block moves that carry whole frames.
+#pragma once
+#include <cstdint>
+
+// 1 when the processor has the wide (MMX-class) registers; set once by DetectMmx.
+extern std::uint8_t MmxPresent;
+
+// The linear video memory, as the display mapped it; CopyToScreen's target.
+extern std::uint8_t* ScreenMemory;
+
+void DetectMmx();
+void EndMmx();
+
+// Forward copies; the regions never overlap in this system.
+void FastCopy(const void* source, void* destination, std::uint32_t count);
+void FastZero(void* buffer, std::uint32_t count);
+// destination is a byte offset into the linear video memory the display mapped.
+void CopyToScreen(const void* source, std::uint32_t destinationOffset, std::uint32_t count);
+
+// The plain (four-byte) and wide (eight-byte) paths, callable directly so that
+// tests and benchmarks can hold one against the other.
+void FastCopyPlain(const void* source, void* destination, std::uint32_t count);
+void FastCopyWide(const void* source, void* destination, std::uint32_t count);
+void FastZeroPlain(void* buffer, std::uint32_t count);
+void FastZeroWide(void* buffer, std::uint32_t count);

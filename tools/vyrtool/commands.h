@@ -1,0 +1,12 @@
+// vyrtool's commands: each lives in its own file and gets the words after its name.
+#pragma once
+
+struct ToolCommand {
+  const char* name;
+  const char* usage;
+  int (*run)(int argc, char** argv);  // argv[0] is the command's name
+};
+
+// Prints the command's usage line to standard error and returns 2.
+int UsageError(const ToolCommand& command);
+const ToolCommand* FindCommand(const char* name);

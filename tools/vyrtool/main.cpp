@@ -1,0 +1,46 @@
+// vyrtool: inspects, renders and measures the show with the show's own code.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+// Each command is defined in its own file.
+int CmdLs(int argc, char** argv);
+
+namespace {
+
+const ToolCommand Commands[] = {
+    {"ls", "vyrtool ls ARCHIVE", CmdLs},
+};
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out, "usage:\n");
+  for (const ToolCommand& c : Commands) std::fprintf(out, "  %s\n", c.usage);
+}
+
+}  // namespace
+
+const ToolCommand* FindCommand(const char* name) {
+  for (const ToolCommand& c : Commands)
+    if (std::strcmp(c.name, name) == 0) return &c;
+  return nullptr;
+}
+
+int UsageError(const ToolCommand& command) {
+  std::fprintf(stderr, "usage: %s\n", command.usage);
+  return 2;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+    PrintUsage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  const ToolCommand* command = FindCommand(argv[1]);
+  if (!command) {
+    std::fprintf(stderr, "vyrtool: unknown command \"%s\"\n", argv[1]);
+    PrintUsage(stderr);
+    return 2;
+  }
+  return command->run(argc - 1, argv + 1);
+}
