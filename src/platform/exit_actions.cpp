@@ -1,21 +1,16 @@
 #include "platform/exit_actions.h"
 
-#include <vector>
-
 namespace {
-std::vector<ExitAction>& Actions() {
-  static std::vector<ExitAction> actions;
-  return actions;
-}
+// A plain array: it must outlive every destructor, since the actions run at exit.
+constexpr int Capacity = 32;
+ExitAction Actions[Capacity];
+int Count = 0;
 }  // namespace
 
-void AddExitAction(ExitAction action) { Actions().push_back(action); }
+void AddExitAction(ExitAction action) {
+  if (Count < Capacity) Actions[Count++] = action;
+}
 
 void RunExitActions() {
-  auto& actions = Actions();
-  while (!actions.empty()) {
-    ExitAction action = actions.back();
-    actions.pop_back();
-    action();
-  }
+  while (Count > 0) Actions[--Count]();
 }

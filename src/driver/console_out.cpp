@@ -1,0 +1,15 @@
+#include "driver/console_out.h"
+
+#include <cstdlib>
+
+std::FILE* ConsoleOut = stdout;
+
+void WriteLine(const char* text) {
+  std::fputs(text, ConsoleOut);
+  std::fputc('\n', ConsoleOut);
+}
+
+void EndProgram(int exitCode) {
+  std::fflush(ConsoleOut);
+  std::exit(exitCode);
+}

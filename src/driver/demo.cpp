@@ -1,0 +1,89 @@
+#include "driver/demo.h"
+
+#include <cstdio>
+
+#include "archive/archive_file.h"
+#include "display/display.h"
+#include "driver/console_out.h"
+#include "driver/frame_clock.h"
+#include "driver/music_errors.h"
+#include "driver/exit_report.h"
+#include "driver/options.h"
+#include "driver/sequencer.h"
+#include "driver/start_music.h"
+#include "music/music.h"
+#include "platform/cpu.h"
+#include "platform/keyboard.h"
+
+void (*AfterFramePass)() = nullptr;
+
+namespace {
+
+Archive* DataArchive = nullptr;
+
+[[noreturn]] void VideoFailure(const char* message) {
+  WriteLine(message);
+  EndProgram(6);
+}
+
+void StartVideo() {
+  if (!VesaDetect()) VideoFailure("NO VESA BIOS AVAILABLE");
+  if (!VesaGetModeInfo(VideoMode640x480x16)) VideoFailure("VESAMODE 111h (640x480x16Bit) NOT FOUND");
+  SetupFrameBuffers();
+  if (!VesaSetMode(VideoMode640x480x16)) VideoFailure("UNABLE TO INITIALIZE VESAMODE 111h (640x480x16Bit)");
+  Letterbox = 1;
+}
+
+}  // namespace
+
+void PrintHelpAndEndIfAsked() {
+  if (!OptionPresent("?") && !OptionPresent("h") && !OptionPresent("help")) return;
+  WriteLine("");
+  WriteLine(" vyr - tamsel final release");
+  WriteLine("");
+  WriteLine(" mblur      : ACTIVATE MOTION BLURRING (VESA 2.0 ONLY)");
+  WriteLine(" vsync      : WAIT FOR VERTICAL SYNC (VESA 2.0 ONLY)");
+  WriteLine(" allow16bit : ALLOW 16BIT-MIDAS-OUTPUT");
+  EndProgram(0);
+}
+
+void StartShow() {
+  // Every file the show opens is opened read-only (the host's files are).
+  StartMusic();
+  DataArchive = OpenArchive("vyr.dat");
+  std::fputs("still time left 2 chew some shrooms.. ", ConsoleOut);
+  std::fflush(ConsoleOut);
+  CloseArchive(DataArchive);
+  StartVideo();
+  if (OptionPresent("mblur")) MotionBlur = 1;
+  if (OptionPresent("vsync")) TripleBuffer = 0;
+  InstallKeyboard();
+  ResetSequencer();
+  PlayHandle = MusicPlayModule(SongModule, true);
+  if (PlayHandle == 0) ReportMusicError();
+  TotalTicks.store(0);
+  SceneTicks.store(0);
+}
+
+void ShutDown() {
+  RemoveKeyboard();
+  SetVideoMode(TextMode80x25);
+  if (!MusicStopModule(PlayHandle)) ReportMusicError();
+  if (!MusicFreeModule(SongModule)) ReportMusicError();
+  if (!MusicStopBackground()) ReportMusicError();
+  if (!MusicClose()) ReportMusicError();
+  if (MmxPresent) EndMmx();
+}
+
+void RunDemo() {
+  PrintHelpAndEndIfAsked();
+  StartShow();
+  for (;;) {
+    bool done = MainLoopPass();
+    if (AfterFramePass) AfterFramePass();
+    if (done) break;
+  }
+  ShutDown();
+  WriteExitReport();
+  EndProgram(0);
+}

@@ -1,0 +1,14 @@
+// The show from the help test to the exit report.
+#pragma once
+
+// Called after each pass of the main loop; the offline host advances its
+// clock and music here. Null in a window, where time runs by itself.
+extern void (*AfterFramePass)();
+
+// Runs the whole show and ends the program with its exit code.
+[[noreturn]] void RunDemo();
+
+// The pieces of RunDemo, for the tools that render the show frame by frame.
+void PrintHelpAndEndIfAsked();
+void StartShow();   // start-up steps 3 to 14: music, data, video, keyboard, module
+void ShutDown();    // shutdown steps 1 to 7, without the report

@@ -1,0 +1,9 @@
+#include "driver/frame_clock.h"
+
+std::atomic<std::int32_t> TotalTicks{0};
+std::atomic<std::int32_t> SceneTicks{0};
+
+void OnTick() {
+  TotalTicks.fetch_add(1, std::memory_order_relaxed);
+  SceneTicks.fetch_add(1, std::memory_order_relaxed);
+}

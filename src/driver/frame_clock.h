@@ -1,0 +1,11 @@
+// The show's time base: two counters advanced 60 times a second by OnTick,
+// which runs on the music timer's thread. The main loop only resets and reads
+// them; each is atomic so no tick is lost against a reset.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+extern std::atomic<std::int32_t> TotalTicks;  // since the main loop started
+extern std::atomic<std::int32_t> SceneTicks;  // since the current scene was switched in
+
+void OnTick();

@@ -1,0 +1,44 @@
+#include "driver/sequencer.h"
+
+#include "driver/frame_clock.h"
+#include "platform/keyboard.h"
+
+const std::int32_t CueTable[9] = {5, 13, 17, 29, 49, 60, 32, 68, 32};
+std::uint8_t CueFired[7];
+SceneProcedure SceneProc = SceneZoomLogo;
+PlayStatus SongStatus;
+MusicPlayHandle PlayHandle = 0;
+
+namespace {
+
+const SceneProcedure CueScenes[7] = {SceneCredits, SceneZoomPicture, SceneMushrooms, SceneLandscape,
+                                     SceneTitle,   SceneGreetings,   SceneClosing};
+
+// Where cue k's position sits in CueTable; cues 6 and 7 carry a row after it.
+constexpr int CueIndex[7] = {0, 1, 2, 3, 4, 5, 7};
+
+}  // namespace
+
+void ResetSequencer() {
+  for (std::uint8_t& fired : CueFired) fired = 0;
+  SceneProc = SceneZoomLogo;
+}
+
+void TestCues(const PlayStatus& status) {
+  for (int cue = 0; cue < 7; ++cue) {
+    if (CueFired[cue]) continue;
+    if (status.Position != static_cast<std::uint32_t>(CueTable[CueIndex[cue]])) continue;
+    if (cue >= 5 && status.Row < static_cast<std::uint32_t>(CueTable[CueIndex[cue] + 1])) continue;
+    SceneProc = CueScenes[cue];
+    SceneTicks.store(0);
+    CueFired[cue] = 1;
+  }
+}
+
+bool MainLoopPass() {
+  MusicGetStatus(PlayHandle, &SongStatus);
+  TestCues(SongStatus);
+  SceneProc();
+  if (KeyState[ScanEscape].load(std::memory_order_relaxed)) return true;
+  return CueFired[6] && SceneTicks.load() > ClosingTicks;
+}

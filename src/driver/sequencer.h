@@ -1,0 +1,24 @@
+// The music-driven scene sequencer: one pass per frame, the song's position
+// decides which scene draws.
+#pragma once
+#include <cstdint>
+
+#include "music/music.h"
+#include "scenes/scenes.h"
+
+// Seven cues: positions, and for the sixth and seventh a minimum row.
+extern const std::int32_t CueTable[9];
+extern std::uint8_t CueFired[7];
+extern SceneProcedure SceneProc;
+extern PlayStatus SongStatus;
+extern MusicPlayHandle PlayHandle;
+
+constexpr std::int32_t ClosingTicks = 600;
+
+// Back to the first scene with no cue fired.
+void ResetSequencer();
+// Main-loop step 2: fires the cue the status matches, if any.
+void TestCues(const PlayStatus& status);
+// One pass of the main loop: status, cues, one frame. Returns true when the
+// loop should end (Escape held, or the last scene has run long enough).
+bool MainLoopPass();

@@ -1,0 +1,17 @@
+#include "driver/startup.h"
+
+#include <cstdlib>
+
+#include "archive/memory_stream.h"
+#include "display/display.h"
+#include "platform/cpu.h"
+#include "platform/exit_actions.h"
+
+void RunStartupSteps() {
+  static bool registered = false;
+  if (!registered) std::atexit(RunExitActions);
+  registered = true;
+  DetectMmx();
+  InitDisplayGlobals();
+  AllocateStreamBuffer();
+}

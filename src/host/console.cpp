@@ -1,0 +1,99 @@
+#include "host/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace host {
+
+namespace {
+
+constexpr int Rates[] = {11025, 22050, 32000, 44100, 48000};
+
+enum class Key { Up, Down, Left, Right, Enter, Escape, Other, Closed };
+
+// Reads one key from a terminal in raw mode; a lone ESC is Escape, ESC [ x an arrow.
+Key ReadKey() {
+  unsigned char c;
+  if (read(STDIN_FILENO, &c, 1) != 1) return Key::Closed;
+  if (c == '\r' || c == '\n') return Key::Enter;
+  if (c != 27) return Key::Other;
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  if (poll(&p, 1, 50) <= 0) return Key::Escape;
+  unsigned char seq[2];
+  if (read(STDIN_FILENO, &seq[0], 1) != 1 || (seq[0] != '[' && seq[0] != 'O')) return Key::Other;
+  if (read(STDIN_FILENO, &seq[1], 1) != 1) return Key::Other;
+  switch (seq[1]) {
+    case 'A': return Key::Up;
+    case 'B': return Key::Down;
+    case 'C': return Key::Right;
+    case 'D': return Key::Left;
+    default: return Key::Other;
+  }
+}
+
+void Draw(const std::vector<std::string>& devices, int choice, int rateIndex, bool first) {
+  int lines = static_cast<int>(devices.size()) + 5;
+  if (!first) std::printf("\x1b[%dA", lines);
+  std::printf("\r\x1b[J vyr sound setup\r\n\r\n");
+  for (int i = 0; i <= static_cast<int>(devices.size()); ++i) {
+    const std::string& name = i < static_cast<int>(devices.size()) ? devices[i] : std::string("No sound");
+    std::printf(" %s %s\r\n", i == choice ? ">" : " ", name.c_str());
+  }
+  std::printf("\r\n mixing rate: < %d Hz >\r\n", Rates[rateIndex]);
+  std::printf(" up/down: device  left/right: rate  Enter: accept  Escape: cancel\r\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool RunSoundSetup(const std::vector<std::string>& devices, int* device, int* rate) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return true;
+  int count = static_cast<int>(devices.size());
+  int choice = (*device >= 0 && *device < count) ? *device : count;  // count = "No sound"
+  int rateIndex = 3;
+  for (int i = 0; i < 5; ++i)
+    if (Rates[i] == *rate) rateIndex = i;
+
+  termios saved;
+  tcgetattr(STDIN_FILENO, &saved);
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  Draw(devices, choice, rateIndex, true);
+  bool accepted = false;
+  for (bool done = false; !done;) {
+    switch (ReadKey()) {
+      case Key::Up: choice = (choice + count) % (count + 1); break;
+      case Key::Down: choice = (choice + 1) % (count + 1); break;
+      case Key::Left: rateIndex = rateIndex > 0 ? rateIndex - 1 : 0; break;
+      case Key::Right: rateIndex = rateIndex < 4 ? rateIndex + 1 : 4; break;
+      case Key::Enter: accepted = done = true; break;
+      case Key::Escape:
+      case Key::Closed: done = true; break;
+      case Key::Other: break;
+    }
+    if (!done) Draw(devices, choice, rateIndex, false);
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  std::printf("\n");
+  std::fflush(stdout);
+  if (accepted) {
+    *device = choice < count ? choice : -1;
+    *rate = Rates[rateIndex];
+  }
+  return accepted;
+}
+
+void WaitForEnter() {
+  std::string line;
+  std::getline(std::cin, line);
+}
+
+}  // namespace host

@@ -1,0 +1,51 @@
+#include "host/host.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+
+#include "host/keyboard_controller.h"
+#include "host/random.h"
+#include "host/sound_host.h"
+#include "host/video_card.h"
+
+namespace {
+HostKind Kind = HostKind::Offline;
+bool Started = false;
+std::mt19937 Generator;
+std::vector<std::int16_t> LastAudio;
+}  // namespace
+
+void StartHost(HostKind kind, std::uint32_t randomSeed) {
+  Kind = kind;
+  ConfigureVideoCard(VideoCardConfig{});
+  host::ResetKeyboardVectors();
+  if (kind == HostKind::Window)
+    randomSeed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  RandomSeed(randomSeed);
+  if (!Started) std::atexit(StopHost);
+  Started = true;
+}
+
+HostKind CurrentHost() { return Kind; }
+
+void StopHost() {
+  host::StopTimer();
+  host::StopModule();
+  host::CloseSoundDevice();
+  host::StopWindowHost();
+}
+
+void OfflineAdvanceFrame() {
+  host::MixOffline(735, &LastAudio);
+  if (auto tick = host::TimerCallback()) tick();
+}
+
+const std::vector<std::int16_t>& OfflineAudio() { return LastAudio; }
+
+void RandomSeed(std::uint32_t seed) { Generator.seed(seed); }
+
+std::int32_t RandomNumber(std::int32_t range) {
+  if (range <= 0) return 0;
+  return static_cast<std::int32_t>(Generator() % static_cast<std::uint32_t>(range));
+}

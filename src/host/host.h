@@ -1,0 +1,49 @@
+// Which PC the program runs on, and the host's own controls (for vyr's entry
+// point, the tools and the tests; the show's code never includes this).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+enum class HostKind {
+  Window,   // an SDL2 window, the audio device and real time
+  Offline,  // no window, no audio device; time advances one tick per frame
+};
+
+// What the virtual video card answers; every start-up path can be reached.
+struct VideoCardConfig {
+  bool vbePresent = true;
+  bool hasMode111 = true;
+  bool linearFrameBuffer = true;
+  int pages = 3;               // 1, 2 or 3 pages of 640 x 480 x 2
+  int granularityKb = 64;      // 4 or 64
+  bool modeSetFails = false;
+  std::uint16_t totalMemory64k = 32;  // 2 MB
+};
+
+// Chooses the host; called once by main() or a test before anything else.
+void StartHost(HostKind kind, std::uint32_t randomSeed = 0);
+HostKind CurrentHost();
+// Stops the host's threads and devices; registered with atexit by StartHost.
+void StopHost();
+
+void ConfigureVideoCard(const VideoCardConfig& config);
+const VideoCardConfig& VideoCard();
+
+// Inspection of the video card, for tests and the tools.
+const std::uint8_t* VideoMemory();
+std::uint32_t VideoMemorySize();
+std::uint16_t DisplayStartLine();
+std::uint16_t CurrentVideoMode();
+std::uint32_t WindowOffset();  // byte offset the A000h window maps to
+std::uint32_t EndOfInterruptCount();
+// The bank numbers (DX of each 4F05h call), in order, since the last mode set.
+const std::vector<std::uint16_t>& BankLog();
+
+// The keyboard controller: one byte arrives at port 60h and IRQ 1 is raised.
+void KeyboardControllerReceive(std::uint8_t scanCode);
+
+// The offline host's frame step: one 60 Hz tick of the timer and exactly 1/60 s
+// of music (735 stereo samples at 44100 Hz).
+void OfflineAdvanceFrame();
+// The samples the last OfflineAdvanceFrame mixed (interleaved stereo, 16-bit).
+const std::vector<std::int16_t>& OfflineAudio();

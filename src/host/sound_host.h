@@ -1,0 +1,49 @@
+// The host's sound: output devices (SDL2), the module player (libopenmpt), the
+// background mixer and the timer that calls the 60 Hz tick.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+constexpr int NoSoundDevice = -1;
+
+struct SoundSettings {
+  int device = NoSoundDevice;  // index into SoundDeviceNames(), or NoSoundDevice
+  int rate = 44100;
+  bool sixteenBit = false;
+  bool interpolate = true;
+};
+
+// The host's audio output devices; empty when there is no sound card.
+std::vector<std::string> SoundDeviceNames();
+int DefaultSoundDevice();  // the host's default output, or NoSoundDevice
+
+bool OpenSoundDevice(const SoundSettings& settings);  // false: device not available
+void CloseSoundDevice();
+void StartMixing();
+void StopMixing();
+
+bool StartTimer(std::uint32_t milliHertz, void (*callback)());
+void StopTimer();
+
+enum class ModuleLoad { Ok, CannotOpen, CannotRead, NotAModule, NoMemory };
+struct Module;
+ModuleLoad LoadModule(const char* path, Module** module);
+void FreeModule(Module* module);
+
+bool PlayModule(Module* module, bool loop);  // the mixer plays it from the start
+void StopModule();
+struct SongStatus {
+  std::uint32_t position, pattern, row, loops;
+};
+bool AudibleStatus(SongStatus* status);  // false when nothing is playing
+int PlayingChannels();
+bool SetChannelVolume(int channel, double volume);  // volume 0..1
+
+// The offline host mixes here, exactly count stereo frames at 44100 Hz.
+void MixOffline(std::uint32_t frames, std::vector<std::int16_t>* out);
+void (*TimerCallback())();
+
+}  // namespace host

@@ -1,0 +1,186 @@
+// A VBE 2.0 video card with one mode, 111h (640 x 480, RGB565), its BIOS, its
+// 64 KB window at A000h and the input status port. Its answers come from the
+// VideoCardConfig so every start-up path can be taken.
+#include "host/video_card.h"
+
+#include <cstring>
+#include <vector>
+
+#include "host/host.h"
+#include "host/machine.h"
+
+namespace host {
+
+std::atomic<std::uint16_t> DisplayStart{0};
+std::atomic<bool> InRetrace{false};
+
+namespace {
+
+constexpr std::uint16_t VbeSuccess = 0x004F;
+constexpr std::uint16_t VbeFailed = 0x014F;
+constexpr std::uint32_t PageBytes = 640 * 480 * 2;
+constexpr std::uint16_t TextMode = 3;
+
+VideoCardConfig Config;
+std::vector<std::uint8_t> Memory;  // total memory plus one window of slack
+std::uint32_t WindowBase = 0;
+std::uint16_t Mode = TextMode;
+std::vector<std::uint16_t> Banks;
+std::uint32_t StatusReads = 0;
+
+void Put16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  Put16(p, static_cast<std::uint16_t>(v));
+  Put16(p + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+bool DisplayAvailable() { return CurrentHost() == HostKind::Offline || WindowHostAvailable(); }
+
+void ControllerInfo(Registers& r) {
+  if (!Config.vbePresent || !DisplayAvailable()) {
+    r.ax = VbeFailed;
+    return;
+  }
+  std::uint8_t* block = RealModeAddress(r.es, r.di);
+  std::memcpy(block, "VESA", 4);
+  Put16(block + 4, 0x0200);                 // version 2.0
+  Put32(block + 10, 0);                     // capabilities
+  Put16(block + 18, Config.totalMemory64k); // 64 KB blocks
+  Put16(block + 20, 0x0100);                // software revision
+  r.ax = VbeSuccess;
+}
+
+void ModeInfo(Registers& r) {
+  std::uint16_t mode = r.cx & 0x1FF;
+  if (!Config.vbePresent || !Config.hasMode111 || mode != 0x111) {
+    r.ax = VbeFailed;
+    return;
+  }
+  std::uint8_t* b = RealModeAddress(r.es, r.di);
+  std::memset(b, 0, 256);
+  std::uint16_t attributes = 0x001B;  // supported, colour, graphics, BIOS output
+  if (Config.linearFrameBuffer) attributes |= 0x0080;
+  Put16(b + 0, attributes);
+  b[2] = 0x07;                        // window A: exists, readable, writable
+  Put16(b + 4, static_cast<std::uint16_t>(Config.granularityKb));
+  Put16(b + 6, 64);                   // window size in KB
+  Put16(b + 8, 0xA000);               // window A segment
+  Put16(b + 16, 1280);                // bytes per scan line
+  Put16(b + 18, 640);
+  Put16(b + 20, 480);
+  b[22] = 8;                          // character cell
+  b[23] = 16;
+  b[24] = 1;                          // planes
+  b[25] = 16;                         // bits per pixel
+  b[26] = 1;                          // banks
+  b[27] = 6;                          // memory model: direct colour
+  b[29] = static_cast<std::uint8_t>(Config.pages - 1);
+  b[30] = 1;
+  b[31] = 5; b[32] = 11;              // red mask size, position
+  b[33] = 6; b[34] = 5;               // green
+  b[35] = 5; b[36] = 0;               // blue
+  if (Config.linearFrameBuffer) Put32(b + 40, VramPhysicalBase);
+  r.ax = VbeSuccess;
+}
+
+void SetMode(Registers& r) {
+  std::uint16_t mode = r.bx & 0x1FF;
+  bool linear = (r.bx & 0x4000) != 0;
+  if (Config.modeSetFails || !Config.vbePresent || !Config.hasMode111 || mode != 0x111 ||
+      (linear && !Config.linearFrameBuffer)) {
+    r.ax = VbeFailed;
+    return;
+  }
+  if (!(r.bx & 0x8000)) std::memset(Memory.data(), 0, Memory.size());
+  Mode = 0x111;
+  DisplayStart = 0;
+  WindowBase = 0;
+  Banks.clear();
+  WindowHostModeSet(true);
+  r.ax = VbeSuccess;
+}
+
+void SetWindow(Registers& r) {
+  if (Mode != 0x111 || High(r.bx) != 0 || Low(r.bx) != 0) {
+    r.ax = VbeFailed;
+    return;
+  }
+  std::uint32_t base = std::uint32_t(r.dx) * std::uint32_t(Config.granularityKb) * 1024u;
+  if (base >= VramSize()) {
+    r.ax = VbeFailed;
+    return;
+  }
+  WindowBase = base;
+  Banks.push_back(r.dx);
+  r.ax = VbeSuccess;
+}
+
+void SetDisplayStartLine(Registers& r) {
+  if (Mode != 0x111 || Low(r.bx) != 0 ||
+      std::uint32_t(r.dx) * 1280u + PageBytes > VramSize()) {
+    r.ax = VbeFailed;
+    return;
+  }
+  DisplayStart = r.dx;
+  r.ax = VbeSuccess;
+}
+
+}  // namespace
+
+std::uint8_t* Vram() { return Memory.data(); }
+std::uint32_t VramSize() { return std::uint32_t(Config.totalMemory64k) * 65536u; }
+
+void ResetVideoCard() {
+  // One window's worth of slack past the end, so a bank near the top never
+  // maps outside the block.
+  Memory.assign(VramSize() + 65536, 0);
+  Mode = TextMode;
+  DisplayStart = 0;
+  WindowBase = 0;
+  Banks.clear();
+}
+
+std::uint8_t* VgaWindow(std::uint16_t offset) { return Memory.data() + WindowBase + offset; }
+
+bool AnswerStatusPort() {
+  if (CurrentHost() == HostKind::Offline) return (++StatusReads & 1) == 0;  // every other read in retrace
+  return InRetrace.load(std::memory_order_acquire);
+}
+
+}  // namespace host
+
+using namespace host;
+
+void ConfigureVideoCard(const VideoCardConfig& config) {
+  Config = config;
+  ResetVideoCard();
+}
+
+const VideoCardConfig& VideoCard() { return Config; }
+const std::uint8_t* VideoMemory() { return Vram(); }
+std::uint32_t VideoMemorySize() { return VramSize(); }
+std::uint16_t DisplayStartLine() { return host::DisplayStart; }
+std::uint16_t CurrentVideoMode() { return Mode; }
+std::uint32_t WindowOffset() { return WindowBase; }
+const std::vector<std::uint16_t>& BankLog() { return Banks; }
+
+void Int10(Registers& r) {
+  switch (r.ax) {
+    case 0x4F00: ControllerInfo(r); return;
+    case 0x4F01: ModeInfo(r); return;
+    case 0x4F02: SetMode(r); return;
+    case 0x4F05: SetWindow(r); return;
+    case 0x4F07: SetDisplayStartLine(r); return;
+    default: break;
+  }
+  if (High(r.ax) == 0x00) {  // set a standard mode: the card leaves graphics
+    Mode = Low(r.ax);
+    WindowHostModeSet(false);
+    return;
+  }
+  if (High(r.ax) == 0x4F) r.ax = VbeFailed;  // VBE function not supported
+}

@@ -1,0 +1,171 @@
+#include "music/music.h"
+
+#include <map>
+
+#include "host/console.h"
+#include "host/sound_host.h"
+
+struct MusicModuleRecord {
+  host::Module* module;
+};
+
+namespace {
+
+int LastError = MusicErrorNone;
+host::SoundSettings Settings;
+int OutputMode = MusicOutputStereo | MusicOutput16Bit;
+bool DeviceOpen = false;
+bool Playing = false;
+MusicPlayHandle CurrentPlay = 0;
+std::uint32_t LastPosition = 0;
+std::uint32_t Loops = 0;
+std::map<MusicStep, int> Failures;
+
+bool Fail(int error) {
+  LastError = error;
+  return false;
+}
+
+// A failure injected by a test for this step, if any.
+bool Injected(MusicStep step) {
+  auto it = Failures.find(step);
+  if (it == Failures.end()) return false;
+  LastError = it->second;
+  Failures.erase(it);
+  return true;
+}
+
+}  // namespace
+
+void MusicFailNext(MusicStep step, int error) { Failures[step] = error; }
+
+int MusicLastError() { return LastError; }
+
+bool MusicStartup() {
+  LastError = MusicErrorNone;
+  Settings = host::SoundSettings{};
+  Settings.device = host::DefaultSoundDevice();
+  OutputMode = MusicOutputStereo | MusicOutput16Bit;
+  if (Injected(MusicStep::Startup)) return false;
+  return true;
+}
+
+bool MusicSetOption(int option, int value) {
+  switch (option) {
+    case MusicOptionMixRate:
+      if (value < 8000 || value > 96000) return Fail(MusicErrorBadArguments);
+      Settings.rate = value;
+      return true;
+    case MusicOptionOutputMode:
+      OutputMode = value;
+      return true;
+    case MusicOptionMixQuality:
+      Settings.interpolate = value != 0;
+      return true;
+    default:
+      return Fail(MusicErrorBadArguments);
+  }
+}
+
+bool MIDASconfig() {
+  if (Injected(MusicStep::Config)) return false;
+  int device = Settings.device;
+  int rate = Settings.rate;
+  if (!host::RunSoundSetup(host::SoundDeviceNames(), &device, &rate)) return false;
+  Settings.device = device;
+  Settings.rate = rate;
+  return true;
+}
+
+bool MusicInit() {
+  if (Injected(MusicStep::Init)) return false;
+  Settings.sixteenBit = (OutputMode & MusicOutput8Bit) == 0;
+  if (!host::OpenSoundDevice(Settings)) return Fail(MusicErrorDeviceUnavailable);
+  DeviceOpen = true;
+  return true;
+}
+
+bool MusicSetTimer(std::uint32_t milliHertz, bool, MusicTimerCallback tick, MusicTimerCallback,
+                   MusicTimerCallback) {
+  if (Injected(MusicStep::SetTimer)) return false;
+  if (!host::StartTimer(milliHertz, tick)) return Fail(MusicErrorBadArguments);
+  return true;
+}
+
+bool MusicStartBackground(int) {
+  if (Injected(MusicStep::StartBackground)) return false;
+  if (!DeviceOpen) return Fail(MusicErrorDeviceUnavailable);
+  host::StartMixing();
+  return true;
+}
+
+MusicModule MusicLoadModule(const char* fileName) {
+  host::Module* module = nullptr;
+  switch (host::LoadModule(fileName, &module)) {
+    case host::ModuleLoad::Ok: break;
+    case host::ModuleLoad::CannotOpen: Fail(MusicErrorCannotOpen); return nullptr;
+    case host::ModuleLoad::CannotRead: Fail(MusicErrorCannotRead); return nullptr;
+    case host::ModuleLoad::NotAModule: Fail(MusicErrorBadModule); return nullptr;
+    case host::ModuleLoad::NoMemory: Fail(MusicErrorOutOfMemory); return nullptr;
+  }
+  return new MusicModuleRecord{module};
+}
+
+MusicPlayHandle MusicPlayModule(MusicModule module, bool loop) {
+  if (Injected(MusicStep::PlayModule)) return 0;
+  if (!module) return Fail(MusicErrorBadArguments), 0;
+  if (!host::PlayModule(module->module, loop)) return Fail(MusicErrorBadModule), 0;
+  Playing = true;
+  LastPosition = 0;
+  Loops = 0;
+  return ++CurrentPlay;
+}
+
+bool MusicGetStatus(MusicPlayHandle play, PlayStatus* status) {
+  host::SongStatus s;
+  if (!Playing || play != CurrentPlay || !host::AudibleStatus(&s)) return Fail(MusicErrorNotPlaying);
+  if (s.position < LastPosition) ++Loops;  // the song started over
+  LastPosition = s.position;
+  *status = PlayStatus{s.position, s.pattern, s.row, 0, Loops};
+  return true;
+}
+
+bool MusicFadeChannel(MusicPlayHandle play, int channel, int level) {
+  if (!Playing || play != CurrentPlay) return Fail(MusicErrorNotPlaying);
+  if (level < 0) level = 0;
+  if (level > 63) level = 63;
+  if (!host::SetChannelVolume(channel, level / 63.0)) return Fail(MusicErrorBadChannel);
+  return true;
+}
+
+bool MusicStopModule(MusicPlayHandle play) {
+  if (Injected(MusicStep::StopModule)) return false;
+  if (!Playing || play != CurrentPlay) return Fail(MusicErrorNotPlaying);
+  host::StopModule();
+  Playing = false;
+  return true;
+}
+
+bool MusicFreeModule(MusicModule module) {
+  if (Injected(MusicStep::FreeModule)) return false;
+  if (!module) return Fail(MusicErrorBadArguments);
+  host::FreeModule(module->module);
+  delete module;
+  return true;
+}
+
+bool MusicStopBackground() {
+  if (Injected(MusicStep::StopBackground)) return false;
+  host::StopMixing();
+  return true;
+}
+
+bool MusicClose() {
+  if (Injected(MusicStep::Close)) return false;
+  host::StopTimer();
+  if (Playing) host::StopModule();
+  Playing = false;
+  host::CloseSoundDevice();
+  DeviceOpen = false;
+  return true;
+}

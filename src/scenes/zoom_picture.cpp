@@ -1,0 +1,4 @@
+#include "scenes/empty_band.h"
+#include "scenes/scenes.h"
+
+void SceneZoomPicture() { PresentEmptyBand(); }
