@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "driver/exit_report.h"
+#include "driver/frame_clock.h"
+
+namespace {
+
+// A ticking thread against the driver's resets: no tick is lost, and no reset
+// is undone by an increment that read the counter before it.
+TEST(FrameClock, ResetsAndTicksFromAnotherThreadNeverLoseEachOther) {
+  TotalTicks.store(0);
+  SceneTicks.store(0);
+  constexpr int Ticks = 300000;
+  std::atomic<bool> go{false};
+  std::thread timer([&] {
+    while (!go.load()) {
+    }
+    for (int i = 0; i < Ticks; ++i) OnTick();
+  });
+  go.store(true);
+  std::int32_t totalAtReset = 0;
+  for (int i = 0; i < 2000; ++i) {
+    totalAtReset = TotalTicks.load();
+    SceneTicks.store(0);  // a scene switch
+    // Since the reset, the scene clock cannot be ahead of the total clock.
+    ASSERT_LE(SceneTicks.load(), TotalTicks.load() - totalAtReset);
+  }
+  timer.join();
+  EXPECT_EQ(TotalTicks.load(), Ticks);
+  EXPECT_LE(SceneTicks.load(), Ticks - totalAtReset);
+}
+
+TEST(ExitReport, AverageIsFramesTimesSixtyOverTicksWithTwoDecimals) {
+  struct Case {
+    std::int32_t frames, ticks;
+    const char* text;
+  } cases[] = {
+      {1800, 3600, "30.00"},
+      {0, 0, "0.00"},
+      {5, 0, "0.00"},
+      {2056, 3600, "34.27"},
+      {1, 3, "20.00"},
+      {7, 60, "7.00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AverageFrameRate(c.frames, c.ticks), c.text) << c.frames << "/" << c.ticks;
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "host/host.h"
+#include "host/machine.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+class Keyboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHost(HostKind::Offline);
+    biosHandler = GetInterruptVector(0x09);
+  }
+  void TearDown() override { RemoveKeyboard(); }
+  InterruptHandler biosHandler = nullptr;
+};
+
+TEST_F(Keyboard, MakeAndBreakCodesSetAndClearTheKeysEntry) {
+  InstallKeyboard();
+  std::uint32_t eoi = EndOfInterruptCount();
+  KeyboardControllerReceive(0x01);
+  EXPECT_EQ(KeyState[1].load(), 1);
+  KeyboardControllerReceive(0x81);
+  EXPECT_EQ(KeyState[1].load(), 0);
+  EXPECT_EQ(EndOfInterruptCount(), eoi + 2);  // each interrupt is acknowledged
+}
+
+TEST_F(Keyboard, ExtendedPrefixClearsItsOwnEntryAndTheKeySharesItsBaseEntry) {
+  InstallKeyboard();
+  KeyState[0x60].store(1);
+  KeyboardControllerReceive(0xE0);
+  KeyboardControllerReceive(0x48);  // cursor up
+  EXPECT_EQ(KeyState[0x48].load(), 1);  // the numeric-pad 8 entry
+  EXPECT_EQ(KeyState[0x60].load(), 0);
+}
+
+TEST_F(Keyboard, InstallClearsHeldKeysAndRemoveRestoresTheBiosHandler) {
+  for (int i = 0; i < 128; ++i) KeyState[i].store(1);
+  InstallKeyboard();
+  EXPECT_EQ(KeyState[0].load(), 1);  // entry 0 is left alone
+  for (int i = 1; i < 128; ++i) ASSERT_EQ(KeyState[i].load(), 0) << i;
+  EXPECT_EQ(GetInterruptVector(0x09), &KeyboardInterrupt);
+  RemoveKeyboard();
+  EXPECT_EQ(GetInterruptVector(0x09), biosHandler);
+  KeyboardControllerReceive(0x01);  // no longer reaches KeyState
+  EXPECT_EQ(KeyState[1].load(), 0);
+}
+
+}  // namespace
