@@ -1,5 +1,6 @@
-// The show's module (composed in tools/mkdata/music once the XM writer exists).
+// The show's module, composed and synthesised in tools/mkdata/music.
+#include "music/song.h"
 #include "show_data.h"
-#include "writers/byte_writer.h"
+#include "writers/xm_writer.h"
 
-bool WriteShowMusic(const std::string& path) { return WriteFileBytes(path, {}); }
+bool WriteShowMusic(const std::string& path) { return WriteXmFile(path, ComposeShowMusic()); }
