@@ -1,0 +1,202 @@
+// The whole show, start to end, on the offline host: each run happens in a
+// child process (it ends the program) and leaves its console text in a file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "display/display.h"
+#include "driver/console_out.h"
+#include "driver/demo.h"
+#include "driver/frame_clock.h"
+#include "driver/options.h"
+#include "driver/sequencer.h"
+#include "driver/startup.h"
+#include "host/host.h"
+#include "music/music.h"
+#include "platform/keyboard.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShowRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");  // forked child shares this SetUp
+    dir = fs::temp_directory_path() / ("vyr-run-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(VYR_BUILD_DIR) / "system.xm", dir / "system.xm", fs::copy_options::overwrite_existing);
+    console = dir / "console.txt";
+    input = dir / "input.txt";
+    std::ofstream(input) << "\n";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // In the child: the offline host, the given card and the given words.
+  void Prepare(const VideoCardConfig& card, std::initializer_list<const char*> words = {}) {
+    fs::current_path(dir);
+    ConsoleOut = std::fopen(console.c_str(), "w");
+    std::freopen(input.c_str(), "r", stdin);
+    StartHost(HostKind::Offline);
+    ConfigureVideoCard(card);
+    std::vector<const char*> argv = {"vyr"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    RunStartupSteps();
+    AfterFramePass = OfflineAdvanceFrame;
+  }
+
+  std::string Console() {
+    std::ifstream in(console);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path dir, console, input;
+};
+
+const char* const Report =
+    "\n vyr - tamsel final release\n\n credits:\n\n code/3d/2d dravik\n logos      pelmar\n xm         sarvon\n\n average:";
+
+TEST_F(ShowRun, HelpPrintsSixLinesAndStartsNothing) {
+  EXPECT_EXIT(
+      {
+        Prepare(VideoCardConfig{}, {"mblur", "/HELP"});
+        RunDemo();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Console(),
+            "\n vyr - tamsel final release\n\n"
+            " mblur      : ACTIVATE MOTION BLURRING (VESA 2.0 ONLY)\n"
+            " vsync      : WAIT FOR VERTICAL SYNC (VESA 2.0 ONLY)\n"
+            " allow16bit : ALLOW 16BIT-MIDAS-OUTPUT\n");
+}
+
+TEST_F(ShowRun, EachVideoStartupFailureEndsWithItsMessageAndCode6) {
+  struct Case {
+    VideoCardConfig card;
+    const char* message;
+  } cases[3];
+  cases[0].card.vbePresent = false;
+  cases[0].message = "NO VESA BIOS AVAILABLE";
+  cases[1].card.hasMode111 = false;
+  cases[1].message = "VESAMODE 111h (640x480x16Bit) NOT FOUND";
+  cases[2].card.modeSetFails = true;
+  cases[2].message = "UNABLE TO INITIALIZE VESAMODE 111h (640x480x16Bit)";
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          Prepare(c.card);
+          RunDemo();
+        },
+        ::testing::ExitedWithCode(6), "");
+    EXPECT_EQ(Console(), std::string("still time left 2 chew some shrooms.. ") + c.message + "\n");
+  }
+}
+
+TEST_F(ShowRun, MusicErrorsReportTheirNumberAndText) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* console;
+  } cases[] = {
+      {"missing module", [this] { fs::remove(dir / "system.xm"); },
+       "*** MIDAS error #13:   Unable to open file\n"},
+      {"not a module", [this] { std::ofstream(dir / "system.xm") << "this is not music"; },
+       "*** MIDAS error #15:   Invalid module file\n"},
+      {"no device", [] { MusicFailNext(MusicStep::Init, MusicErrorDeviceUnavailable); },
+       "*** MIDAS error #40:   Device is not available\n"},
+      {"setup failed", [] { MusicFailNext(MusicStep::Config, MusicErrorDeviceUnavailable); },
+       "MIDASconfig failed!\n*** MIDAS error #40:   Device is not available\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          Prepare(VideoCardConfig{});
+          c.arrange();
+          RunDemo();
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.name;
+    EXPECT_EQ(Console(), c.console) << c.name;
+  }
+}
+
+TEST_F(ShowRun, CancelledSetupWithNoErrorWaitsForEnterAndGoesOn) {
+  EXPECT_EXIT(
+      {
+        Prepare(VideoCardConfig{});
+        MusicFailNext(MusicStep::Config, 0);
+        StartShow();
+        std::fputs("[started]", ConsoleOut);
+        EndProgram(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Console(),
+            "MIDASconfig failed!\n*** MIDAS error #0:   OK\nPress ENTER...\n"
+            "still time left 2 chew some shrooms.. [started]");
+}
+
+TEST_F(ShowRun, AnErrorLeftByStartupIsReportedAndStartupGoesOn) {
+  EXPECT_EXIT(
+      {
+        Prepare(VideoCardConfig{});
+        MusicFailNext(MusicStep::Startup, 37);
+        MusicFailNext(MusicStep::Init, MusicErrorDeviceUnavailable);
+        RunDemo();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Console(),
+            "*** MIDAS error #37:   Out of system resources\n"
+            "*** MIDAS error #40:   Device is not available\n");
+}
+
+// Escape is seen after the frame being drawn; shutdown and the report follow.
+TEST_F(ShowRun, EscapeEndsTheShowWithShutdownAndReport) {
+  EXPECT_EXIT(
+      {
+        Prepare(VideoCardConfig{});
+        static int frames = 0;
+        AfterFramePass = [] {
+          OfflineAdvanceFrame();
+          if (++frames == 120) KeyboardControllerReceive(0x01);
+        };
+        RunDemo();
+      },
+      ::testing::ExitedWithCode(0), "");
+  // 120 frames, 120 ticks: the offline host gives one tick per frame.
+  EXPECT_EQ(Console(), std::string("still time left 2 chew some shrooms.. ") + Report + "60.00 fps\n\n");
+}
+
+// The song drives every scene in order and the show ends 601 ticks into the last.
+TEST_F(ShowRun, TheSongPlaysEveryCueAndTheShowEndsAfterTheClosingScene) {
+  EXPECT_EXIT(
+      {
+        Prepare(VideoCardConfig{});
+        static SceneProcedure last = nullptr;
+        static int switches = 0;
+        AfterFramePass = [] {
+          OfflineAdvanceFrame();
+          if (SceneProc != last) ++switches;
+          last = SceneProc;
+        };
+        StartShow();
+        while (!MainLoopPass()) AfterFramePass();
+        std::fprintf(ConsoleOut, "[%d scenes, closing ran %d ticks, mode %u]", switches,
+                     SceneTicks.load(), CurrentVideoMode());
+        ShutDown();
+        std::fprintf(ConsoleOut, "[mode %u]", CurrentVideoMode());
+        EndProgram(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Console(), "still time left 2 chew some shrooms.. [8 scenes, closing ran 601 ticks, mode 273][mode 3]");
+}
+
+}  // namespace
