@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -296,7 +297,10 @@ void Compose(Composer& k) {
   const std::vector<Chord> h = Harmony();
   auto R = [](int bar, int row = 0) { return Composer::Row(bar, row); };
 
-  // Intro, positions 0-4: the logo is dark, then flashes at positions 1 and 3.
+  // Intro, positions 0-4: the logo is dark, then flashes at positions 1 and 3. The
+  // song loops back here, so whatever the closing left sounding stops.
+  for (int ch : {ChBass, ChStrings, ChStrings2, ChStrings3, ChLead, ChLeadEcho, ChLead2})
+    k.s.Off(R(0), ch);
   for (int b = 0; b < 10; ++b) {
     k.Pad(b, h[b], b < 2 ? 22 : 30);
     if (b >= 2) k.Arp(b, h[b], b < 6 ? 20 : 26, 0);
@@ -472,6 +476,26 @@ void Compose(Composer& k) {
   k.Accent(R(137), 56, 44);
 }
 
+// The sustained chords duck under each kick and swell back within the beat, the
+// pumping that gives the groove its breath.
+void DuckUnderKick(Score& s) {
+  static const double curve[8] = {0.3, 0.5, 0.65, 0.77, 0.86, 0.93, 1.0, 1.0};
+  const int ducked[] = {ChPad, ChPad2, ChPad3, ChStrings, ChStrings2, ChStrings3};
+  std::array<int, SongChannels> base{};
+  int sinceKick = 8;
+  for (int row = 0; row < Bars * BarRows; ++row) {
+    if (s.At(row, ChKick).instrument == InKick) sinceKick = 0;
+    for (int ch : ducked) {
+      XmCell& c = s.At(row, ch);
+      if (c.note == XmNoteOff) base[ch] = 0;
+      else if (c.note) base[ch] = c.volume - 0x10;
+      if (base[ch] && sinceKick < 8)
+        c.volume = static_cast<std::uint8_t>(0x10 + std::lround(base[ch] * curve[sinceKick]));
+    }
+    ++sinceKick;
+  }
+}
+
 XmPattern Cut(const Score& s, int position) {
   XmPattern p;
   p.rows = SongRows;
@@ -496,6 +520,7 @@ bool SameCells(const XmPattern& a, const XmPattern& b) {
 XmModule ComposeShowMusic() {
   Composer k;
   Compose(k);
+  DuckUnderKick(k.s);
 
   XmModule m;
   m.name = "system";
