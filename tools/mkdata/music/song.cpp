@@ -177,6 +177,17 @@ struct Composer {
   void OpenHats(int bar, int vol) {
     for (int r = 4; r < BarRows; r += 8) s.Hit(Row(bar, r), ChOpenHat, InOpenHat, vol);
   }
+  // The four-to-the-floor kit: kick, backbeat (0 leaves it out), sixteenth hats,
+  // open hats on the off-beats (0 leaves them out).
+  struct Drums {
+    int kick, backbeatInstrument, backbeat, hats, openHats;
+  };
+  void Groove(int bar, const Drums& d) {
+    Kick4(bar, d.kick);
+    if (d.backbeat) Backbeat(bar, d.backbeatInstrument, d.backbeat);
+    Hats16(bar, d.hats);
+    if (d.openHats) OpenHats(bar, d.openHats);
+  }
   // Snare roll from row `from` to the bar's end, `step` rows apart, rising in volume.
   void Roll(int bar, int from, int step, int vol0, int vol1) {
     int n = (BarRows - from + step - 1) / step;
@@ -319,10 +330,7 @@ void Compose(Composer& k) {
 
   // Credits, positions 5-12: the groove; the lead comes in with the first portrait.
   for (int b = 10; b < 26; ++b) {
-    k.Kick4(b, 60);
-    k.Backbeat(b, InClap, 44);
-    k.Hats16(b, 26);
-    if (b >= 14) k.OpenHats(b, 18);
+    k.Groove(b, {60, InClap, 44, 26, b >= 14 ? 18 : 0});
     k.BassOffbeat(b, h[b], 46);
     k.Pad(b, h[b], 26);
     k.Arp(b, h[b], 22, 0);
@@ -356,10 +364,7 @@ void Compose(Composer& k) {
 
   // Mushrooms, positions 17-28: rolling bass, the second theme on the lead.
   for (int b = 34; b < 58; ++b) {
-    k.Kick4(b, 62);
-    k.Backbeat(b, InSnare, 40);
-    k.Hats16(b, 28);
-    k.OpenHats(b, 16);
+    k.Groove(b, {62, InSnare, 40, 28, 16});
     k.BassRolling(b, h[b], 48);
     k.Pad(b, h[b], 24);
     if (b >= 50) k.Strings(b, h[b], 20);
@@ -379,10 +384,7 @@ void Compose(Composer& k) {
   for (int b = 58; b < 98; ++b) {
     bool breakdown = b >= 74 && b < 82;
     if (!breakdown) {
-      k.Kick4(b, 62);
-      k.Backbeat(b, InClap, 44);
-      k.Hats16(b, 26);
-      k.OpenHats(b, 18);
+      k.Groove(b, {62, InClap, 44, 26, 18});
       if (b < 82) k.BassOffbeat(b, h[b], 46); else k.BassRolling(b, h[b], 48);
     } else {
       k.Hats8(b, 18);
@@ -427,10 +429,8 @@ void Compose(Composer& k) {
       k.Hats8(b, 20);
     }
     if (b >= 114) {
-      k.Kick4(b, 60);
-      k.Hats16(b, 24);
+      k.Groove(b, {60, InClap, b < 118 ? 40 : 0, 24, 0});
       k.BassOffbeat(b, h[b], 44);
-      if (b < 118) k.Backbeat(b, InClap, 40);
     }
   }
   k.Accent(R(98), 48, 36);
@@ -445,10 +445,7 @@ void Compose(Composer& k) {
 
   // Greetings, position 60 row 32 to 68 row 31: the climax, a tone higher.
   for (int b = 121; b < 137; ++b) {
-    k.Kick4(b, 64);
-    k.Backbeat(b, InClap, 48);
-    k.Hats16(b, 28);
-    k.OpenHats(b, 20);
+    k.Groove(b, {64, InClap, 48, 28, 20});
     k.BassRolling(b, h[b], 50);
     k.Pad(b, h[b], 24);
     k.Strings(b, h[b], 22);
