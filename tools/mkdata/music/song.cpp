@@ -330,10 +330,10 @@ void Compose(Composer& k) {
 
   // Credits, positions 5-12: the groove; the lead comes in with the first portrait.
   for (int b = 10; b < 26; ++b) {
-    k.Groove(b, {60, InClap, 44, 26, b >= 14 ? 18 : 0});
-    k.BassOffbeat(b, h[b], 46);
+    k.Groove(b, {60, InClap, 44, 32, b >= 14 ? 22 : 0});
+    k.BassOffbeat(b, h[b], 42);
     k.Pad(b, h[b], 26);
-    k.Arp(b, h[b], 22, 0);
+    k.Arp(b, h[b], 26, 0);
   }
   k.Accent(R(10), 64, 48);
   k.Melody(14, ThemeA, 0, 40);
@@ -364,11 +364,11 @@ void Compose(Composer& k) {
 
   // Mushrooms, positions 17-28: rolling bass, the second theme on the lead.
   for (int b = 34; b < 58; ++b) {
-    k.Groove(b, {62, InSnare, 40, 28, 16});
+    k.Groove(b, {62, InSnare, 40, 32, 20});
     k.BassRolling(b, h[b], 48);
     k.Pad(b, h[b], 24);
     if (b >= 50) k.Strings(b, h[b], 20);
-    k.Arp(b, h[b], 20, 1);
+    k.Arp(b, h[b], 26, 1);
   }
   k.StringsOff(58);
   k.Accent(R(34), 64, 48);
@@ -384,8 +384,8 @@ void Compose(Composer& k) {
   for (int b = 58; b < 98; ++b) {
     bool breakdown = b >= 74 && b < 82;
     if (!breakdown) {
-      k.Groove(b, {62, InClap, 44, 26, 18});
-      if (b < 82) k.BassOffbeat(b, h[b], 46); else k.BassRolling(b, h[b], 48);
+      k.Groove(b, {62, InClap, 44, 32, 22});
+      if (b < 82) k.BassOffbeat(b, h[b], 42); else k.BassRolling(b, h[b], 48);
     } else {
       k.Hats8(b, 18);
       k.BassLong(b, h[b], 40);
@@ -393,7 +393,7 @@ void Compose(Composer& k) {
     }
     k.Pad(b, h[b], 24);
     if (b >= 74) k.Strings(b, h[b], 22);
-    if (!breakdown || b >= 78) k.Arp(b, h[b], breakdown ? 16 : 20, (b / 8) % 2);
+    if (!breakdown || b >= 78) k.Arp(b, h[b], breakdown ? 18 : 26, (b / 8) % 2);
   }
   k.Accent(R(58), 64, 48);
   k.Melody(66, ThemeC, 0, 40);
@@ -445,11 +445,11 @@ void Compose(Composer& k) {
 
   // Greetings, position 60 row 32 to 68 row 31: the climax, a tone higher.
   for (int b = 121; b < 137; ++b) {
-    k.Groove(b, {64, InClap, 48, 28, 20});
+    k.Groove(b, {64, InClap, 48, 34, 24});
     k.BassRolling(b, h[b], 50);
     k.Pad(b, h[b], 24);
     k.Strings(b, h[b], 22);
-    k.Arp(b, h[b], 20, (b / 4) % 2);
+    k.Arp(b, h[b], 26, (b / 4) % 2);
   }
   k.Accent(R(121), 64, 52);
   for (int b : {121, 125, 129, 133}) {

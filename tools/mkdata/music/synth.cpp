@@ -158,15 +158,15 @@ XmInstrument Looped(const char* name, const Wave& w, double toneHz, int loopStar
 }  // namespace
 
 XmInstrument SynthKick() {
-  int n = Frames(0.42);
+  int n = Frames(0.36);
   Wave w(n);
   double phase = 0;
   Noise rng(0x4b1c);
   for (int i = 0; i < n; ++i) {
     double t = i / SynthRate;
-    double hz = 44.0 + 150.0 * std::exp(-t / 0.028) + 60.0 * std::exp(-t / 0.005);
+    double hz = 49.0 + 150.0 * std::exp(-t / 0.028) + 60.0 * std::exp(-t / 0.005);
     phase += TwoPi * hz / SynthRate;
-    double body = std::sin(phase) * std::exp(-t / 0.30);
+    double body = std::sin(phase) * std::exp(-t / 0.20);
     double click = rng.Next() * std::exp(-t / 0.0015) * 0.35;
     w[i] = std::tanh(1.8 * (body + click)) / std::tanh(1.8);
   }
@@ -340,7 +340,7 @@ XmInstrument SynthPad() {
   const int loop = 88200;
   static const int offsets[5] = {-4, -2, 0, 2, 4};
   double f = LoopFrequency(MidiHz(60), loop, nullptr);
-  Wave w = Ensemble(MidiHz(60), loop, offsets, 5, 1400, 7000, 0x9ad);
+  Wave w = Ensemble(MidiHz(60), loop, offsets, 5, 2200, 8000, 0x9ad);
   return Looped("pad", w, f, 0, {{{0, 0}, {40, 64}, {80, 56}}, 2, 0x0200});
 }
 
@@ -372,7 +372,7 @@ XmInstrument SynthPluck() {
   double f = MidiHz(60);
   int n = Frames(0.7);
   auto amp = [f](int h, double t) {
-    double fc = 500.0 + 4500.0 * std::exp(-t / 0.07);
+    double fc = 900.0 + 6000.0 * std::exp(-t / 0.09);
     return LowPassGain(h * f, fc, 1.5) / h * std::exp(-t / 0.22);
   };
   Wave w = Additive(f, n, 10000, amp, 0);
