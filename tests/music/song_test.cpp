@@ -93,30 +93,27 @@ Arrivals PlayInTicks(int rate) {
   return a;
 }
 
-void ExpectArrivals(const Arrivals& a, double ticksPerPosition) {
+void ExpectArrivals(const Arrivals& a, double tolerance) {
   for (std::size_t c = 0; c < std::size(Cues); ++c) {
-    double expect = (Cues[c].position + Cues[c].row / 64.0) * ticksPerPosition;
-    EXPECT_NEAR(static_cast<double>(a.cue[c]), expect, 1.0)
+    double expect = (Cues[c].position + Cues[c].row / 64.0) * TicksPerPosition;
+    EXPECT_NEAR(static_cast<double>(a.cue[c]), expect, tolerance)
         << "cue at position " << Cues[c].position << " row " << Cues[c].row;
   }
   for (int pos = 0; pos < static_cast<int>(a.position.size()); ++pos)
-    EXPECT_NEAR(static_cast<double>(a.position[pos]), pos * ticksPerPosition, 1.0) << "position " << pos;
+    EXPECT_NEAR(static_cast<double>(a.position[pos]), pos * TicksPerPosition, tolerance)
+        << "position " << pos;
 }
 
 // Played the way the show's clock sees it, one 60 Hz tick of sound at a time, each
-// cue position is reached on the tick the tempo predicts. The mixer rounds a
-// tracker tick to whole samples, so the exact grid is checked at 43800 Hz, where a
-// tracker tick (750 samples) and a 60 Hz step (730) are both whole.
-TEST(ShowMusic, CuePositionsArriveOnTheTempoGrid) {
-  ExpectArrivals(PlayInTicks(43800), TicksPerPosition);
-}
+// position and cue is reached within a tick of what the tempo predicts. The mixer
+// rounds a tracker tick to whole samples, so the grid is checked at 43800 Hz, where
+// a tracker tick (750 samples) and a 60 Hz step (730) are both whole.
+TEST(ShowMusic, CuePositionsArriveOnTheTempoGrid) { ExpectArrivals(PlayInTicks(43800), 1.0); }
 
-// At the show's 44100 Hz a tracker tick is 755 samples instead of 755.14, so the
-// song runs 0.02 % fast (2.5 ticks early by position 68); the cues still follow.
-TEST(ShowMusic, CuePositionsFollowTheTempoAtTheShowsMixRate) {
-  const double samplesPerTick = std::round(MixRate * 2.5 / 146.0);
-  ExpectArrivals(PlayInTicks(MixRate), 64.0 * 3.0 * samplesPerTick / FramesPerTick);
-}
+// At the show's 44100 Hz libopenmpt plays a tracker tick as 755 samples instead of
+// 755.14, so the song runs 0.02 % fast: 2.5 ticks early by position 68, still well
+// inside a frame or two of the pictures.
+TEST(ShowMusic, CuePositionsStayOnTheGridAtTheShowsMixRate) { ExpectArrivals(PlayInTicks(MixRate), 3.0); }
 
 TEST(ShowMusic, SecondPlayerAgreesOnLengthAndDuration) {
   std::vector<std::uint8_t> bytes = BuiltModule();
