@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,17 @@ struct Composer {
   void OpenHats(int bar, int vol) {
     for (int r = 4; r < BarRows; r += 8) s.Hit(Row(bar, r), ChOpenHat, InOpenHat, vol);
   }
+  // The four-to-the-floor kit: kick, backbeat (0 leaves it out), sixteenth hats,
+  // open hats on the off-beats (0 leaves them out).
+  struct Drums {
+    int kick, backbeatInstrument, backbeat, hats, openHats;
+  };
+  void Groove(int bar, const Drums& d) {
+    Kick4(bar, d.kick);
+    if (d.backbeat) Backbeat(bar, d.backbeatInstrument, d.backbeat);
+    Hats16(bar, d.hats);
+    if (d.openHats) OpenHats(bar, d.openHats);
+  }
   // Snare roll from row `from` to the bar's end, `step` rows apart, rising in volume.
   void Roll(int bar, int from, int step, int vol0, int vol1) {
     int n = (BarRows - from + step - 1) / step;
@@ -296,7 +308,10 @@ void Compose(Composer& k) {
   const std::vector<Chord> h = Harmony();
   auto R = [](int bar, int row = 0) { return Composer::Row(bar, row); };
 
-  // Intro, positions 0-4: the logo is dark, then flashes at positions 1 and 3.
+  // Intro, positions 0-4: the logo is dark, then flashes at positions 1 and 3. The
+  // song loops back here, so whatever the closing left sounding stops.
+  for (int ch : {ChBass, ChStrings, ChStrings2, ChStrings3, ChLead, ChLeadEcho, ChLead2})
+    k.s.Off(R(0), ch);
   for (int b = 0; b < 10; ++b) {
     k.Pad(b, h[b], b < 2 ? 22 : 30);
     if (b >= 2) k.Arp(b, h[b], b < 6 ? 20 : 26, 0);
@@ -315,13 +330,10 @@ void Compose(Composer& k) {
 
   // Credits, positions 5-12: the groove; the lead comes in with the first portrait.
   for (int b = 10; b < 26; ++b) {
-    k.Kick4(b, 60);
-    k.Backbeat(b, InClap, 44);
-    k.Hats16(b, 26);
-    if (b >= 14) k.OpenHats(b, 18);
-    k.BassOffbeat(b, h[b], 46);
+    k.Groove(b, {60, InClap, 44, 32, b >= 14 ? 22 : 0});
+    k.BassOffbeat(b, h[b], 42);
     k.Pad(b, h[b], 26);
-    k.Arp(b, h[b], 22, 0);
+    k.Arp(b, h[b], 26, 0);
   }
   k.Accent(R(10), 64, 48);
   k.Melody(14, ThemeA, 0, 40);
@@ -352,14 +364,11 @@ void Compose(Composer& k) {
 
   // Mushrooms, positions 17-28: rolling bass, the second theme on the lead.
   for (int b = 34; b < 58; ++b) {
-    k.Kick4(b, 62);
-    k.Backbeat(b, InSnare, 40);
-    k.Hats16(b, 28);
-    k.OpenHats(b, 16);
+    k.Groove(b, {62, InSnare, 40, 32, 20});
     k.BassRolling(b, h[b], 48);
     k.Pad(b, h[b], 24);
     if (b >= 50) k.Strings(b, h[b], 20);
-    k.Arp(b, h[b], 20, 1);
+    k.Arp(b, h[b], 26, 1);
   }
   k.StringsOff(58);
   k.Accent(R(34), 64, 48);
@@ -375,11 +384,8 @@ void Compose(Composer& k) {
   for (int b = 58; b < 98; ++b) {
     bool breakdown = b >= 74 && b < 82;
     if (!breakdown) {
-      k.Kick4(b, 62);
-      k.Backbeat(b, InClap, 44);
-      k.Hats16(b, 26);
-      k.OpenHats(b, 18);
-      if (b < 82) k.BassOffbeat(b, h[b], 46); else k.BassRolling(b, h[b], 48);
+      k.Groove(b, {62, InClap, 44, 32, 22});
+      if (b < 82) k.BassOffbeat(b, h[b], 42); else k.BassRolling(b, h[b], 48);
     } else {
       k.Hats8(b, 18);
       k.BassLong(b, h[b], 40);
@@ -387,7 +393,7 @@ void Compose(Composer& k) {
     }
     k.Pad(b, h[b], 24);
     if (b >= 74) k.Strings(b, h[b], 22);
-    if (!breakdown || b >= 78) k.Arp(b, h[b], breakdown ? 16 : 20, (b / 8) % 2);
+    if (!breakdown || b >= 78) k.Arp(b, h[b], breakdown ? 18 : 26, (b / 8) % 2);
   }
   k.Accent(R(58), 64, 48);
   k.Melody(66, ThemeC, 0, 40);
@@ -423,10 +429,8 @@ void Compose(Composer& k) {
       k.Hats8(b, 20);
     }
     if (b >= 114) {
-      k.Kick4(b, 60);
-      k.Hats16(b, 24);
+      k.Groove(b, {60, InClap, b < 118 ? 40 : 0, 24, 0});
       k.BassOffbeat(b, h[b], 44);
-      if (b < 118) k.Backbeat(b, InClap, 40);
     }
   }
   k.Accent(R(98), 48, 36);
@@ -441,14 +445,11 @@ void Compose(Composer& k) {
 
   // Greetings, position 60 row 32 to 68 row 31: the climax, a tone higher.
   for (int b = 121; b < 137; ++b) {
-    k.Kick4(b, 64);
-    k.Backbeat(b, InClap, 48);
-    k.Hats16(b, 28);
-    k.OpenHats(b, 20);
+    k.Groove(b, {64, InClap, 48, 34, 24});
     k.BassRolling(b, h[b], 50);
     k.Pad(b, h[b], 24);
     k.Strings(b, h[b], 22);
-    k.Arp(b, h[b], 20, (b / 4) % 2);
+    k.Arp(b, h[b], 26, (b / 4) % 2);
   }
   k.Accent(R(121), 64, 52);
   for (int b : {121, 125, 129, 133}) {
@@ -470,6 +471,26 @@ void Compose(Composer& k) {
     k.BassLong(b, h[b], 38);
   }
   k.Accent(R(137), 56, 44);
+}
+
+// The sustained chords duck under each kick and swell back within the beat, the
+// pumping that gives the groove its breath.
+void DuckUnderKick(Score& s) {
+  static const double curve[8] = {0.3, 0.5, 0.65, 0.77, 0.86, 0.93, 1.0, 1.0};
+  const int ducked[] = {ChPad, ChPad2, ChPad3, ChStrings, ChStrings2, ChStrings3};
+  std::array<int, SongChannels> base{};
+  int sinceKick = 8;
+  for (int row = 0; row < Bars * BarRows; ++row) {
+    if (s.At(row, ChKick).instrument == InKick) sinceKick = 0;
+    for (int ch : ducked) {
+      XmCell& c = s.At(row, ch);
+      if (c.note == XmNoteOff) base[ch] = 0;
+      else if (c.note) base[ch] = c.volume - 0x10;
+      if (base[ch] && sinceKick < 8)
+        c.volume = static_cast<std::uint8_t>(0x10 + std::lround(base[ch] * curve[sinceKick]));
+    }
+    ++sinceKick;
+  }
 }
 
 XmPattern Cut(const Score& s, int position) {
@@ -496,6 +517,7 @@ bool SameCells(const XmPattern& a, const XmPattern& b) {
 XmModule ComposeShowMusic() {
   Composer k;
   Compose(k);
+  DuckUnderKick(k.s);
 
   XmModule m;
   m.name = "system";

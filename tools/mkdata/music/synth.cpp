@@ -122,11 +122,6 @@ XmInstrument OneSample(const char* name, XmSample sample) {
   return in;
 }
 
-void SetEnvelope(XmEnvelope& env, std::initializer_list<XmEnvelopePoint> points, int sustain) {
-  env.points.assign(points.begin(), points.end());
-  env.sustain = sustain;
-}
-
 // A loop of loopFrames holding a whole number of periods near hz: the exact
 // frequency it gives.
 double LoopFrequency(double hz, int loopFrames, int* periods) {
@@ -135,18 +130,43 @@ double LoopFrequency(double hz, int loopFrames, int* periods) {
   return k * SynthRate / loopFrames;
 }
 
+// How a looped, sustained instrument speaks: its volume envelope (held at the
+// sustain point until the note is released), release and auto-vibrato.
+struct Sustain {
+  std::vector<XmEnvelopePoint> envelope;
+  int sustainPoint;
+  std::uint16_t fadeout;
+  std::uint8_t vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
+};
+
+// wave loops from loopStart to its end.
+XmInstrument Looped(const char* name, const Wave& w, double toneHz, int loopStart, const Sustain& how) {
+  XmSample s = ToSample(name, w, toneHz);
+  s.loop = XmLoop::Forward;
+  s.loopStart = static_cast<std::uint32_t>(loopStart);
+  s.loopLength = static_cast<std::uint32_t>(w.size() - loopStart);
+  XmInstrument in = OneSample(name, s);
+  in.volumeEnvelope.points = how.envelope;
+  in.volumeEnvelope.sustain = how.sustainPoint;
+  in.fadeout = how.fadeout;
+  in.vibratoSweep = how.vibratoSweep;
+  in.vibratoDepth = how.vibratoDepth;
+  in.vibratoRate = how.vibratoRate;
+  return in;
+}
+
 }  // namespace
 
 XmInstrument SynthKick() {
-  int n = Frames(0.42);
+  int n = Frames(0.36);
   Wave w(n);
   double phase = 0;
   Noise rng(0x4b1c);
   for (int i = 0; i < n; ++i) {
     double t = i / SynthRate;
-    double hz = 44.0 + 150.0 * std::exp(-t / 0.028) + 60.0 * std::exp(-t / 0.005);
+    double hz = 49.0 + 150.0 * std::exp(-t / 0.028) + 60.0 * std::exp(-t / 0.005);
     phase += TwoPi * hz / SynthRate;
-    double body = std::sin(phase) * std::exp(-t / 0.30);
+    double body = std::sin(phase) * std::exp(-t / 0.20);
     double click = rng.Next() * std::exp(-t / 0.0015) * 0.35;
     w[i] = std::tanh(1.8 * (body + click)) / std::tanh(1.8);
   }
@@ -291,14 +311,7 @@ XmInstrument SynthBass() {
   Wave w = Additive(f, n, 6000, amp, 0);
   for (double& v : w) v = std::tanh(1.2 * v);
   Normalize(w, 0.9);
-  XmSample s = ToSample("bass", w, f);
-  s.loop = XmLoop::Forward;
-  s.loopStart = static_cast<std::uint32_t>(attack);
-  s.loopLength = static_cast<std::uint32_t>(loop);
-  XmInstrument in = OneSample("bass", s);
-  SetEnvelope(in.volumeEnvelope, {{0, 64}, {6, 52}, {30, 40}}, 2);
-  in.fadeout = 0x0c00;
-  return in;
+  return Looped("bass", w, f, attack, {{{0, 64}, {6, 52}, {30, 40}}, 2, 0x0c00});
 }
 
 namespace {
@@ -327,15 +340,8 @@ XmInstrument SynthPad() {
   const int loop = 88200;
   static const int offsets[5] = {-4, -2, 0, 2, 4};
   double f = LoopFrequency(MidiHz(60), loop, nullptr);
-  Wave w = Ensemble(MidiHz(60), loop, offsets, 5, 1400, 7000, 0x9ad);
-  XmSample s = ToSample("pad", w, f);
-  s.loop = XmLoop::Forward;
-  s.loopStart = 0;
-  s.loopLength = static_cast<std::uint32_t>(loop);
-  XmInstrument in = OneSample("pad", s);
-  SetEnvelope(in.volumeEnvelope, {{0, 0}, {40, 64}, {80, 56}}, 2);
-  in.fadeout = 0x0200;
-  return in;
+  Wave w = Ensemble(MidiHz(60), loop, offsets, 5, 2200, 8000, 0x9ad);
+  return Looped("pad", w, f, 0, {{{0, 0}, {40, 64}, {80, 56}}, 2, 0x0200});
 }
 
 XmInstrument SynthStrings() {
@@ -343,18 +349,7 @@ XmInstrument SynthStrings() {
   static const int offsets[4] = {-3, -1, 1, 3};
   double f = LoopFrequency(MidiHz(60), loop, nullptr);
   Wave w = Ensemble(MidiHz(60), loop, offsets, 4, 3200, 9000, 0x5715);
-  XmSample s = ToSample("strings", w, f);
-  s.loop = XmLoop::Forward;
-  s.loopStart = 0;
-  s.loopLength = static_cast<std::uint32_t>(loop);
-  XmInstrument in = OneSample("strings", s);
-  SetEnvelope(in.volumeEnvelope, {{0, 0}, {25, 64}, {60, 58}}, 2);
-  in.vibratoType = 0;
-  in.vibratoSweep = 80;
-  in.vibratoDepth = 3;
-  in.vibratoRate = 10;
-  in.fadeout = 0x0300;
-  return in;
+  return Looped("strings", w, f, 0, {{{0, 0}, {25, 64}, {60, 58}}, 2, 0x0300, 80, 3, 10});
 }
 
 XmInstrument SynthLead() {
@@ -370,25 +365,14 @@ XmInstrument SynthLead() {
   Wave w(loop);
   for (int i = 0; i < loop; ++i) w[i] = std::tanh(0.8 * a[i] + 0.6 * b[i]);
   Normalize(w, 0.9);
-  XmSample s = ToSample("lead", w, f);
-  s.loop = XmLoop::Forward;
-  s.loopStart = 0;
-  s.loopLength = static_cast<std::uint32_t>(loop);
-  XmInstrument in = OneSample("lead", s);
-  SetEnvelope(in.volumeEnvelope, {{0, 0}, {2, 64}, {12, 50}}, 2);
-  in.vibratoType = 0;
-  in.vibratoSweep = 60;
-  in.vibratoDepth = 5;
-  in.vibratoRate = 14;
-  in.fadeout = 0x0800;
-  return in;
+  return Looped("lead", w, f, 0, {{{0, 0}, {2, 64}, {12, 50}}, 2, 0x0800, 60, 5, 14});
 }
 
 XmInstrument SynthPluck() {
   double f = MidiHz(60);
   int n = Frames(0.7);
   auto amp = [f](int h, double t) {
-    double fc = 500.0 + 4500.0 * std::exp(-t / 0.07);
+    double fc = 900.0 + 6000.0 * std::exp(-t / 0.09);
     return LowPassGain(h * f, fc, 1.5) / h * std::exp(-t / 0.22);
   };
   Wave w = Additive(f, n, 10000, amp, 0);
