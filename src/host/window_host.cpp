@@ -46,7 +46,11 @@ struct Screen {
   SDL_Texture* texture = nullptr;
 
   void Open() {
-    window = SDL_CreateWindow("vyr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,
+    // Twice the mode's size when the screen has room for it.
+    SDL_Rect usable{0, 0, 0, 0};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int scale = (usable.w >= 1280 && usable.h >= 960) ? 2 : 1;
+    window = SDL_CreateWindow("vyr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
                               SDL_WINDOW_RESIZABLE);
     if (!window) return;
     renderer = SDL_CreateRenderer(window, -1, 0);

@@ -76,10 +76,10 @@ TEST(VyrProgram, InAWindowEscapeEndsTheShowWithTheReport) {
     window = Shell(env + "xdotool search --name '^vyr$' 2>/dev/null");
   }
   ASSERT_EQ(window.code, 0) << "no window appeared";
-  // Escape, until the show has ended (the window may not take keys at once).
+  // Escape held down (a press and release between two frames would go unseen).
   ShellRun result{"", 1};
+  Shell(env + "xdotool search --name '^vyr$' windowfocus --sync keydown Escape >/dev/null 2>&1");
   for (int i = 0; i < 60; ++i) {
-    Shell(env + "xdotool search --name '^vyr$' windowfocus --sync key Escape >/dev/null 2>&1");
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     result = Shell("cat " + out);
     if (result.out.find(" fps\n\n0\n") != std::string::npos) break;
