@@ -32,3 +32,24 @@ TEST(FastMemory, ZeroClearsExactlyCountBytesOnBothPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+#if defined(__x86_64__)
+// Every x86-64 processor has the wide registers.
+TEST(DetectMmx, FindsTheWideRegistersOnThisProcessor) {
+  DetectMmx();
+  EXPECT_EQ(MmxPresent, 1);
+}
+#endif
+
+TEST(FastMemory, CopyToScreenWritesAtTheOffsetIntoVideoMemory) {
+  std::vector<std::uint8_t> video(64, 0);
+  std::vector<std::uint8_t> frame(13, 0x5A);
+  ScreenMemory = video.data();
+  CopyToScreen(frame.data(), 10, 13);
+  for (std::size_t i = 0; i < video.size(); ++i) EXPECT_EQ(video[i], (i >= 10 && i < 23) ? 0x5A : 0) << i;
+  ScreenMemory = nullptr;
+}
+
+}  // namespace
