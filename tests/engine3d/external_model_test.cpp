@@ -90,6 +90,9 @@ TEST(ExternalModel, ModelCommandDescribesAnAssimpExport) {
   EXPECT_EQ(summary.substr(0, summary.find(' ', summary.find(' ') + 1)), "BOX_BOX_0:8/4/8:0 TRI_TRI_1:3/1/3:0");
   EXPECT_NE(summary.find("[10, 10, 5] [5, 5, 5]"), std::string::npos) << summary;
   EXPECT_NE(summary.find("'camera_path', 'camera_roll', 'camera_target', 'light_path'"), std::string::npos) << summary;
+  // The export has neither camera nor light.
+  EXPECT_NE(json.find("\"camera\": null"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"light\": null"), std::string::npos) << json;
 }
 
 TEST(ExternalModel, ModelCommandReportsTracksCameraAndLight) {

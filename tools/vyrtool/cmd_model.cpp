@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "archive/archive_file.h"
@@ -108,6 +109,11 @@ int CmdModel(int argc, char** argv) {
     }
   }
   AllocateStreamBuffer();
+  // Marks that no file value can leave, so a file without a camera or a light
+  // shows null rather than a camera or light at the origin.
+  const double noCamera = std::nan("");
+  Camera.eye.x = noCamera;
+  LightPosition.x = std::numeric_limits<std::int32_t>::min();
   bool ok = CheckModelFile(file);
   std::int32_t count = ok ? Load3DS(file, ToolMeshes, ToolMeshCapacity) : 0;
   if (archive) CloseArchive(archive);
@@ -117,10 +123,17 @@ int CmdModel(int argc, char** argv) {
 
   std::printf("{\n  \"file\": %s,\n  \"meshes\": [\n", Text(file).c_str());
   for (std::int32_t i = 0; i < count; ++i) PrintMesh(ToolMeshes[i], i + 1 == count);
-  std::printf("  ],\n  \"camera\": {\"eye\": %s, \"target\": %s, \"roll\": %s},\n",
-              Triple(Camera.eye.x, Camera.eye.y, Camera.eye.z).c_str(),
-              Triple(Camera.target.x, Camera.target.y, Camera.target.z).c_str(), Number(Camera.roll).c_str());
-  std::printf("  \"light\": %s,\n", Triple(LightPosition.x, LightPosition.y, LightPosition.z).c_str());
+  std::printf("  ],\n");
+  if (std::isnan(Camera.eye.x))
+    std::printf("  \"camera\": null,\n");
+  else
+    std::printf("  \"camera\": {\"eye\": %s, \"target\": %s, \"roll\": %s},\n",
+                Triple(Camera.eye.x, Camera.eye.y, Camera.eye.z).c_str(),
+                Triple(Camera.target.x, Camera.target.y, Camera.target.z).c_str(), Number(Camera.roll).c_str());
+  if (LightPosition.x == std::numeric_limits<std::int32_t>::min())
+    std::printf("  \"light\": null,\n");
+  else
+    std::printf("  \"light\": %s,\n", Triple(LightPosition.x, LightPosition.y, LightPosition.z).c_str());
   std::printf("  \"tracks\": {\"camera_path\": %s, \"camera_target\": %s, \"camera_roll\": %s, \"light_path\": %s}\n}\n",
               Track(CameraPathTrack).c_str(), Track(CameraTargetTrack).c_str(), Track(CameraRollTrack).c_str(),
               Track(LightPathTrack).c_str());
