@@ -6,11 +6,13 @@
 
 // Each command is defined in its own file.
 int CmdLs(int argc, char** argv);
+int CmdModel(int argc, char** argv);
 
 namespace {
 
 const ToolCommand Commands[] = {
     {"ls", "vyrtool ls ARCHIVE", CmdLs},
+    {"model", "vyrtool model FILE [--archive ARCHIVE]", CmdModel},
 };
 
 void PrintUsage(FILE* out) {

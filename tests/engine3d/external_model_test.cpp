@@ -1,0 +1,134 @@
+// Files written by another program than our own writer, and the model command
+// that describes them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine3d/load3ds.h"
+#include "engine3d_test_util.h"
+
+namespace {
+
+const char* const ObjModel =
+    "o Box\n"
+    "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "f 1/1 3/3 2/2\nf 1/1 4/4 3/3\nf 5/1 6/2 7/3\nf 5/1 7/3 8/4\n"
+    "o Tri\n"
+    "v 0 0 5\nv 10 0 5\nv 0 10 5\n"
+    "vt 0 0\nvt 1 0\nvt 0 1\n"
+    "f 9/5 10/6 11/7\n";
+
+std::string RunCommand(const std::string& command, int* status) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  int rc = pclose(pipe);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+bool HaveAssimp() { return std::system("command -v assimp > /dev/null 2>&1") == 0; }
+
+// Writes the .obj and has assimp export it as 3DS; empty on failure.
+std::string AssimpModel() {
+  std::string obj = TempFile("model.obj");
+  std::string tds = TempFile("model.3ds");
+  std::ofstream(obj) << ObjModel;
+  int status = -1;
+  RunCommand("assimp export '" + obj + "' '" + tds + "' 2>&1", &status);
+  return status == 0 ? tds : std::string();
+}
+
+std::string Tool() { return std::string(VYR_BUILD_DIR) + "/vyrtool"; }
+
+TEST(ExternalModel, AssimpExportLoadsWithTheRightCounts) {
+  if (!HaveAssimp()) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+  std::string path = AssimpModel();
+  ASSERT_FALSE(path.empty());
+  AllocateStreamBuffer();
+  auto meshes = MeshStore(4);
+  ASSERT_EQ(Load3DS(path.c_str(), meshes.data(), 4), 2);
+  EXPECT_EQ(meshes[0].vertexCount, 8);
+  EXPECT_EQ(meshes[0].faceCount, 4);
+  EXPECT_EQ(meshes[0].mappingCount, 8);
+  EXPECT_EQ(meshes[1].vertexCount, 3);
+  EXPECT_EQ(meshes[1].faceCount, 1);
+  EXPECT_EQ(meshes[1].mappingCount, 3);
+  EXPECT_EQ(meshes[0].boxCorners[0].x, -1);
+  EXPECT_EQ(meshes[0].boxCorners[7].z, 1);
+  EXPECT_EQ(meshes[1].boxCorners[7].x, 10);
+  EXPECT_EQ(meshes[1].centre.x, 5.0);
+  EXPECT_EQ(meshes[1].centre.z, 5.0);
+  for (int i = 0; i < 2; ++i)
+    for (int f = 0; f < meshes[i].faceCount; ++f) EXPECT_LT(meshes[i].faces[f].c, meshes[i].vertexCount);
+}
+
+TEST(ExternalModel, ModelCommandDescribesAnAssimpExport) {
+  if (!HaveAssimp()) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+  std::string path = AssimpModel();
+  ASSERT_FALSE(path.empty());
+  int status = -1;
+  std::string json = RunCommand("'" + Tool() + "' model '" + path + "'", &status);
+  ASSERT_EQ(status, 0) << json;
+  // Valid JSON, and the counts as loaded.
+  std::string check = TempFile("model.json");
+  std::ofstream(check) << json;
+  std::string summary = RunCommand(
+      "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+      "print(\" \".join(\"%s:%d/%d/%d:%d\" % (m[\"name\"], m[\"vertices\"], m[\"faces\"], m[\"mapping\"], "
+      "m[\"path\"][\"keys\"]) for m in d[\"meshes\"]), d[\"meshes\"][1][\"box\"][7], "
+      "d[\"meshes\"][1][\"centre\"], sorted(d[\"tracks\"]))' '" + check + "'",
+      &status);
+  ASSERT_EQ(status, 0) << json;
+  EXPECT_EQ(summary.substr(0, summary.find(' ', summary.find(' ') + 1)), "BOX_BOX_0:8/4/8:0 TRI_TRI_1:3/1/3:0");
+  EXPECT_NE(summary.find("[10, 10, 5] [5, 5, 5]"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("'camera_path', 'camera_roll', 'camera_target', 'light_path'"), std::string::npos) << summary;
+  // The export has neither camera nor light.
+  EXPECT_NE(json.find("\"camera\": null"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"light\": null"), std::string::npos) << json;
+}
+
+TEST(ExternalModel, ModelCommandReportsTracksCameraAndLight) {
+  TdsScene scene;
+  scene.meshes = {{"Pilz", {{0, 0, 0}, {4, 0, 0}, {0, 4, 2}}, {{0, 1, 2}}, {}}};
+  scene.cameras = {{"Cam", {1.5f, -300, 20}, {0, 0, 10}, 12.25f, 35}};
+  scene.lights = {{"Omni", {10, 20.6f, -30}}};
+  scene.nodes = {{TdsNodeKind::Object, "PILZ", {{5, {0, 0, 0}}, {250, {1, 1, 1}}}, {}},
+                 {TdsNodeKind::Camera, "Cam", {{0, {0, 0, 0}}, {10, {0, 0, 0}}, {600, {0, 0, 0}}}, {{3, {0, 0, 0}}}}};
+  std::string path = WriteScene(scene);
+  int status = -1;
+  std::string json = RunCommand("'" + Tool() + "' model '" + path + "'", &status);
+  ASSERT_EQ(status, 0) << json;
+  for (const char* expected : {"\"name\": \"PILZ\", \"vertices\": 3, \"faces\": 1, \"mapping\": 0",
+                               "\"centre\": [2, 2, 1], \"path\": {\"keys\": 2, \"first\": 5, \"last\": 250}",
+                               "\"camera\": {\"eye\": [1.5, -300, 20], \"target\": [0, 0, 10], \"roll\": 12.25}",
+                               "\"light\": [10, 21, -30]",
+                               "\"camera_path\": {\"keys\": 3, \"first\": 0, \"last\": 600}",
+                               "\"camera_roll\": {\"keys\": 1, \"first\": 3, \"last\": 3}",
+                               "\"light_path\": {\"keys\": 0, \"first\": null, \"last\": null}"})
+    EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
+}
+
+TEST(ExternalModel, ModelCommandRejectsMissingAndForeignFiles) {
+  int status = -1;
+  std::string out = RunCommand("'" + Tool() + "' model '" + TempFile("none.3ds") + "' 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("cannot open"), std::string::npos) << out;
+
+  std::string foreign = WriteBytes({'P', 'K', 3, 4, 0, 0, 0, 0}, "foreign.3ds");
+  out = RunCommand("'" + Tool() + "' model '" + foreign + "' 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("not a 3DS file"), std::string::npos) << out;
+
+  RunCommand("'" + Tool() + "' model 2>&1", &status);
+  EXPECT_EQ(status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// vyrtool model: loads a 3DS file with the show's own loader and describes what
+// the show would get from it, as JSON.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "archive/archive_file.h"
+#include "archive/memory_stream.h"
+#include "commands.h"
+#include "engine3d/camera.h"
+#include "engine3d/light.h"
+#include "engine3d/load3ds.h"
+
+namespace {
+
+// More than any scene's store holds.
+constexpr std::int32_t ToolMeshCapacity = 128;
+Mesh ToolMeshes[ToolMeshCapacity];
+
+std::string Number(double v) {
+  if (!std::isfinite(v)) return "null";
+  char text[32];
+  auto result = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, result.ptr);
+}
+
+std::string Text(const char* s) {
+  std::string out = "\"";
+  for (; *s; ++s) {
+    unsigned char c = static_cast<unsigned char>(*s);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Triple(double x, double y, double z) { return "[" + Number(x) + ", " + Number(y) + ", " + Number(z) + "]"; }
+
+std::string Track(const SplineTrack& t) {
+  std::string out = "{\"keys\": " + std::to_string(t.count);
+  if (t.count > 0)
+    out += ", \"first\": " + std::to_string(t.keys[0].time) + ", \"last\": " + std::to_string(t.keys[t.count - 1].time);
+  else
+    out += ", \"first\": null, \"last\": null";
+  return out + "}";
+}
+
+void PrintMesh(const Mesh& m, bool last) {
+  std::printf("    {\"name\": %s, \"vertices\": %d, \"faces\": %d, \"mapping\": %d,\n", Text(m.name).c_str(),
+              m.vertexCount, m.faceCount, m.mappingCount);
+  std::printf("     \"box\": [");
+  for (int i = 0; i < 8; ++i) {
+    const Point3i& c = m.boxCorners[i];
+    std::printf("%s%s", i ? ", " : "", Triple(c.x, c.y, c.z).c_str());
+  }
+  std::printf("],\n     \"centre\": %s, \"path\": %s}%s\n", Triple(m.centre.x, m.centre.y, m.centre.z).c_str(),
+              Track(m.pathTrack).c_str(), last ? "" : ",");
+}
+
+// A clear message for the two cases Load3DS itself reports as 0 meshes.
+bool CheckModelFile(const char* name) {
+  ArchiveFile file;
+  AssignFile(file, name);
+  ResetFile(file);
+  if (ArchiveError != 0) {
+    std::fprintf(stderr, "vyrtool model: %s: cannot open (error %d)\n", name, ArchiveError);
+    return false;
+  }
+  std::uint8_t id[2] = {0, 0};
+  if (FileLength(file) >= 2) ReadBlock(file, id, 2);
+  CloseFile(file);
+  if (id[0] != 0x4D || id[1] != 0x4D) {
+    std::fprintf(stderr, "vyrtool model: %s: not a 3DS file (it does not start with a 4D4Dh chunk)\n", name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CmdModel(int argc, char** argv) {
+  const char* file = nullptr;
+  const char* archiveName = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--archive") && i + 1 < argc) archiveName = argv[++i];
+    else if (!file && argv[i][0] != '-') file = argv[i];
+    else return UsageError(*FindCommand(argv[0]));
+  }
+  if (!file) return UsageError(*FindCommand(argv[0]));
+
+  Archive* archive = nullptr;
+  if (archiveName) {
+    archive = OpenArchive(archiveName);
+    if (!archive) {
+      std::fprintf(stderr, "vyrtool model: %s: cannot open archive (error %d)\n", archiveName, ArchiveError);
+      return 1;
+    }
+  }
+  AllocateStreamBuffer();
+  // Marks that no file value can leave, so a file without a camera or a light
+  // shows null rather than a camera or light at the origin.
+  const double noCamera = std::nan("");
+  Camera.eye.x = noCamera;
+  LightPosition.x = std::numeric_limits<std::int32_t>::min();
+  bool ok = CheckModelFile(file);
+  std::int32_t count = ok ? Load3DS(file, ToolMeshes, ToolMeshCapacity) : 0;
+  if (archive) CloseArchive(archive);
+  if (!ok) return 1;
+  if (count == ToolMeshCapacity)
+    std::fprintf(stderr, "vyrtool model: %s: only the first %d meshes are described\n", file, ToolMeshCapacity);
+
+  std::printf("{\n  \"file\": %s,\n  \"meshes\": [\n", Text(file).c_str());
+  for (std::int32_t i = 0; i < count; ++i) PrintMesh(ToolMeshes[i], i + 1 == count);
+  std::printf("  ],\n");
+  if (std::isnan(Camera.eye.x))
+    std::printf("  \"camera\": null,\n");
+  else
+    std::printf("  \"camera\": {\"eye\": %s, \"target\": %s, \"roll\": %s},\n",
+                Triple(Camera.eye.x, Camera.eye.y, Camera.eye.z).c_str(),
+                Triple(Camera.target.x, Camera.target.y, Camera.target.z).c_str(), Number(Camera.roll).c_str());
+  if (LightPosition.x == std::numeric_limits<std::int32_t>::min())
+    std::printf("  \"light\": null,\n");
+  else
+    std::printf("  \"light\": %s,\n", Triple(LightPosition.x, LightPosition.y, LightPosition.z).c_str());
+  std::printf("  \"tracks\": {\"camera_path\": %s, \"camera_target\": %s, \"camera_roll\": %s, \"light_path\": %s}\n}\n",
+              Track(CameraPathTrack).c_str(), Track(CameraTargetTrack).c_str(), Track(CameraRollTrack).c_str(),
+              Track(LightPathTrack).c_str());
+  return 0;
+}
