@@ -4,6 +4,7 @@
 
 #include "archive/memory_stream.h"
 #include "display/display.h"
+#include "engine3d/light.h"
 #include "platform/cpu.h"
 #include "platform/exit_actions.h"
 
@@ -13,5 +14,6 @@ void RunStartupSteps() {
   registered = true;
   DetectMmx();
   InitDisplayGlobals();
+  InitLightGlobals();
   AllocateStreamBuffer();
 }
