@@ -120,9 +120,21 @@ void PumpEvents(Screen& screen, bool& escapeHeld) {
   }
 }
 
+// Without a display server and without a driver chosen by name there is
+// nothing to show a window on; asking SDL would only probe (and complain).
+bool DisplayServerPresent() {
+  if (std::getenv("SDL_VIDEODRIVER")) return true;
+  if (std::getenv("WAYLAND_DISPLAY")) return true;
+  if (std::getenv("DISPLAY")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return true;
+  }
+  return false;
+}
+
 void RunMonitor() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  bool ok = DisplayServerPresent() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (ok && !UsableVideoDriver()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ok = false;
