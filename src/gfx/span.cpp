@@ -23,18 +23,13 @@ struct TextureWalk {
         duFraction(static_cast<std::uint32_t>(s.du) & 255),
         dvFraction(static_cast<std::uint32_t>(s.dv) & 255) {}
 
+  // The carries are taken without branches: their pattern is too irregular to predict.
   void Next() {
-    offset += step;
     uFraction += duFraction;
-    if (uFraction >= 256) {
-      uFraction -= 256;
-      offset += 1;
-    }
     vFraction += dvFraction;
-    if (vFraction >= 256) {
-      vFraction -= 256;
-      offset += 256;
-    }
+    offset += step + (uFraction >> 8) + (vFraction >> 8 << 8);
+    uFraction &= 255;
+    vFraction &= 255;
   }
 };
 

@@ -99,12 +99,9 @@ void DrawScaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t
     std::uint32_t accumulator = static_cast<std::uint32_t>(uStart) & 255;
     for (std::int32_t i = 0; i < n; ++i) {
       if (src[column]) out[i] = src[column];
-      column += whole;
       accumulator += fraction;
-      if (accumulator >= 256) {
-        accumulator -= 256;
-        ++column;
-      }
+      column += whole + static_cast<std::int32_t>(accumulator >> 8);
+      accumulator &= 255;
     }
   }
 }

@@ -75,6 +75,7 @@ void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
   std::int32_t fill = mode;
   if ((mode == 6 || mode == 7) && c1 + c2 + c3 <= 3) fill = FlatFillMode;
   std::uint32_t level = static_cast<std::uint32_t>((c1 + c2 + c3) / 3);
+  const bool textured = fill != FlatFillMode;
 
   WalkEdge(EdgeA, p[0], p[1]);
   WalkEdge(EdgeA, p[1], p[2]);
@@ -89,9 +90,11 @@ void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
     if (xa > xb) {
       std::swap(xa, xb), std::swap(ua, ub), std::swap(va, vb), std::swap(ca, cb);
     }
+    // Only the steps the fill uses are divided out: a division costs more than a span's pixels.
     std::int32_t width = xb - xa;
-    SpanStart s{ua << 8, va << 8, ca << 8,
-                ((ub - ua) << 8) / width, ((vb - va) << 8) / width, ((cb - ca) << 8) / width};
+    SpanStart s{ua << 8, va << 8, ca << 8, 0, 0, 0};
+    if (textured) s.du = ((ub - ua) << 8) / width, s.dv = ((vb - va) << 8) / width;
+    if (fill == 7) s.dc = ((cb - ca) << 8) / width;
     if (xa < 0) {
       if (xb < 0) continue;
       s.u += s.du * -xa, s.v += s.dv * -xa, s.c += s.dc * -xa;

@@ -22,11 +22,12 @@ void WarpBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, 
     std::int32_t position = vL * WarpSourcePitch + uL;
     auto next = [&] {
       std::uint32_t p = src[position];
-      position += step;
       uAccumulator += uFraction;
-      if (uAccumulator >= 256) uAccumulator -= 256, position += 1;
       vAccumulator += vFraction;
-      if (vAccumulator >= 256) vAccumulator -= 256, position += WarpSourcePitch;
+      position += step + static_cast<std::int32_t>(uAccumulator >> 8) +
+                  static_cast<std::int32_t>(vAccumulator >> 8) * WarpSourcePitch;
+      uAccumulator &= 255;
+      vAccumulator &= 255;
       return p;
     };
     std::uint16_t* out = dst + (y + r) * ScreenWidth + x;
