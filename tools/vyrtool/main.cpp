@@ -7,12 +7,14 @@
 // Each command is defined in its own file.
 int CmdLs(int argc, char** argv);
 int CmdModel(int argc, char** argv);
+int CmdImage(int argc, char** argv);
 
 namespace {
 
 const ToolCommand Commands[] = {
     {"ls", "vyrtool ls ARCHIVE", CmdLs},
     {"model", "vyrtool model FILE [--archive ARCHIVE]", CmdModel},
+    {"image", "vyrtool image FILE --size WxH -o OUT.png [--archive ARCHIVE]", CmdImage},
 };
 
 void PrintUsage(FILE* out) {

@@ -1,0 +1,59 @@
+#include "gfx/mask.h"
+
+#include "gfx/colour_tables.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+std::uint8_t Limit(std::int32_t threshold) {
+  std::uint32_t t = static_cast<std::uint32_t>(threshold);
+  return static_cast<std::uint8_t>(t > 255 ? 255 : t);
+}
+
+}  // namespace
+
+void MaskFillPlain(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold,
+                   std::uint32_t count) {
+  const std::uint8_t t = Limit(threshold);
+  for (std::uint32_t k = 0; k < count / 2; ++k)
+    if (mask[k] <= t) dst[k] = colour;
+}
+
+void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold,
+              std::uint32_t count) {
+  std::uint32_t pixels = count / 2;
+  std::uint32_t k = 0;
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(Limit(threshold)));
+  const __m128i fill = _mm_set1_epi16(static_cast<short>(colour));
+  for (; k + 16 <= pixels; k += 16) {
+    __m128i levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + k));
+    // level <= t exactly where min(level, t) = level, unsigned.
+    __m128i at = _mm_cmpeq_epi8(_mm_min_epu8(levels, limit), levels);
+    __m128i select[2] = {_mm_unpacklo_epi8(at, at), _mm_unpackhi_epi8(at, at)};
+    for (int half = 0; half < 2; ++half) {
+      auto* out = reinterpret_cast<__m128i*>(dst + k + 8 * half);
+      __m128i old = _mm_loadu_si128(out);
+      _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(select[half], fill), _mm_andnot_si128(select[half], old)));
+    }
+  }
+#endif
+  MaskFillPlain(dst + k, mask + k, colour, threshold, (pixels - k) * 2);
+}
+
+void RampBoxFilter(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t count) {
+  if (n <= 0 || count == 0) return;
+  const std::uint32_t window = static_cast<std::uint32_t>(n);
+  std::uint32_t sum = 0;
+  for (std::uint32_t i = 0; i < window; ++i) sum += src[i];
+  // The window slides: add the byte entering it, drop the one leaving it.
+  for (std::uint32_t k = 0;; ++k) {
+    dst[k] = RampTable[sum / window];
+    if (k + 1 == count) break;
+    sum += src[k + window];
+    sum -= src[k];
+  }
+}

@@ -1,0 +1,17 @@
+// Masks and 8-bit levels turned into 16-bit pixels.
+#pragma once
+#include <cstdint>
+
+#include "gfx/image.h"
+
+// dst pixel k := colour where mask[k] <= threshold (above 255, or negative,
+// counts as 255), for count / 2 pixels. Eight pixels per step where it can.
+void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold,
+              std::uint32_t count);
+// The same, one pixel at a time: the rule as defined.
+void MaskFillPlain(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold,
+                   std::uint32_t count);
+
+// dst[k] := RampTable[average of src[k] .. src[k + n - 1]] for count pixels; the
+// window slides one byte per pixel and knows nothing of rows.
+void RampBoxFilter(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t count);

@@ -1,0 +1,24 @@
+// One horizontal span of a triangle, filled by its mode's pixel rule.
+#pragma once
+#include <cstdint>
+
+#include "gfx/image.h"
+
+// The fill of modes 6 and 7 when the face is too dark to texture.
+constexpr std::int32_t FlatFillMode = 0;
+
+// Texture and light position at the span's first pixel, and their steps per
+// pixel; all 8.8 fixed point.
+struct SpanStart {
+  std::int32_t u, v, c;
+  std::int32_t du, dv, dc;
+};
+
+// Fills n pixels from d rightwards by mode's rule (5, 6, 7, 101, 666 or
+// FlatFillMode); level is mode 6's light level. Writes pairs of pixels per
+// 32-bit store (and runs of the flat colour as wide as the compiler allows).
+void FillSpan(std::uint16_t* d, std::int32_t n, const TextureSet& tex, std::int32_t mode, std::uint32_t level,
+              const SpanStart& s);
+// The same, one pixel per store: the rule as defined.
+void FillSpanPlain(std::uint16_t* d, std::int32_t n, const TextureSet& tex, std::int32_t mode, std::uint32_t level,
+                   const SpanStart& s);

@@ -1,0 +1,118 @@
+#include "gfx/sprite.h"
+
+#include "display/display.h"
+#include "gfx/colour_tables.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+void CopyKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; ++i)
+    if (s[i]) d[i] = s[i];
+}
+
+void CopyKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    // Where the source is 0 the destination shows through.
+    __m128i keep = _mm_and_si128(_mm_cmpeq_epi16(src, zero), old);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(src, keep));
+  }
+#endif
+  CopyKeyedRowPlain(d + i, s + i, n - i);
+}
+
+namespace {
+
+void AddKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; ++i)
+    if (s[i]) d[i] = SaturatingAdd(s[i], d[i]);
+}
+
+void DrawUnscaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, const Image16& image, std::int32_t mode) {
+  std::int32_t w = image.width, h = image.height;
+  std::int32_t left = x - w / 2, top = y - h / 2;
+  if (left + w < 0 || left >= ScreenWidth || top + h < 0 || top >= ScreenHeight) return;
+  const std::uint16_t* src = image.pixels;
+  if (top < 0) {
+    src += -top * image.width;
+    h += top;
+    top = 0;
+  }
+  if (top + h >= ScreenHeight) h = ScreenHeight - top;
+  if (left < 0) {
+    src += -left;
+    w += left;
+    left = 0;
+  }
+  if (left + w >= ScreenWidth) w = ScreenWidth - left;
+  if (w <= 0 || h <= 0) return;
+  std::uint16_t* out = dst + top * ScreenWidth + left;
+  for (std::int32_t r = 0; r < h; ++r, src += image.width, out += ScreenWidth) {
+    if (mode == 2)
+      CopyKeyedRow(out, src, w);
+    else
+      AddKeyedRow(out, src, w);
+  }
+}
+
+void DrawScaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t sx, std::int32_t sy,
+                const Image16& image) {
+  std::int32_t w = image.width, h = image.height;
+  std::int32_t left = x - (sx * w) / 200, right = left + (sx * w) / 100;
+  std::int32_t top = y - (sy * h) / 200, bottom = top + (sy * h) / 100;
+  if (right < 0 || left >= ScreenWidth || bottom < 0 || top >= ScreenHeight || left >= right || top >= bottom)
+    return;
+  // From the unclipped size, so clipping never changes the scale.
+  std::int32_t du = (w << 8) / (right - left), dv = (h << 8) / (bottom - top);
+  std::int32_t uStart = 0, vStart = 0;
+  if (left < 0) {
+    uStart = -left * du;
+    left = 0;
+  }
+  if (right > ScreenWidth) right = ScreenWidth;
+  if (top < 0) {
+    vStart = -top * dv;
+    top = 0;
+  }
+  if (bottom > ScreenHeight) bottom = ScreenHeight;
+  if (left >= right || top >= bottom) return;
+
+  const std::int32_t whole = du >> 8;
+  const std::uint32_t fraction = static_cast<std::uint32_t>(du) & 255;
+  const std::int32_t n = right - left;
+  std::int32_t v = vStart;
+  for (std::int32_t row = top; row < bottom; ++row, v += dv) {
+    const std::uint16_t* src = image.pixels + (v >> 8) * image.width;
+    std::uint16_t* out = dst + row * ScreenWidth + left;
+    std::int32_t column = uStart >> 8;
+    if (whole == 1 && fraction == 0) {
+      // Unit step: the keyed copy itself.
+      CopyKeyedRow(out, src + column, n);
+      continue;
+    }
+    std::uint32_t accumulator = static_cast<std::uint32_t>(uStart) & 255;
+    for (std::int32_t i = 0; i < n; ++i) {
+      if (src[column]) out[i] = src[column];
+      accumulator += fraction;
+      column += whole + static_cast<std::int32_t>(accumulator >> 8);
+      accumulator &= 255;
+    }
+  }
+}
+
+}  // namespace
+
+void DrawSprite(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t b,
+                const Image16& image, std::int32_t mode) {
+  const Image16 picture = image;
+  if (mode == 7)
+    DrawScaled(dst, x, y, a, b, picture);
+  else
+    DrawUnscaled(dst, x, y, picture, mode);
+}

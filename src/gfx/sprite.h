@@ -1,0 +1,15 @@
+// Pictures put into the frame centred on a point: copied, added or scaled.
+#pragma once
+#include <cstdint>
+
+#include "gfx/image.h"
+
+// mode 2: copy, black is transparent; 5: saturating add, black is transparent;
+// 7: copy scaled by a% x b%, black is transparent. a and b are 0 for modes 2 and 5.
+void DrawSprite(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t b,
+                const Image16& image, std::int32_t mode);
+
+// One row of the keyed copy: d[i] := s[i] wherever s[i] is not 0. The wide form
+// handles eight pixels per step; the plain one is the rule as defined.
+void CopyKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);
+void CopyKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);

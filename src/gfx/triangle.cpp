@@ -1,0 +1,110 @@
+#include "gfx/triangle.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "display/display.h"
+#include "gfx/span.h"
+
+namespace {
+
+constexpr int EdgeRows = 1024;
+
+// Per-row scratch: side A is filled by the two short edges, side B by the long one.
+struct EdgeSide {
+  std::int32_t x[EdgeRows];
+  std::int32_t u[EdgeRows];
+  std::int32_t v[EdgeRows];
+  std::int32_t c[EdgeRows];
+};
+EdgeSide EdgeA, EdgeB;
+
+struct Vertex {
+  std::int32_t x, y, u, v, c;
+};
+
+std::int32_t Whole(std::int32_t fixed) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(fixed) >> 8); }
+
+void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
+  std::int32_t last = b.y;
+  if (b.y >= ScreenHeight) {
+    if (a.y >= ScreenHeight) return;
+    last = ScreenHeight - 1;
+  }
+  std::int32_t x = 0, u = 0, v = 0, c = 0, dx = 0, du = 0, dv = 0, dc = 0;
+  if (a.y != b.y) {
+    x = a.x << 8, u = a.u << 8, v = a.v << 8, c = a.c << 8;
+    std::int32_t dy = b.y - a.y;
+    dx = ((b.x - a.x) << 8) / dy;
+    du = ((b.u - a.u) << 8) / dy;
+    dv = ((b.v - a.v) << 8) / dy;
+    dc = ((b.c - a.c) << 8) / dy;
+  }
+  std::int32_t first = a.y;
+  if (a.y < 0) {
+    if (b.y < 0) return;
+    // As if the rows above the screen had been walked.
+    x += dx * -a.y, u += du * -a.y, v += dv * -a.y, c += dc * -a.y;
+    first = 0;
+  }
+  if (a.y == b.y) {
+    side.x[a.y] = a.x, side.u[a.y] = a.u, side.v[a.y] = a.v, side.c[a.y] = a.c;
+    return;
+  }
+  for (std::int32_t y = first; y <= last; ++y) {
+    side.x[y] = x / 256;  // toward zero
+    side.u[y] = Whole(u), side.v[y] = Whole(v), side.c[y] = Whole(c);
+    x += dx, u += du, v += dv, c += dc;
+  }
+}
+
+}  // namespace
+
+void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
+                  std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                  std::int32_t x3, std::int32_t y3,
+                  std::int32_t tu1, std::int32_t tv1, std::int32_t tu2, std::int32_t tv2,
+                  std::int32_t tu3, std::int32_t tv3,
+                  std::int32_t c1, std::int32_t c2, std::int32_t c3, std::int32_t mode) {
+  const TextureSet t = tex;
+  Vertex p[3] = {{x1, y1, tu1, tv1, c1}, {x2, y2, tu2, tv2, c2}, {x3, y3, tu3, tv3, c3}};
+  if (p[0].y > p[1].y) std::swap(p[0], p[1]);
+  if (p[1].y > p[2].y) std::swap(p[1], p[2]);
+  if (p[0].y > p[1].y) std::swap(p[0], p[1]);
+
+  std::int32_t fill = mode;
+  if ((mode == 6 || mode == 7) && c1 + c2 + c3 <= 3) fill = FlatFillMode;
+  std::uint32_t level = static_cast<std::uint32_t>((c1 + c2 + c3) / 3);
+  const bool textured = fill != FlatFillMode;
+
+  WalkEdge(EdgeA, p[0], p[1]);
+  WalkEdge(EdgeA, p[1], p[2]);
+  WalkEdge(EdgeB, p[0], p[2]);
+
+  std::int32_t top = std::max(p[0].y, 0);
+  std::int32_t bottom = std::min(p[2].y, ScreenHeight - 1);
+  for (std::int32_t y = top; y <= bottom; ++y) {
+    std::int32_t xa = EdgeA.x[y], ua = EdgeA.u[y], va = EdgeA.v[y], ca = EdgeA.c[y];
+    std::int32_t xb = EdgeB.x[y], ub = EdgeB.u[y], vb = EdgeB.v[y], cb = EdgeB.c[y];
+    if (xa == xb) continue;
+    if (xa > xb) {
+      std::swap(xa, xb), std::swap(ua, ub), std::swap(va, vb), std::swap(ca, cb);
+    }
+    // Only the steps the fill uses are divided out: a division costs more than a span's pixels.
+    std::int32_t width = xb - xa;
+    SpanStart s{ua << 8, va << 8, ca << 8, 0, 0, 0};
+    if (textured) s.du = ((ub - ua) << 8) / width, s.dv = ((vb - va) << 8) / width;
+    if (fill == 7) s.dc = ((cb - ca) << 8) / width;
+    if (xa < 0) {
+      if (xb < 0) continue;
+      s.u += s.du * -xa, s.v += s.dv * -xa, s.c += s.dc * -xa;
+      xa = 0;
+    }
+    if (xb >= ScreenWidth) {
+      if (xa >= ScreenWidth) continue;
+      xb = ScreenWidth;
+    }
+    if (xa == xb) continue;
+    FillSpan(dst + y * ScreenWidth + xa, xb - xa, t, fill, level, s);
+  }
+}

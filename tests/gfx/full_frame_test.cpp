@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "gfx/blend.h"
+#include "gfx/mask.h"
+#include "gfx/warp.h"
+#include "gfx_test_support.h"
+#include "platform/cpu.h"
+
+namespace {
+
+using Pixels = std::vector<std::uint16_t>;
+
+// No warp source pixel has all ten low bits set (u < 640).
+constexpr std::uint16_t Blank = 0xFFFF;
+
+class FullFrame : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitRasterGlobals();
+    savedMmx = MmxPresent;
+  }
+  void TearDown() override { MmxPresent = savedMmx; }
+  std::uint8_t savedMmx = 0;
+};
+
+// The two blend rules per channel, as defined.
+int LaneRule(int ca, int cb, int amount) {
+  return ca + ((((cb - ca + 64) * amount) & 0xFFFF) >> 8) - (amount >> 2);
+}
+int PlainRule(int ca, int cb, int amount) { return ca + (((cb - ca) * amount) >> 8); }
+
+template <class Rule>
+std::uint16_t BlendPixel(std::uint16_t a, std::uint16_t b, int amount, Rule rule) {
+  int red = rule(a >> 11, b >> 11, amount), green = rule((a >> 5) & 63, (b >> 5) & 63, amount);
+  int blue = rule(a & 31, b & 31, amount);
+  EXPECT_TRUE(red >= 0 && red <= 31 && green >= 0 && green <= 63 && blue >= 0 && blue <= 31);
+  return static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
+}
+
+TEST_F(FullFrame, BlendRulesAtTheTellingAmounts) {
+  struct Case {
+    int ca, cb, amount, plain, lanes;
+  };
+  const Case cases[] = {
+      {10, 9, 1, 9, 10},   {10, 9, 128, 9, 9},  {0, 31, 128, 15, 15}, {0, 31, 254, 30, 31},
+      {31, 0, 254, 0, 0},  {0, 31, 1, 0, 0},    {31, 0, 1, 30, 31},   {5, 5, 254, 5, 5},
+      {20, 20, 1, 20, 20}, {12, 20, 64, 14, 14},
+  };
+  for (const Case& c : cases) {
+    // Put the case into the blue channel and into the red one.
+    for (int shift : {0, 11}) {
+      Pixels a(4, static_cast<std::uint16_t>(c.ca << shift)), b(4, static_cast<std::uint16_t>(c.cb << shift));
+      Pixels plain(4), lanes(4);
+      BlendFramesPlain(plain.data(), a.data(), b.data(), c.amount, 8);
+      BlendFramesLanes(lanes.data(), a.data(), b.data(), c.amount, 8);
+      EXPECT_EQ(plain[3], c.plain << shift) << c.ca << "->" << c.cb << " by " << c.amount;
+      EXPECT_EQ(lanes[3], c.lanes << shift) << c.ca << "->" << c.cb << " by " << c.amount;
+    }
+  }
+}
+
+TEST_F(FullFrame, BothBlendPathsFollowTheirRulesOnRandomFrames) {
+  std::mt19937 rng(1);
+  const std::uint32_t count = 2 * 1003;  // not a multiple of eight
+  Pixels a(1003), b(1003);
+  for (int amount : {1, 2, 3, 4, 63, 127, 128, 129, 200, 253, 254}) {
+    for (auto& p : a) p = static_cast<std::uint16_t>(rng());
+    for (auto& p : b) p = static_cast<std::uint16_t>(rng());
+    for (std::uint8_t mmx : {0, 1}) {
+      MmxPresent = mmx;
+      Pixels out(1003, 0xBEEF);
+      BlendFrames(out.data(), a.data(), b.data(), amount, count);
+      std::size_t blended = mmx ? 1000 : 1003;  // the lanes leave the last part-group alone
+      for (std::size_t k = 0; k < 1003; ++k) {
+        std::uint16_t expected = k >= blended ? 0xBEEF
+                                 : mmx        ? BlendPixel(a[k], b[k], amount, LaneRule)
+                                              : BlendPixel(a[k], b[k], amount, PlainRule);
+        ASSERT_EQ(out[k], expected) << "amount " << amount << " mmx " << int(mmx) << " pixel " << k;
+      }
+      if (amount % 4 == 0) {
+        Pixels other(1003, 0xBEEF);
+        MmxPresent = !mmx;
+        BlendFrames(other.data(), a.data(), b.data(), amount, 2 * 1000);
+        EXPECT_TRUE(std::equal(other.begin(), other.begin() + 1000, out.begin())) << amount;
+      }
+    }
+  }
+}
+
+TEST_F(FullFrame, BlendInPlaceAndAtTheEnds) {
+  std::mt19937 rng(2);
+  Pixels a(64), b(64);
+  for (auto& p : a) p = static_cast<std::uint16_t>(rng());
+  for (auto& p : b) p = static_cast<std::uint16_t>(rng());
+  for (std::uint8_t mmx : {0, 1}) {
+    MmxPresent = mmx;
+    for (int amount : {0, -5}) {
+      Pixels dst(64, 0);
+      BlendFrames(dst.data(), a.data(), b.data(), amount, 128);
+      EXPECT_EQ(dst, a);
+      Pixels same = a;
+      BlendFrames(same.data(), same.data(), b.data(), amount, 128);
+      EXPECT_EQ(same, a);
+    }
+    for (int amount : {255, 256, 1000}) {
+      Pixels dst(64, 0);
+      BlendFrames(dst.data(), a.data(), b.data(), amount, 128);
+      EXPECT_EQ(dst, b);
+    }
+    // dst may be either source.
+    for (int amount : {1, 77, 254}) {
+      Pixels expected(64), intoA = a, intoB = b;
+      BlendFrames(expected.data(), a.data(), b.data(), amount, 128);
+      BlendFrames(intoA.data(), intoA.data(), b.data(), amount, 128);
+      BlendFrames(intoB.data(), a.data(), intoB.data(), amount, 128);
+      EXPECT_EQ(intoA, expected);
+      EXPECT_EQ(intoB, expected);
+    }
+  }
+}
+
+TEST_F(FullFrame, FadeToWhiteNeverOvershoots) {
+  Pixels a(65536), white(65536, 0xFFFF);
+  for (int i = 0; i < 65536; ++i) a[i] = static_cast<std::uint16_t>(i);
+  for (std::uint8_t mmx : {0, 1}) {
+    MmxPresent = mmx;
+    for (int amount = 1; amount < 256; ++amount) {
+      Pixels out(65536);
+      BlendFrames(out.data(), a.data(), white.data(), amount, 2 * 65536);
+      // A channel that ran past its top would wrap or carry into its neighbour.
+      for (int i = 0; i < 65536; ++i) {
+        ASSERT_GE(out[i] >> 11, a[i] >> 11) << amount << " " << i;
+        ASSERT_GE((out[i] >> 5) & 63, (a[i] >> 5) & 63) << amount << " " << i;
+        ASSERT_GE(out[i] & 31, a[i] & 31) << amount << " " << i;
+      }
+      if (amount == 255) {
+        EXPECT_EQ(out, white);
+      }
+    }
+  }
+}
+
+TEST_F(FullFrame, MaskFillPaintsAtOrBelowTheThreshold) {
+  std::vector<std::uint8_t> mask = {0, 1, 127, 128, 254, 255, 0, 200, 3};
+  struct Case {
+    std::int32_t threshold;
+    const char* painted;  // per mask byte
+  };
+  const Case cases[] = {{0, "100000100"},   {1, "110000100"},   {128, "111100101"},
+                        {254, "111110111"}, {255, "111111111"}, {300, "111111111"},
+                        {-1, "111111111"},  {-256, "111111111"}};
+  for (const Case& c : cases) {
+    for (auto fill : {MaskFill, MaskFillPlain}) {
+      Pixels dst(10, 0x1234);
+      fill(dst.data(), mask.data(), 0xFFFF, c.threshold, 18);
+      for (int k = 0; k < 9; ++k) EXPECT_EQ(dst[k], c.painted[k] == '1' ? 0xFFFF : 0x1234) << c.threshold << " " << k;
+      EXPECT_EQ(dst[9], 0x1234);
+    }
+  }
+}
+
+TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
+  std::mt19937 rng(9);
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::uint32_t pixels = rng() % 80, offset = rng() % 3;
+    std::vector<std::uint8_t> mask(90);
+    for (auto& m : mask) m = static_cast<std::uint8_t>(rng());
+    Pixels wide(90);
+    for (auto& p : wide) p = static_cast<std::uint16_t>(rng());
+    Pixels plain = wide;
+    std::int32_t threshold = static_cast<std::int32_t>(rng() % 600) - 150;
+    std::uint16_t colour = static_cast<std::uint16_t>(rng());
+    std::uint32_t count = 2 * pixels + rng() % 2;  // an odd byte count drops its last byte
+    MaskFill(wide.data() + offset, mask.data() + 1, colour, threshold, count);
+    MaskFillPlain(plain.data() + offset, mask.data() + 1, colour, threshold, count);
+    ASSERT_EQ(wide, plain) << trial;
+  }
+}
+
+TEST_F(FullFrame, RampBoxFilterAveragesASlidingWindow) {
+  std::vector<std::uint8_t> src = {0, 0, 0, 255, 17, 40, 200, 9, 9, 9, 255, 255};
+  Pixels one(12), four(9, 0xBEEF);
+  RampBoxFilter(one.data(), src.data(), 1, 12);
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(one[k], RampTable[src[k]]) << k;
+  RampBoxFilter(four.data(), src.data(), 4, 8);
+  const int levels[] = {63, 68, 78, 128, 66, 64, 56, 70};  // (sum of 4) div 4
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(four[k], RampTable[levels[k]]) << k;
+  EXPECT_EQ(four[8], 0xBEEF);
+  for (std::int32_t n : {0, -3}) {
+    Pixels none(4, 0xBEEF);
+    RampBoxFilter(none.data(), src.data(), n, 4);
+    EXPECT_EQ(none, Pixels(4, 0xBEEF));
+  }
+  // A long window over bytes that sum past 16 bits.
+  std::vector<std::uint8_t> bright(600, 255);
+  bright[0] = 0;
+  Pixels out(2);
+  RampBoxFilter(out.data(), bright.data(), 599, 2);
+  EXPECT_EQ(out[0], RampTable[254]);
+  EXPECT_EQ(out[1], RampTable[255]);
+}
+
+// A 640-wide source whose pixel tells its own position.
+Pixels WarpSource(int rows) {
+  Pixels src(static_cast<std::size_t>(640) * rows);
+  for (int v = 0; v < rows; ++v)
+    for (int u = 0; u < 640; ++u) src[v * 640 + u] = static_cast<std::uint16_t>((v & 63) << 10 | (u & 1023));
+  return src;
+}
+
+TEST_F(FullFrame, WarpIdentityCopiesConstantFillsAndEightRowsStopHalfway) {
+  Pixels src = WarpSource(64);
+  const int uA = 100, vA = 20;
+  {
+    TestScreen s(64, 40, Blank);
+    WarpBlock(FramePtr, src.data(), 16, 16, 8, uA, vA, uA + 16, vA, uA, vA + 16, uA + 16, vA + 16);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) {
+        bool inside = x >= 16 && x < 32 && y >= 8 && y < 24;
+        ASSERT_EQ(s.At(x, y), inside ? src[(vA + y - 8) * 640 + uA + x - 16] : Blank) << x << "," << y;
+      }
+  }
+  {
+    TestScreen s(64, 40, Blank);
+    WarpBlock(FramePtr, src.data(), 16, 0, 0, uA, vA, uA, vA, uA, vA, uA, vA);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) ASSERT_EQ(s.At(x, y), src[vA * 640 + uA]);
+    EXPECT_EQ(s.At(16, 0), Blank);
+  }
+  {
+    // A quadrilateral that is not a square: the first eight rows match the full block.
+    TestScreen full(64, 40, Blank), half(64, 40, Blank);
+    full.Install();
+    WarpBlock(FramePtr, src.data(), 16, 16, 8, 300, 10, 330, 14, 290, 40, 310, 35);
+    half.Install();
+    WarpBlock(FramePtr, src.data(), 8, 16, 8, 300, 10, 330, 14, 290, 40, 310, 35);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(half.At(x, y), y < 16 ? full.At(x, y) : Blank) << x << "," << y;
+  }
+}
+
+// Row r of a block starts at the edges' whole points and takes 16 samples at
+// floor(i x du / 256), floor(i x dv / 256) from there.
+TEST_F(FullFrame, WarpSamplesTheNearestSourcePixelBelowEachPosition) {
+  Pixels src = WarpSource(200);
+  std::mt19937 rng(8);
+  auto coordinate = [&](int low, int span) { return low + static_cast<int>(rng() % span); };
+  for (int trial = 0; trial < 500; ++trial) {
+    int uA = coordinate(100, 400), vA = coordinate(50, 100), uB = coordinate(100, 400), vB = coordinate(50, 100);
+    int uC = coordinate(100, 400), vC = coordinate(50, 100), uD = coordinate(100, 400), vD = coordinate(50, 100);
+    int rows = static_cast<int>(rng() % 16) + 1;
+    TestScreen s(32, 32, Blank);
+    WarpBlock(FramePtr, src.data(), rows, 8, 4, uA, vA, uB, vB, uC, vC, uD, vD);
+    int dLu = ((uC - uA) << 8) / 16, dLv = ((vC - vA) << 8) / 16;
+    int dRu = ((uD - uB) << 8) / 16, dRv = ((vD - vB) << 8) / 16;
+    for (int r = 0; r < rows; ++r) {
+      int uL = ((uA << 8) + r * dLu) >> 8, vL = ((vA << 8) + r * dLv) >> 8;
+      int uR = ((uB << 8) + r * dRu) >> 8, vR = ((vB << 8) + r * dRv) >> 8;
+      int du = ((uR - uL) << 8) / 16, dv = ((vR - vL) << 8) / 16;
+      for (int i = 0; i < 16; ++i) {
+        int u = uL + ((i * du) >> 8), v = vL + ((i * dv) >> 8);
+        ASSERT_EQ(s.At(8 + i, 4 + r), src[v * 640 + u]) << trial << " row " << r << " pixel " << i;
+      }
+    }
+    EXPECT_EQ(s.At(7, 4), Blank);
+    EXPECT_EQ(s.At(24, 4), Blank);
+    EXPECT_EQ(s.At(8, 4 + rows), Blank);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include "gfx/span.h"
+#include "gfx/triangle.h"
+#include "gfx_test_support.h"
+
+namespace {
+
+struct Corner {
+  std::int32_t x, y, u, v, c;
+};
+
+void Draw(const TextureSet& tex, const Corner& a, const Corner& b, const Corner& c, std::int32_t mode) {
+  DrawTriangle(FramePtr, tex, a.x, a.y, b.x, b.y, c.x, c.y, a.u, a.v, b.u, b.v, c.u, c.v, a.c, b.c, c.c, mode);
+}
+
+class Triangles : public testing::Test {
+ protected:
+  void SetUp() override { InitRasterGlobals(); }
+  TracingTexture tex;
+};
+
+// Row y of a screen as a list of (x, pixel) for the pixels that differ from blank.
+std::vector<std::pair<int, std::uint16_t>> Drawn(TestScreen& s, int y, std::uint16_t blank = 0) {
+  std::vector<std::pair<int, std::uint16_t>> out;
+  for (int x = 0; x < s.width; ++x)
+    if (s.At(x, y) != blank) out.push_back({x, s.At(x, y)});
+  return out;
+}
+
+TEST_F(Triangles, AllThreeOnOneRowDrawTheFirstTwoOnly) {
+  TestScreen s(32, 12);
+  Draw(tex.set, {10, 5, 1, 0, 0}, {2, 5, 9, 0, 0}, {30, 5, 200, 0, 0}, 5);
+  for (int y = 0; y < 12; ++y) {
+    auto row = Drawn(s, y);
+    if (y != 5) {
+      EXPECT_TRUE(row.empty()) << y;
+      continue;
+    }
+    // From x = 2 (u 9) to x = 9, u stepping by (1 - 9) / 8 = -1 texel.
+    ASSERT_EQ(row.size(), 8u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(row[i], std::make_pair(2 + i, std::uint16_t(9 - i))) << i;
+  }
+}
+
+TEST_F(Triangles, SharedHorizontalEdgeIsDrawnByBoth) {
+  TestScreen upper(32, 24), lower(32, 24);
+  upper.Install();
+  // Light 0 takes the flat fallback, so every pixel drawn is visible.
+  Draw(tex.set, {10, 0, 0, 0, 0}, {0, 10, 0, 0, 0}, {20, 10, 0, 0, 0}, 6);
+  lower.Install();
+  Draw(tex.set, {0, 10, 0, 0, 0}, {20, 10, 0, 0, 0}, {10, 20, 0, 0, 0}, 6);
+  auto a = Drawn(upper, 10), b = Drawn(lower, 10);
+  EXPECT_EQ(a.size(), 20u);
+  EXPECT_EQ(a, b);
+  EXPECT_TRUE(Drawn(upper, 11).empty());
+  EXPECT_TRUE(Drawn(lower, 9).empty());
+}
+
+TEST_F(Triangles, SharedVerticalEdgeBelongsToTheRightTriangle) {
+  TestScreen left(32, 24), right(32, 24);
+  left.Install();
+  Draw(tex.set, {0, 0, 0, 0, 0}, {10, 0, 0, 0, 0}, {10, 10, 0, 0, 0}, 6);
+  right.Install();
+  Draw(tex.set, {10, 0, 0, 0, 0}, {20, 10, 0, 0, 0}, {10, 10, 0, 0, 0}, 6);
+  for (int y = 1; y < 10; ++y) {
+    for (int x = 0; x < 32; ++x) EXPECT_FALSE(left.At(x, y) && right.At(x, y)) << x << "," << y;
+    EXPECT_EQ(left.At(9, y), 0x0020) << y;
+    EXPECT_EQ(left.At(10, y), 0) << y;
+    EXPECT_EQ(right.At(10, y), 0x0020) << y;
+  }
+}
+
+// Worked by hand: the edge from (-3, 0) to (0, 2) is at x = -1.5 on row 1,
+// which rounds toward zero to -1; the hidden pixels advance u.
+TEST_F(Triangles, LeftClipAdvancesTheTextureByTheHiddenPixels) {
+  TestScreen s(32, 8);
+  Draw(tex.set, {-3, 0, 0, 0, 0}, {13, 0, 64, 0, 0}, {0, 2, 0, 0, 0}, 5);
+  std::vector<std::pair<int, std::uint16_t>> row0, row1;
+  for (int x = 0; x <= 12; ++x) row0.push_back({x, std::uint16_t(12 + 4 * x)});
+  const std::uint16_t us[] = {4, 9, 13, 18, 22, 27};  // (k + 1) x 1170 / 256, 1170 = 8192 / 7
+  for (int x = 0; x < 6; ++x) row1.push_back({x, us[x]});
+  EXPECT_EQ(Drawn(s, 0), row0);
+  EXPECT_EQ(Drawn(s, 1), row1);
+  for (int y = 2; y < 8; ++y) EXPECT_TRUE(Drawn(s, y).empty()) << y;
+}
+
+// Clipping must give exactly what drawing the whole triangle shows on a larger
+// screen. A shift in y changes nothing about the edges; to shift in x without
+// changing the rounding, the clipped edge is vertical.
+TEST_F(Triangles, ClippedTrianglesShowTheirVisiblePartUnchanged) {
+  struct Case {
+    const char* what;
+    Corner a, b, c;
+    int dx, dy;  // where the same triangle lies whole on the larger screen
+  };
+  const Case cases[] = {
+      {"partly above", {5, -9, 10, 200, 250}, {40, 6, 250, 30, 20}, {17, 20, 90, 60, 130}, 0, 16},
+      {"partly left", {-7, 1, 200, 10, 240}, {-7, 18, 20, 250, 100}, {30, 9, 120, 90, 3}, 16, 0},
+      {"partly above and left", {-11, -5, 3, 3, 200}, {-11, 14, 100, 250, 30}, {25, -2, 240, 40, 90}, 16, 16},
+      {"below the bottom", {3, 4, 0, 0, 0}, {40, 10, 255, 0, 255}, {20, 70, 128, 255, 128}, 0, 0},
+      {"past the right", {10, 2, 0, 0, 0}, {70, 8, 255, 40, 255}, {20, 18, 30, 255, 40}, 0, 0},
+  };
+  for (int mode : {5, 7, 101}) {
+    for (const Case& c : cases) {
+      TestScreen clipped(48, 24);
+      Draw(tex.set, c.a, c.b, c.c, mode);
+      EXPECT_TRUE(clipped.GuardIntact()) << c.what;
+      TestScreen whole(128, 112);
+      Draw(tex.set, {c.a.x + c.dx, c.a.y + c.dy, c.a.u, c.a.v, c.a.c},
+           {c.b.x + c.dx, c.b.y + c.dy, c.b.u, c.b.v, c.b.c}, {c.c.x + c.dx, c.c.y + c.dy, c.c.u, c.c.v, c.c.c}, mode);
+      int visible = 0;
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 48; ++x) {
+          ASSERT_EQ(clipped.At(x, y), whole.At(x + c.dx, y + c.dy)) << c.what << " mode " << mode << " at " << x << "," << y;
+          visible += clipped.At(x, y) != 0;
+        }
+      EXPECT_GT(visible, 40) << c.what;
+    }
+  }
+}
+
+TEST_F(Triangles, EntirelyOffScreenDrawsNothing) {
+  const Corner cases[][3] = {
+      {{0, 24, 0, 0, 0}, {20, 30, 0, 0, 0}, {5, 40, 0, 0, 0}},
+      {{0, -20, 0, 0, 0}, {20, -1, 0, 0, 0}, {5, -5, 0, 0, 0}},
+      {{-20, 0, 0, 0, 0}, {-1, 10, 0, 0, 0}, {-5, 20, 0, 0, 0}},
+      {{32, 0, 0, 0, 0}, {60, 10, 0, 0, 0}, {40, 20, 0, 0, 0}},
+  };
+  for (const auto& t : cases) {
+    TestScreen s(32, 24, 0x1111);
+    Draw(tex.set, t[0], t[1], t[2], 6);
+    for (int y = 0; y < 24; ++y) EXPECT_EQ(Drawn(s, y, 0x1111).size(), 0u) << t[0].x << "," << t[0].y;
+    EXPECT_TRUE(s.GuardIntact());
+  }
+}
+
+TEST_F(Triangles, DarkFacesFallBackToTheFlatRamp) {
+  struct Case {
+    int mode;
+    Corner a, b, c;
+    bool flat;
+    int topLevel;
+  };
+  const Case cases[] = {
+      {6, {0, 0, 40, 0, 1}, {20, 0, 60, 0, 1}, {0, 10, 40, 0, 1}, true, 0},   // sum 3
+      {6, {0, 0, 40, 0, 2}, {20, 0, 60, 0, 1}, {0, 10, 40, 0, 1}, false, 1},  // sum 4: level 1
+      {7, {0, 0, 40, 0, 0}, {20, 0, 60, 0, 0}, {0, 10, 40, 0, 3}, true, 0},
+      {7, {0, 0, 40, 0, 0}, {20, 0, 60, 0, 4}, {0, 10, 40, 0, 0}, false, 4},
+  };
+  for (const Case& c : cases) {
+    TestScreen s(32, 16);
+    Draw(tex.set, c.a, c.b, c.c, c.mode);
+    int count = 0;
+    for (int y = 0; y < 16; ++y)
+      for (auto [x, p] : Drawn(s, y)) {
+        ++count;
+        if (c.flat) {
+          ASSERT_EQ(p, 0x0020) << c.mode << " " << x << "," << y;
+        } else {
+          // Textured: the shade entry of u (40 to 59) at a low level.
+          ASSERT_GE(p & 255, 40);
+          ASSERT_LE(p >> 8, c.topLevel);
+        }
+      }
+    EXPECT_GT(count, 100);
+    if (!c.flat && c.mode == 6) {
+      EXPECT_EQ(s.At(0, 0), 0x0100 | 40);  // level (2 + 1 + 1) / 3 = 1
+    }
+  }
+}
+
+TEST_F(Triangles, AdditiveModesOverBlackAndWhite) {
+  struct Case {
+    std::uint16_t texel, background, expected;
+  };
+  const Case cases[] = {
+      {0xFFFF, 0x0000, 0xF7DE}, {0x0821, 0x0000, 0x0000}, {0x1084, 0x0000, 0x1084}, {0x1234, 0x0000, 0x1214},
+      {0x1084, 0xFFFF, 0xFFFF}, {0x0000, 0xFFFF, 0xF7DE}, {0x0821, 0xFFFF, 0xF7DE},
+  };
+  std::vector<std::uint16_t> texels(65536);
+  TextureSet flat = tex.set;
+  flat.texels = texels.data();
+  for (int mode : {101, 666})
+    for (const Case& c : cases) {
+      std::fill(texels.begin(), texels.end(), c.texel);
+      TestScreen s(16, 8, c.background);
+      Draw(flat, {0, 0, 0, 0, 0}, {16, 0, 255, 0, 0}, {0, 8, 0, 255, 0}, mode);
+      EXPECT_EQ(s.At(0, 0), c.expected) << mode << " " << std::hex << c.texel;
+      EXPECT_EQ(s.At(7, 3), c.expected) << mode << " " << std::hex << c.texel;
+      EXPECT_EQ(s.At(15, 7), c.background);  // outside the triangle
+    }
+}
+
+// The carries of the texture walk must sample exactly floor(u / 256), floor(v / 256).
+TEST_F(Triangles, SpanSamplesTheNearestTexelBelowEachPosition) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 2000; ++trial) {
+    int n = static_cast<int>(rng() % 60) + 1;
+    auto endpoint = [&] { return static_cast<std::int32_t>(rng() % (256 * 256)); };
+    std::int32_t u0 = endpoint(), u1 = endpoint(), v0 = endpoint(), v1 = endpoint();
+    std::int32_t c0 = endpoint(), c1 = endpoint();
+    SpanStart s{u0, v0, c0, (u1 - u0) / n, (v1 - v0) / n, (c1 - c0) / n};
+    std::vector<std::uint16_t> five(n), seven(n);
+    FillSpanPlain(five.data(), n, tex.set, 5, 0, s);
+    FillSpanPlain(seven.data(), n, tex.set, 7, 0, s);
+    for (int k = 0; k < n; ++k) {
+      std::int32_t u = (u0 + k * s.du) >> 8, v = (v0 + k * s.dv) >> 8, c = (c0 + k * s.dc) >> 8;
+      ASSERT_EQ(five[k], u | v << 8) << trial << " " << k;
+      ASSERT_EQ(seven[k], c << 8 | u) << trial << " " << k;
+    }
+  }
+}
+
+// Pair stores and wide fills give what one pixel per store gives.
+TEST_F(Triangles, PairedSpanStoresMatchSinglePixelStores) {
+  std::mt19937 rng(11);
+  std::vector<std::uint16_t> randomTexels(65536), randomShade(65536);
+  std::vector<std::uint8_t> randomIndices(65536);
+  for (auto& t : randomTexels) t = static_cast<std::uint16_t>(rng());
+  for (auto& t : randomShade) t = static_cast<std::uint16_t>(rng());
+  for (auto& t : randomIndices) t = static_cast<std::uint8_t>(rng());
+  std::vector<std::uint16_t> ramp(tex.ramp);
+  ramp[0] = 0x5A5A;
+  TextureSet random{randomIndices.data(), randomTexels.data(), randomShade.data(), ramp.data()};
+  for (int trial = 0; trial < 3000; ++trial) {
+    int mode = std::vector<int>{5, 6, 7, 101, 666, FlatFillMode}[rng() % 6];
+    int n = static_cast<int>(rng() % 70), offset = static_cast<int>(rng() % 4);
+    auto endpoint = [&] { return static_cast<std::int32_t>(rng() % (256 * 256)); };
+    std::int32_t u0 = endpoint(), v0 = endpoint(), c0 = endpoint();
+    int steps = std::max(n, 1);
+    SpanStart s{u0, v0, c0, (endpoint() - u0) / steps, (endpoint() - v0) / steps, (endpoint() - c0) / steps};
+    std::uint32_t level = rng() % 256;
+    std::vector<std::uint16_t> wide(80), plain(80);
+    for (auto& p : wide) p = static_cast<std::uint16_t>(rng());
+    plain = wide;
+    FillSpan(wide.data() + offset, n, random, mode, level, s);
+    FillSpanPlain(plain.data() + offset, n, random, mode, level, s);
+    ASSERT_EQ(wide, plain) << "mode " << mode << " n " << n << " offset " << offset;
+  }
+}
+
+}  // namespace

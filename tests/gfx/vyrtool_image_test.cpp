@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "gfx_test_support.h"
+#include "writers/rle16_writer.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string Tool = std::string(VYR_BUILD_DIR) + "/vyrtool";
+
+int RunShell(const std::string& command) {
+  int status = std::system((command + " 2>/dev/null").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool HaveConvert() { return RunShell("command -v convert >/dev/null") == 0; }
+
+Bytes ReadAll(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The PNG's pixels as 8-bit RGB triples, read back by ImageMagick.
+Bytes PngPixels(const std::string& png) {
+  std::string rgb = png + ".rgb";
+  EXPECT_EQ(RunShell("convert '" + png + "' -depth 8 rgb:'" + rgb + "'"), 0);
+  return ReadAll(rgb);
+}
+
+// What the show makes of an 8-bit colour component: 6 bits in the palette, 5 in
+// red and blue; the PNG widens it back by repeating the top bits.
+std::uint8_t Shown(std::uint8_t component, bool greenChannel) {
+  std::uint32_t c = component >> 2;
+  if (greenChannel) return static_cast<std::uint8_t>(c << 2 | c >> 4);
+  c >>= 1;
+  return static_cast<std::uint8_t>(c << 3 | c >> 2);
+}
+
+TEST(VyrtoolImage, ShowsAPcxMadeByImageMagickInItsOwnColours) {
+  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  // 8 x 2 pixels, eight colours, each its own.
+  const Bytes rgb = {255, 0,   0,   0,   255, 0,   0,   0,   255, 255, 255, 255, 16,  32,  48,  128,
+                     64,  32,  252, 252, 252, 0,   0,   0,   0,   0,   255, 0,   0,   255, 16,  32,
+                     48,  16,  32,  48,  255, 0,   0,   255, 255, 255, 128, 64,  32,  0,   255, 0};
+  std::string ppm = WriteTempFile({}, ".ppm");
+  {
+    std::ofstream out(ppm, std::ios::binary);
+    out << "P6\n8 2\n255\n";
+    out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  }
+  std::string pcx = ppm + ".pcx", png = ppm + ".png";
+  ASSERT_EQ(RunShell("convert '" + ppm + "' -type Palette '" + pcx + "'"), 0);
+  Bytes file = ReadAll(pcx);
+  ASSERT_GT(file.size(), 897u);
+  ASSERT_EQ(file[3], 8) << "ImageMagick wrote a PCX that is not 256-colour";
+  ASSERT_EQ(file[65], 1);
+
+  ASSERT_EQ(RunShell("'" + Tool + "' image '" + pcx + "' --size 8x2 -o '" + png + "'"), 0);
+  Bytes shown = PngPixels(png);
+  ASSERT_EQ(shown.size(), rgb.size());
+  for (std::size_t i = 0; i < rgb.size(); ++i)
+    EXPECT_EQ(shown[i], Shown(rgb[i], i % 3 == 1)) << "pixel " << i / 3 << " channel " << i % 3;
+}
+
+TEST(VyrtoolImage, ShowsARunLengthPictureAsItsPixels) {
+  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  std::vector<std::uint16_t> pixels = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410, 0x8410, 0x8410};
+  std::string dvk = WriteTempFile(EncodeRle16(pixels.data(), 4, 2), ".DVK");
+  std::string png = dvk + ".png";
+  ASSERT_EQ(RunShell("'" + Tool + "' image '" + dvk + "' --size 4x2 -o '" + png + "'"), 0);
+  const Bytes expected = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255,
+                          0,   0, 0, 132, 130, 132, 132, 130, 132, 132, 130, 132};
+  EXPECT_EQ(PngPixels(png), expected);
+}
+
+TEST(VyrtoolImage, RefusesBadRequests) {
+  std::string dvk = WriteTempFile(Bytes(40, 0), ".dvk");
+  std::string out = dvk + ".png";
+  struct Case {
+    std::string args;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"image '" + dvk + "' -o '" + out + "'", 2},                       // no size
+      {"image '" + dvk + "' --size 0x4 -o '" + out + "'", 2},            // empty
+      {"image '" + dvk + "' --size 4by4 -o '" + out + "'", 2},           // not WxH
+      {"image '" + dvk + ".txt' --size 4x4 -o '" + out + "'", 1},        // not a picture
+      {"image '" + dvk + "x.dvk' --size 4x4 -o '" + out + "'", 1},       // missing
+      {"image '" + dvk + "' --size 4x4 -o /nonexistent/dir/out.png", 1},  // cannot write
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunShell("'" + Tool + "' " + c.args), c.exitCode) << c.args;
+  EXPECT_EQ(RunShell("'" + Tool + "' image '" + dvk + "' --size 4x4 -o '" + out + "'"), 0);
+}
+
+}  // namespace
