@@ -5,6 +5,7 @@
 #include "archive/memory_stream.h"
 #include "display/display.h"
 #include "engine3d/light.h"
+#include "gfx/colour_tables.h"
 #include "platform/cpu.h"
 #include "platform/exit_actions.h"
 
@@ -16,4 +17,5 @@ void RunStartupSteps() {
   InitDisplayGlobals();
   InitLightGlobals();
   AllocateStreamBuffer();
+  InitColourTables();
 }
