@@ -35,6 +35,15 @@ void TestCues(const PlayStatus& status) {
   }
 }
 
+void SwitchToScene(int scene) {
+  ResetSequencer();
+  for (int cue = 0; cue < 7 && cue < scene - 1; ++cue) {
+    SceneProc = CueScenes[cue];
+    CueFired[cue] = 1;
+  }
+  SceneTicks.store(0);
+}
+
 bool MainLoopPass() {
   MusicGetStatus(PlayHandle, &SongStatus);
   TestCues(SongStatus);

@@ -19,6 +19,9 @@ constexpr std::int32_t ClosingTicks = 600;
 void ResetSequencer();
 // Main-loop step 2: fires the cue the status matches, if any.
 void TestCues(const PlayStatus& status);
+// For the tools: scene 1 to 8 drawing from now on at SceneTicks 0, with the
+// cues of the scenes before it counted as fired.
+void SwitchToScene(int scene);
 // One pass of the main loop: status, cues, one frame. Returns true when the
 // loop should end (Escape held, or the last scene has run long enough).
 bool MainLoopPass();

@@ -1,5 +1,7 @@
 #include "host/console.h"
 
+#include "host/host.h"
+
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,6 +54,8 @@ void Draw(const std::vector<std::string>& devices, int choice, int rateIndex, bo
 }  // namespace
 
 bool RunSoundSetup(const std::vector<std::string>& devices, int* device, int* rate) {
+  // Offline there is no device to choose; without a terminal, nobody to ask.
+  if (CurrentHost() == HostKind::Offline) return true;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return true;
   int count = static_cast<int>(devices.size());
   int choice = (*device >= 0 && *device < count) ? *device : count;  // count = "No sound"

@@ -1,6 +1,5 @@
 // The vyr program itself, as a user starts it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,34 +8,18 @@
 #include <string>
 #include <thread>
 
+#include "support/run_command.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ShellRun {
-  std::string out;
-  int code;
-};
-
-ShellRun Shell(const std::string& command) {
-  ShellRun r{"", -1};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-bool Have(const char* program) { return Shell(std::string("command -v ") + program + " >/dev/null 2>&1").code == 0; }
 
 const std::string Vyr = std::string(VYR_BUILD_DIR) + "/vyr";
 
 TEST(VyrProgram, HelpWordsPrintTheOptionListAndExit0) {
   for (const char* word : {"help", "-h", "?", "/HELP", "Help"}) {
-    ShellRun r = Shell(Vyr + " " + "'" + word + "' </dev/null");
+    CommandResult r = RunCommand(Vyr + " " + "'" + word + "' </dev/null");
     EXPECT_EQ(r.code, 0) << word;
     EXPECT_EQ(r.out,
               "\n vyr - tamsel final release\n\n"
@@ -48,7 +31,7 @@ TEST(VyrProgram, HelpWordsPrintTheOptionListAndExit0) {
 }
 
 TEST(VyrProgram, WithoutADisplayTheVideoStartupFailsWithCode6) {
-  ShellRun r = Shell("cd " VYR_BUILD_DIR " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + Vyr +
+  CommandResult r = RunCommand("cd " VYR_BUILD_DIR " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + Vyr +
                 " </dev/null 2>/dev/null");
   EXPECT_EQ(r.code, 6);
   EXPECT_EQ(r.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n");
@@ -57,34 +40,34 @@ TEST(VyrProgram, WithoutADisplayTheVideoStartupFailsWithCode6) {
 // A real window on a virtual X server: the show runs until Escape arrives
 // through the window, then shuts down and reports.
 TEST(VyrProgram, InAWindowEscapeEndsTheShowWithTheReport) {
-  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  if (!ProgramAvailable("Xvfb") || !ProgramAvailable("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
   const std::string display = ":" + std::to_string(90 + getpid() % 500);
   fs::path dir = fs::temp_directory_path() / ("vyr-window-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  Shell("Xvfb " + display + " -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & echo $! > " +
+  RunCommand("Xvfb " + display + " -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & echo $! > " +
         (dir / "xvfb.pid").string());
   const std::string env = "DISPLAY=" + display + " SDL_AUDIODRIVER=dummy ";
-  for (int i = 0; i < 50 && Shell(env + "xdotool getmouselocation >/dev/null 2>&1").code != 0; ++i)
+  for (int i = 0; i < 50 && RunCommand(env + "xdotool getmouselocation >/dev/null 2>&1").code != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   const std::string out = (dir / "out.txt").string();
-  Shell("(cd " VYR_BUILD_DIR " && " + env + Vyr + " </dev/null >" + out + " 2>/dev/null; echo $? >> " + out +
+  RunCommand("(cd " VYR_BUILD_DIR " && " + env + Vyr + " </dev/null >" + out + " 2>/dev/null; echo $? >> " + out +
         ") >/dev/null 2>&1 &");
-  ShellRun window{"", 1};
+  CommandResult window{"", 1};
   for (int i = 0; i < 100 && window.code != 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    window = Shell(env + "xdotool search --name '^vyr$' 2>/dev/null");
+    window = RunCommand(env + "xdotool search --name '^vyr$' 2>/dev/null");
   }
   ASSERT_EQ(window.code, 0) << "no window appeared";
   // Escape held down (a press and release between two frames would go unseen).
-  ShellRun result{"", 1};
-  Shell(env + "xdotool search --name '^vyr$' windowfocus --sync keydown Escape >/dev/null 2>&1");
+  CommandResult result{"", 1};
+  RunCommand(env + "xdotool search --name '^vyr$' windowfocus --sync keydown Escape >/dev/null 2>&1");
   for (int i = 0; i < 60; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    result = Shell("cat " + out);
+    result = RunCommand("cat " + out);
     if (result.out.find(" fps\n\n0\n") != std::string::npos) break;
   }
-  Shell("kill $(cat " + (dir / "xvfb.pid").string() + ") 2>/dev/null");
+  RunCommand("kill $(cat " + (dir / "xvfb.pid").string() + ") 2>/dev/null");
   fs::remove_all(dir);
   EXPECT_NE(result.out.find("still time left 2 chew some shrooms.. \n vyr - tamsel final release\n"), std::string::npos)
       << result.out;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/console.h"
+#include "host/host.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ Outcome TypeInto(const std::vector<std::string>& keys) {
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     close(fds[0]);
+    StartHost(HostKind::Window);  // a user at a terminal
     int device = 0, rate = 44100;
     bool ok = host::RunSoundSetup({"Speakers", "Headphones"}, &device, &rate);
     Outcome o{ok, device, rate};
@@ -75,6 +77,7 @@ TEST(SoundSetup, EnterAcceptsTheChoiceAndEscapeCancels) {
 }
 
 TEST(SoundSetup, WithoutATerminalTheDefaultsAreTakenWithoutAsking) {
+  StartHost(HostKind::Window);
   int device = 1, rate = 22050;
   // The test's standard input is not a terminal under CTest; make sure.
   int saved = dup(STDIN_FILENO);
@@ -88,6 +91,7 @@ TEST(SoundSetup, WithoutATerminalTheDefaultsAreTakenWithoutAsking) {
   close(saved);
   EXPECT_EQ(device, 1);
   EXPECT_EQ(rate, 22050);
+  StartHost(HostKind::Offline);
 }
 
 }  // namespace

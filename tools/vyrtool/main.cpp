@@ -8,6 +8,9 @@
 int CmdLs(int argc, char** argv);
 int CmdModel(int argc, char** argv);
 int CmdImage(int argc, char** argv);
+int CmdFrame(int argc, char** argv);
+int CmdCapture(int argc, char** argv);
+int CmdBench(int argc, char** argv);
 
 namespace {
 
@@ -15,6 +18,9 @@ const ToolCommand Commands[] = {
     {"ls", "vyrtool ls ARCHIVE", CmdLs},
     {"model", "vyrtool model FILE [--archive ARCHIVE]", CmdModel},
     {"image", "vyrtool image FILE --size WxH -o OUT.png [--archive ARCHIVE]", CmdImage},
+    {"frame", "vyrtool frame TICK... -o OUT.png [--scene N] [--data DIR] [WORD...]", CmdFrame},
+    {"capture", "vyrtool capture OUT.mp4 [--from TICK] [--frames N] [--data DIR] [WORD...]", CmdCapture},
+    {"bench", "vyrtool bench [--frames N] [--data DIR] [WORD...]", CmdBench},
 };
 
 void PrintUsage(FILE* out) {

@@ -1,0 +1,86 @@
+#include "offline_show.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "driver/console_out.h"
+#include "driver/demo.h"
+#include "driver/options.h"
+#include "driver/sequencer.h"
+#include "driver/startup.h"
+#include "host/host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The directory of the running vyrtool, where the build leaves the data.
+std::string ProgramDirectory() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : self.parent_path().string();
+}
+
+bool HasShowData(const fs::path& dir) {
+  return fs::is_regular_file(dir / "system.xm") && fs::is_regular_file(dir / "vyr.dat");
+}
+
+}  // namespace
+
+bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::string& error) {
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--data") {
+      if (i + 1 >= args.size()) {
+        error = "--data needs a directory";
+        return false;
+      }
+      options.dataDir = args[++i];
+    } else if (args[i].rfind("--", 0) == 0) {
+      rest.push_back(args[i]);  // the command's own option
+      if (i + 1 < args.size()) rest.push_back(args[++i]);
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  args = rest;
+  return true;
+}
+
+bool StartOfflineShow(const ShowOptions& options, std::string& error) {
+  fs::path dir = options.dataDir;
+  if (dir.empty()) dir = HasShowData(".") ? fs::path(".") : fs::path(ProgramDirectory());
+  if (!HasShowData(dir)) {
+    error = "no vyr.dat and system.xm in " + dir.string() + " (give --data DIR)";
+    return false;
+  }
+  std::error_code ec;
+  fs::current_path(dir, ec);
+  if (ec) {
+    error = dir.string() + ": " + ec.message();
+    return false;
+  }
+  StartHost(HostKind::Offline);
+  std::vector<const char*> argv = {"vyr"};
+  for (const std::string& w : options.words) argv.push_back(w.c_str());
+  SetCommandLine(static_cast<int>(argv.size()), argv.data());
+  ConsoleOut = stderr;
+  RunStartupSteps();
+  StartShow();
+  std::fputc('\n', stderr);
+  return true;
+}
+
+bool RunOfflineFrame() {
+  bool done = MainLoopPass();
+  OfflineAdvanceFrame();
+  return done;
+}
+
+void JumpToScene(int scene) { SwitchToScene(scene); }
+
+const std::uint16_t* ShownPage() {
+  return reinterpret_cast<const std::uint16_t*>(VideoMemory() + std::uint32_t(DisplayStartLine()) * 1280u);
+}
