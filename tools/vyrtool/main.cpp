@@ -6,11 +6,15 @@
 
 // Each command is defined in its own file.
 int CmdLs(int argc, char** argv);
+int CmdCat(int argc, char** argv);
+int CmdPack(int argc, char** argv);
 
 namespace {
 
 const ToolCommand Commands[] = {
     {"ls", "vyrtool ls ARCHIVE", CmdLs},
+    {"cat", "vyrtool cat ARCHIVE NAME [--offset N] [--count N]", CmdCat},
+    {"pack", "vyrtool pack ARCHIVE [--stored] FILE...", CmdPack},
 };
 
 void PrintUsage(FILE* out) {
