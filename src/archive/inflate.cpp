@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::uint32_t InputBufferSize = 4096;
 constexpr std::uint32_t MaxMatch = 258;
+// Room after the window for the last eight-byte step of a match copy.
+constexpr std::uint32_t WindowSlack = 8;
 
 // Table entries. Each level of a table is one allocation of these; a first-level
 // entry may link to a sub-table for the codes longer than the first level.
@@ -308,20 +310,27 @@ inline void CopyMatch(std::uint8_t* window, std::uint32_t position, std::uint32_
   }
   const std::uint8_t* from = out - distance;
   if (distance >= 8) {
-    // Each eight-byte step reads only bytes that are already final.
-    while (len >= 8) {
-      std::uint64_t v;
+    // Eight bytes at a time, each step reading only bytes that are already
+    // final. The step past the end overwrites up to seven old bytes that a
+    // later match may still need, so they are put back.
+    std::uint8_t* end = out + len;
+    std::uint64_t kept, v;
+    std::memcpy(&kept, end, 8);
+    do {
       std::memcpy(&v, from, 8);
       std::memcpy(out, &v, 8);
       from += 8;
       out += 8;
-      len -= 8;
-    }
-    while (len--) *out++ = *from++;
+    } while (out < end);
+    std::memcpy(end, &kept, 8);
     return;
   }
   if (distance == 1) {
     std::memset(out, *from, len);
+    return;
+  }
+  if (len <= 16) {
+    while (len--) *out++ = *from++;
     return;
   }
   // A short period: copy the pattern so far, doubling it each step.
@@ -394,6 +403,15 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
         bitCount -= e.bits;
         if (e.op == OpLiteral) {
           window[position++] = static_cast<std::uint8_t>(e.value);
+          // At least 33 bits are left: enough for another literal, not for a match.
+          e = literals.root[bits & literalMask];
+          if (e.op & OpLink)
+            e = literals.sub[e.value + ((bits >> literals.rootBits) & ((1u << (e.op & 0x0F)) - 1))];
+          if (e.op == OpLiteral) {
+            bits >>= e.bits;
+            bitCount -= e.bits;
+            window[position++] = static_cast<std::uint8_t>(e.value);
+          }
           continue;
         }
         if (!(e.op & OpBase)) {
@@ -601,7 +619,7 @@ std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t com
   const Checkpoint start{};
   const Checkpoint& from = checkpoint ? *checkpoint : start;
   // Zeroed, so that a stream reaching back before its start copies zeros.
-  State.window = static_cast<std::uint8_t*>(std::calloc(InflateWindowSize, 1));
+  State.window = static_cast<std::uint8_t*>(std::calloc(InflateWindowSize + WindowSlack, 1));
   if (!State.window) return InflateNoMemory;
   std::int32_t result;
   if (!RestoreWindow(from) || from.windowPosition > InflateWindowSize || from.bitCount > 16) {

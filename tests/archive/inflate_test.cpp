@@ -275,6 +275,43 @@ TEST(Inflate, RestoresCheckpointWindowPiecesAndRefusesThoseOutsideTheWindow) {
   }
 }
 
+// Matches reaching back the whole window read the oldest bytes, also right
+// after a short match ends next to them; zlib's inflate is the reference.
+TEST(Inflate, MatchesReachingBackTheWholeWindowReadTheOldestBytes) {
+  Bytes random = RandomBytes(40000, 8);
+  BitWriter w;
+  w.Put(1, 1);
+  w.Put(1, 2);
+  auto literal = [&](std::uint8_t v) { v < 144 ? w.PutCode(0x30u + v, 8) : w.PutCode(0x190u + v - 144, 9); };
+  auto match = [&](std::uint32_t lengthCode, std::uint32_t distanceCode, std::uint32_t extra, std::uint32_t extraBits) {
+    w.PutCode(lengthCode - 256, 7);
+    w.PutCode(distanceCode, 5);
+    w.Put(extra, extraBits);
+  };
+  for (std::uint32_t i = 0; i < 35000; ++i) literal(random[i]);
+  match(257, 5, 1, 1);       // length 3, distance 8
+  match(257, 29, 8189, 13);  // length 3, distance 32766
+  match(264, 29, 8191, 13);  // length 10, distance 32768
+  for (std::uint32_t i = 35000; i < 40000; ++i) literal(random[i]);
+  match(264, 29, 8180, 13);  // length 10, distance 32757
+  w.PutCode(0, 7);
+
+  Bytes expected(50000);
+  z_stream z{};
+  ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+  z.next_in = w.bytes.data();
+  z.avail_in = static_cast<uInt>(w.bytes.size());
+  z.next_out = expected.data();
+  z.avail_out = static_cast<uInt>(expected.size());
+  ASSERT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  expected.resize(z.total_out);
+  inflateEnd(&z);
+  ASSERT_EQ(expected.size(), 40026u);
+  InflateResult r = InflateBytes(w.bytes, 0, 50000);
+  EXPECT_EQ(r.result, InflateDone);
+  EXPECT_EQ(r.out, expected);
+}
+
 TEST(Inflate, StartsFromTheCheckpointBitsAndInputOffset) {
   // "ab" as a fixed block whose first 11 bits sit in the checkpoint's bit
   // buffer; the input resumes at the stream's second byte.
