@@ -329,3 +329,15 @@ TEST(Inflate, StartsFromTheCheckpointBitsAndInputOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one failure that ends the run: the archive file cannot be positioned.
+TEST(InflateDeathTest, AFailedSeekEndsTheRunWithARunTimeError) {
+  std::uint8_t out[4];
+  InflateRequest request{0, 4, out, 0};
+  EXPECT_EXIT(Inflate(-1, 0, 100, MethodDeflated, nullptr, request), ::testing::ExitedWithCode(DosInvalidHandle),
+              "Runtime error 6");
+}
+
+}  // namespace
