@@ -230,7 +230,6 @@ struct Decoder {
   std::uint64_t target, end;
   std::uint8_t* destination;
   std::uint32_t delivered;
-  bool complete;
 };
 
 Decoder State;
@@ -283,7 +282,6 @@ bool OutputStage(std::uint32_t n) {
     State.delivered += static_cast<std::uint32_t>(last - first);
   }
   State.outputBase = last;
-  State.complete = complete;
   return complete;
 }
 
@@ -608,8 +606,6 @@ std::int32_t DecodeBlocks() {
   return InflateDone;
 }
 
-[[noreturn]] void StopOnSeekFailure(std::int32_t error) { DosRunTimeError(error); }
-
 }  // namespace
 
 std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t compressedSize, std::int32_t method,
@@ -627,7 +623,7 @@ std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t com
   } else {
     if (std::int32_t error = DosSeek(file, dataOffset + from.inputOffset)) {
       std::free(State.window);
-      StopOnSeekFailure(error);
+      DosRunTimeError(error);  // the one failure that ends the run
     }
     State.file = file;
     State.inputCount = from.inputOffset;
@@ -642,7 +638,6 @@ std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t com
     State.end = std::uint64_t{request.target} + request.count;
     State.destination = request.destination;
     State.delivered = 0;
-    State.complete = false;
     result = DecodeBlocks();
     request.delivered = State.delivered;
   }
