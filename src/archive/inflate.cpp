@@ -307,38 +307,34 @@ inline void CopyMatch(std::uint8_t* window, std::uint32_t position, std::uint32_
     distance = static_cast<std::uint32_t>(out - window);  // the rest comes from window byte 0
   }
   const std::uint8_t* from = out - distance;
-  if (distance >= 8) {
-    // Eight bytes at a time, each step reading only bytes that are already
-    // final. The step past the end overwrites up to seven old bytes that a
-    // later match may still need, so they are put back.
-    std::uint8_t* end = out + len;
-    std::uint64_t kept, v;
-    std::memcpy(&kept, end, 8);
-    do {
-      std::memcpy(&v, from, 8);
-      std::memcpy(out, &v, 8);
-      from += 8;
-      out += 8;
-    } while (out < end);
-    std::memcpy(end, &kept, 8);
-    return;
+  if (distance < 8) {
+    if (distance == 1) {
+      std::memset(out, *from, len);
+      return;
+    }
+    // A short period: the first eight bytes one by one; after them the
+    // pattern repeats at a distance of whole periods of at least eight.
+    std::uint32_t head = len < 8 ? len : 8;
+    for (std::uint32_t i = 0; i < head; ++i) out[i] = from[i];
+    out += head;
+    len -= head;
+    if (!len) return;
+    distance *= (8 + distance - 1) / distance;
+    from = out - distance;
   }
-  if (distance == 1) {
-    std::memset(out, *from, len);
-    return;
-  }
-  if (len <= 16) {
-    while (len--) *out++ = *from++;
-    return;
-  }
-  // A short period: copy the pattern so far, doubling it each step.
-  while (len) {
-    std::uint32_t n = static_cast<std::uint32_t>(out - from);
-    if (n > len) n = len;
-    std::memcpy(out, from, n);
-    out += n;
-    len -= n;
-  }
+  // Eight bytes at a time, each step reading only bytes that are already
+  // final. The step past the end overwrites up to seven old bytes that a
+  // later match may still need, so they are put back.
+  std::uint8_t* end = out + len;
+  std::uint64_t kept, v;
+  std::memcpy(&kept, end, 8);
+  do {
+    std::memcpy(&v, from, 8);
+    std::memcpy(out, &v, 8);
+    from += 8;
+    out += 8;
+  } while (out < end);
+  std::memcpy(end, &kept, 8);
 }
 
 // Result of a block: negative error, 0 block done, 1 request complete.
