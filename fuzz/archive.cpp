@@ -20,15 +20,15 @@ void ReadAt(ArchiveFile& file, std::uint32_t position, std::uint32_t count) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Work in an empty folder, so that member names meet no ordinary files.
+  char dir[] = "/tmp/vyr-fuzz-archive-XXXXXX";
+  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  AllocateStreamBuffer();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool ready = [] {
-    // Work in an empty folder, so that member names meet no ordinary files.
-    char dir[] = "/tmp/vyr-fuzz-archive-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
-    AllocateStreamBuffer();
-    return true;
-  }();
-  (void)ready;
   FILE* out = std::fopen("fuzz.dat", "wb");
   if (!out || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0) std::abort();
 
