@@ -1,21 +1,228 @@
-// Ordinary files only, for now: the ZIP members follow.
 #include "archive/archive_file.h"
 
 #include <cstring>
+#include <new>
+
+#include "archive/inflate.h"
 
 std::int32_t ArchiveError = 0;
+Archive* ArchiveList = nullptr;
 
-Archive* OpenArchive(const char*) {
-  ArchiveError = ArchiveFileNotFound;
-  return nullptr;
+namespace {
+
+constexpr std::uint32_t LocalHeaderSignature = 0x04034B50;
+constexpr std::uint32_t CentralHeaderSignature = 0x02014B50;
+constexpr std::uint32_t EndRecordSignature = 0x06054B50;
+constexpr std::uint32_t EndRecordSize = 22;
+constexpr std::uint32_t EndSearchSpan = 1500;
+constexpr std::uint8_t IndexEndMarker = 0xFF;
+constexpr std::uint32_t CheckpointHeadSize = 16;
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t U32(const std::uint8_t* p) { return U16(p) | static_cast<std::uint32_t>(U16(p + 2)) << 16; }
+
+char NormalisedChar(char c) {
+  if (c == '/') return '\\';
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  return c;
+}
+
+// Reads exactly count bytes or reports false.
+bool ReadExactly(DosHandle file, void* destination, std::uint32_t count) {
+  std::uint32_t got = 0;
+  return DosRead(file, destination, count, &got) == 0 && got == count;
+}
+
+void FreeCheckpoints(Checkpoint* list) {
+  while (list) {
+    Checkpoint* next = list->next;
+    delete[] list->windowData;
+    delete list;
+    list = next;
+  }
+}
+
+// Appends a copy of the record to the member's list unless a checkpoint with
+// the same input offset is already there.
+void AddCheckpoint(MemberEntry* member, const Checkpoint& record) {
+  Checkpoint** tail = &member->checkpoints;
+  for (; *tail; tail = &(*tail)->next)
+    if ((*tail)->inputOffset == record.inputOffset) return;
+  Checkpoint* copy = new (std::nothrow) Checkpoint(record);
+  if (!copy) return;
+  copy->next = nullptr;
+  copy->windowData = nullptr;
+  if (record.windowDataSize) {
+    copy->windowData = new (std::nothrow) std::uint8_t[record.windowDataSize];
+    if (!copy->windowData) {
+      delete copy;
+      return;
+    }
+    std::memcpy(copy->windowData, record.windowData, record.windowDataSize);
+  }
+  *tail = copy;
+}
+
+void ScanLocalHeaders(Archive* archive) {
+  MemberEntry** tail = &archive->members;
+  std::uint32_t position = 0;
+  for (;;) {
+    std::uint8_t signature[4] = {};
+    if (!ReadExactly(archive->file, signature, 4)) return;
+    std::uint32_t value = U32(signature);
+    if (value != LocalHeaderSignature) return;  // the central directory, or not a header at all
+    std::uint8_t header[26];
+    if (!ReadExactly(archive->file, header, sizeof header)) return;
+    std::uint32_t nameLength = U16(header + 22);
+    std::uint32_t extraLength = U16(header + 24);
+    if (nameLength > MaxMemberName || extraLength > 255) return;
+    char name[MaxMemberName + 1] = {};
+    std::uint8_t extra[255];
+    if (!ReadExactly(archive->file, name, nameLength) || !ReadExactly(archive->file, extra, extraLength)) return;
+    std::uint64_t dataOffset = std::uint64_t{position} + 30 + nameLength + extraLength;
+    std::uint64_t next = dataOffset + U32(header + 14);
+    // A size that carries the next header past 4 GB would wrap around to an
+    // earlier header and scan forever.
+    if (next > UINT32_MAX) return;
+    if (MemberEntry* entry = new (std::nothrow) MemberEntry{}) {
+      std::memcpy(entry->name, name, sizeof name);
+      entry->method = U16(header + 4);
+      entry->dataOffset = static_cast<std::uint32_t>(dataOffset);
+      entry->compressedSize = U32(header + 14);
+      entry->uncompressedSize = U32(header + 18);
+      *tail = entry;
+      tail = &entry->next;
+    }
+    position = static_cast<std::uint32_t>(next);
+    if (DosSeek(archive->file, position) != 0) return;
+  }
+}
+
+// Reads the blocks of the "OMZ" index: a name, its checkpoint records, FFh.
+void ParseCheckpointIndex(Archive* archive, const std::uint8_t* comment, std::uint32_t size) {
+  if (size < 3 || std::memcmp(comment, "OMZ", 3) != 0) return;
+  std::uint32_t at = 3;
+  while (at < size) {
+    const std::uint8_t* nul = static_cast<const std::uint8_t*>(std::memchr(comment + at, 0, size - at));
+    // A name without its NUL, or longer than a member name can be, ends the index.
+    if (!nul || static_cast<std::uint32_t>(nul - (comment + at)) > MaxMemberName) return;
+    const char* name = reinterpret_cast<const char*>(comment + at);
+    at = static_cast<std::uint32_t>(nul - comment) + 1;
+    while (at < size) {
+      if (comment[at] == IndexEndMarker) {
+        ++at;
+        break;
+      }
+      if (size - at < CheckpointHeadSize || size - at - CheckpointHeadSize < U16(comment + at + 14)) {
+        at = size;  // the record runs past the comment: dropped, and nothing follows
+        break;
+      }
+      const std::uint8_t* head = comment + at;
+      Checkpoint record{};
+      record.inputOffset = U32(head);
+      record.outputBase = U32(head + 4);
+      record.bitBuffer = U16(head + 8);
+      record.bitCount = head[10];
+      record.windowPosition = U16(head + 12);
+      record.windowDataSize = U16(head + 14);
+      record.windowData = const_cast<std::uint8_t*>(head + CheckpointHeadSize);
+      for (MemberEntry* m = archive->members; m; m = m->next)
+        if (NamesMatch(m->name, name)) AddCheckpoint(m, record);
+      at += CheckpointHeadSize + record.windowDataSize;
+    }
+  }
+}
+
+void ReadCheckpointIndex(Archive* archive) {
+  std::uint32_t saved = 0;
+  ArchiveError = DosTell(archive->file, &saved);
+  std::uint32_t fileSize = 0;
+  ArchiveError = DosFileSize(archive->file, &fileSize);
+  if (ArchiveError == 0) {
+    std::uint32_t span = fileSize < EndSearchSpan ? fileSize : EndSearchSpan;
+    std::uint8_t tail[EndSearchSpan];
+    std::uint32_t got = 0;
+    ArchiveError = DosSeek(archive->file, fileSize - span);
+    if (ArchiveError == 0) ArchiveError = DosRead(archive->file, tail, span, &got);
+    for (std::uint32_t i = 0; ArchiveError == 0 && i + EndRecordSize <= got; ++i) {
+      if (U32(tail + i) != EndRecordSignature) continue;
+      std::uint32_t length = U16(tail + i + 20);
+      std::uint8_t comment[65535];
+      std::uint32_t commentRead = 0;
+      ArchiveError = DosSeek(archive->file, fileSize - span + i + EndRecordSize);
+      if (ArchiveError == 0) ArchiveError = DosRead(archive->file, comment, length, &commentRead);
+      // A comment cut short by the end of the file is taken as far as it goes.
+      if (ArchiveError == 0) ParseCheckpointIndex(archive, comment, commentRead);
+      break;
+    }
+  }
+  ArchiveError = DosSeek(archive->file, saved);
+}
+
+void Unlink(Archive* archive) {
+  for (Archive** link = &ArchiveList; *link; link = &(*link)->next)
+    if (*link == archive) {
+      *link = archive->next;
+      return;
+    }
+}
+
+bool IsOpenMember(const ArchiveFile& file) { return file.handle == MemberHandle && file.mode == FileModeMember; }
+bool IsOpenOrdinary(const ArchiveFile& file) { return file.mode == FileModeOrdinary; }
+
+}  // namespace
+
+void NormaliseName(char* name) {
+  for (; *name; ++name) *name = NormalisedChar(*name);
+}
+
+bool NamesMatch(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (NormalisedChar(*a) != NormalisedChar(*b)) return false;
+  return *a == *b;
+}
+
+Archive* OpenArchive(const char* name) {
+  ArchiveError = 0;
+  Archive* archive = new (std::nothrow) Archive{};
+  if (!archive) {
+    ArchiveError = ArchiveNoMemory;
+    return nullptr;
+  }
+  Archive** link = &ArchiveList;
+  while (*link) link = &(*link)->next;
+  *link = archive;
+  if (std::int32_t error = DosOpenRead(name, &archive->file)) {
+    ArchiveError = error;
+    Unlink(archive);
+    delete archive;
+    return nullptr;
+  }
+  ScanLocalHeaders(archive);
+  ReadCheckpointIndex(archive);
+  return archive;
 }
 
 void CloseArchive(Archive* archive) {
   ArchiveError = 0;
-  if (!archive) ArchiveError = ArchiveNoArchive;
+  if (!archive) {
+    ArchiveError = ArchiveNoArchive;
+    return;
+  }
+  for (MemberEntry* m = archive->members; m;) {
+    MemberEntry* next = m->next;
+    FreeCheckpoints(m->checkpoints);
+    delete m;
+    m = next;
+  }
+  ArchiveError = DosClose(archive->file);
+  Unlink(archive);
+  delete archive;
 }
 
-void CloseAllArchives() {}
+void CloseAllArchives() {
+  while (ArchiveList) CloseArchive(ArchiveList);
+}
 
 void AssignFile(ArchiveFile& file, const char* name) {
   std::memset(&file, 0, sizeof file);
@@ -26,53 +233,126 @@ void AssignFile(ArchiveFile& file, const char* name) {
 
 void ResetFile(ArchiveFile& file) {
   ArchiveError = 0;
-  if (!DosFileExists(file.name)) {
+  if (DosFileExists(file.name)) {
+    DosHandle handle;
+    if (std::int32_t error = DosOpenRead(file.name, &handle)) {
+      ArchiveError = error;
+      return;
+    }
+    file.handle = handle;
+    file.mode = FileModeOrdinary;
+    return;
+  }
+  if (!ArchiveList) {
     ArchiveError = ArchiveFileNotFound;
     return;
   }
-  DosHandle h;
-  if (std::int32_t e = DosOpenRead(file.name, &h)) {
-    ArchiveError = e;
-    return;
-  }
-  file.handle = h;
-  file.mode = FileModeOrdinary;
+  for (Archive* archive = ArchiveList; archive; archive = archive->next)
+    for (MemberEntry* m = archive->members; m; m = m->next) {
+      if (!NamesMatch(m->name, file.name)) continue;
+      char name[sizeof file.name];
+      std::memcpy(name, file.name, sizeof name);
+      std::memset(&file, 0, sizeof file);
+      std::memcpy(file.name, name, sizeof name);
+      file.handle = MemberHandle;
+      file.mode = FileModeMember;
+      file.archive = archive;
+      file.method = m->method;
+      file.dataOffset = m->dataOffset;
+      file.compressedSize = m->compressedSize;
+      file.uncompressedSize = m->uncompressedSize;
+      file.position = 0;
+      file.checkpoints = m->checkpoints;
+      return;
+    }
+  ArchiveError = ArchiveFileNotFound;
 }
 
-static bool IsOpenOrdinary(const ArchiveFile& file) { return file.mode == FileModeOrdinary; }
-
 std::int32_t FileLength(ArchiveFile& file) {
+  if (IsOpenMember(file)) return static_cast<std::int32_t>(file.uncompressedSize);
   std::uint32_t size = 0;
-  if (IsOpenOrdinary(file)) ArchiveError = DosFileSize(file.handle, &size);
+  ArchiveError = IsOpenOrdinary(file) ? DosFileSize(file.handle, &size) : DosFileNotOpen;
   return static_cast<std::int32_t>(size);
 }
 
 std::int32_t FilePosition(ArchiveFile& file) {
-  std::uint32_t pos = 0;
-  if (IsOpenOrdinary(file)) ArchiveError = DosTell(file.handle, &pos);
-  return static_cast<std::int32_t>(pos);
+  if (IsOpenMember(file)) return static_cast<std::int32_t>(file.position);
+  std::uint32_t position = 0;
+  ArchiveError = IsOpenOrdinary(file) ? DosTell(file.handle, &position) : DosFileNotOpen;
+  return static_cast<std::int32_t>(position);
 }
 
 void SeekFile(ArchiveFile& file, std::uint32_t position) {
   ArchiveError = 0;
-  if (file.handle == 0) { ArchiveError = ArchiveNotOpen; return; }
-  if (!IsOpenOrdinary(file)) { ArchiveError = DosFileNotOpen; return; }
-  ArchiveError = DosSeek(file.handle, position);
+  if (file.handle == 0) {
+    ArchiveError = ArchiveNotOpen;
+    return;
+  }
+  if (IsOpenMember(file)) {
+    if (position > file.uncompressedSize) {
+      ArchiveError = ArchiveSeekBeyondEnd;
+      return;
+    }
+    file.position = position;
+    if (file.method == 0) ArchiveError = DosSeek(file.archive->file, file.dataOffset + position);
+    return;
+  }
+  ArchiveError = IsOpenOrdinary(file) ? DosSeek(file.handle, position) : DosFileNotOpen;
 }
 
 void ReadBlock(ArchiveFile& file, void* destination, std::uint32_t count) {
   ArchiveError = 0;
   if (count == 0) return;
-  if (file.handle == 0) { ArchiveError = ArchiveNotOpen; return; }
-  if (!IsOpenOrdinary(file)) { ArchiveError = DosFileNotOpen; return; }
-  std::uint32_t got = 0;
-  ArchiveError = DosRead(file.handle, destination, count, &got);
+  if (file.handle == 0) {
+    ArchiveError = ArchiveNotOpen;
+    return;
+  }
+  if (!IsOpenMember(file)) {
+    std::uint32_t got = 0;
+    ArchiveError = IsOpenOrdinary(file) ? DosRead(file.handle, destination, count, &got) : DosFileNotOpen;
+    return;
+  }
+  if (file.position >= file.uncompressedSize) return;
+  if (count > file.uncompressedSize - file.position) count = file.uncompressedSize - file.position;
+
+  if (file.method == 0) {
+    if ((ArchiveError = DosSeek(file.archive->file, file.dataOffset + file.position)) != 0) return;
+    std::uint32_t got = 0;
+    if ((ArchiveError = DosRead(file.archive->file, destination, count, &got)) != 0) return;
+    file.position += got;
+    return;
+  }
+
+  // Resume from the checkpoint nearest below the position; the first of equals wins.
+  const Checkpoint* from = nullptr;
+  for (const Checkpoint* c = file.checkpoints; c; c = c->next)
+    if (c->outputBase < file.position && (!from || c->outputBase > from->outputBase)) from = c;
+  InflateRequest request{file.position, count, static_cast<std::uint8_t*>(destination), 0};
+  std::int32_t result =
+      Inflate(file.archive->file, file.dataOffset, file.compressedSize, file.method, from, request);
+  switch (result) {
+    case InflateDone: file.position += count; break;
+    case InflateDataRanOut: ArchiveError = ArchiveDataRanOut; break;
+    case InflateBadData: ArchiveError = ArchiveBadData; break;
+    case InflateBadMethod: ArchiveError = ArchiveBadMethod; break;
+    default: ArchiveError = result; break;
+  }
 }
 
 void CloseFile(ArchiveFile& file) {
   ArchiveError = 0;
-  if (file.handle == 0) { ArchiveError = ArchiveNotOpen; return; }
-  if (!IsOpenOrdinary(file)) { ArchiveError = DosFileNotOpen; return; }
+  if (file.handle == 0) {
+    ArchiveError = ArchiveNotOpen;
+    return;
+  }
+  if (IsOpenMember(file)) {
+    std::memset(&file, 0, sizeof file);
+    return;
+  }
+  if (!IsOpenOrdinary(file)) {
+    ArchiveError = DosFileNotOpen;
+    return;
+  }
   ArchiveError = DosClose(file.handle);
   file.mode = FileModeAssigned;
 }

@@ -5,10 +5,6 @@
 
 #include "host/dos_file.h"
 
-struct Archive;
-struct MemberEntry;
-struct Checkpoint;
-
 // The last error of the layer; 0 means none. Most operations clear it first.
 extern std::int32_t ArchiveError;
 
@@ -26,10 +22,45 @@ constexpr std::int32_t FileModeMember = 0xD7B4;
 constexpr std::int32_t FileModeOrdinary = 0xD7B1;  // the platform's read-only mode
 constexpr std::int32_t MemberHandle = 0xFFFF;
 
+constexpr std::uint32_t MaxMemberName = 255;
+
+// A saved Deflate decoder state inside one member: decoding can resume here
+// instead of at the member's first byte.
+struct Checkpoint {
+  std::uint32_t inputOffset;     // A: bytes from the start of the member's data
+  std::uint32_t outputBase;      // B: the uncompressed position of window byte 0
+  std::uint16_t bitBuffer;
+  std::uint8_t bitCount;
+  std::uint16_t windowPosition;  // D
+  std::uint16_t windowDataSize;  // E
+  // Pieces to restore: offset (2 bytes), length L (2 bytes), L bytes; repeated.
+  std::uint8_t* windowData;
+  Checkpoint* next;
+};
+
+struct MemberEntry {
+  char name[MaxMemberName + 1];  // as stored in the local header
+  std::int32_t method;
+  std::uint32_t dataOffset;
+  std::uint32_t compressedSize;
+  std::uint32_t uncompressedSize;
+  Checkpoint* checkpoints;
+  MemberEntry* next;
+};
+
+struct Archive {
+  DosHandle file;
+  MemberEntry* members;  // in the order of the local headers
+  Archive* next;
+};
+
+// The open archives, in the order they were opened.
+extern Archive* ArchiveList;
+
 struct ArchiveFile {
   std::int32_t handle;  // -1 assigned, 0FFFFh member, platform handle, or 0
   std::int32_t mode;
-  char name[256];
+  char name[MaxMemberName + 1];
   // Member state, for an open member.
   Archive* archive;
   std::int32_t method;
@@ -40,9 +71,14 @@ struct ArchiveFile {
   const Checkpoint* checkpoints;
 };
 
+// "/" becomes "\" and a-z become capitals, in place; other bytes are kept.
+void NormaliseName(char* name);
+// True when the two names are equal after NormaliseName.
+bool NamesMatch(const char* a, const char* b);
+
 Archive* OpenArchive(const char* name);
 void CloseArchive(Archive* archive);
-void CloseAllArchives();
+void CloseAllArchives();  // exit action
 
 void AssignFile(ArchiveFile& file, const char* name);
 void ResetFile(ArchiveFile& file);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -91,6 +93,12 @@ std::int32_t DosOpenRead(const char* name, DosHandle* handle) {
   if (!DosResolveName(name, path, sizeof path)) return DosFileNotFound;
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno);
+  // DOS opens files only; a directory is refused as it would be there.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return DosAccessDenied;
+  }
   *handle = fd;
   return 0;
 }
@@ -135,4 +143,10 @@ std::int32_t DosFileSize(DosHandle handle, std::uint32_t* size) {
 std::int32_t DosClose(DosHandle handle) {
   if (close(handle) != 0) return DosErrorFromErrno(errno);
   return 0;
+}
+
+void DosRunTimeError(std::int32_t code) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Runtime error %d\n", static_cast<int>(code));
+  std::exit(static_cast<int>(code));
 }

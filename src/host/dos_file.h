@@ -25,6 +25,10 @@ std::int32_t DosTell(DosHandle handle, std::uint32_t* position);
 std::int32_t DosFileSize(DosHandle handle, std::uint32_t* size);
 std::int32_t DosClose(DosHandle handle);
 
+// A run-time input/output error: prints "Runtime error N" and ends the program
+// with exit code N (the exit actions run as at any other exit).
+[[noreturn]] void DosRunTimeError(std::int32_t code);
+
 // The host path a DOS name stands for: "\" becomes "/", and each part that does
 // not exist as written is matched against its directory ignoring letter case.
 // Exposed for tests.

@@ -1,11 +1,9 @@
-// The data archive; the pictures, textures and models are added as the scenes are.
+// The data archive "vyr.dat". Each scene's pictures, textures and models are
+// added here, one Add per file, under the names the show opens them by.
 #include "show_data.h"
-#include "writers/byte_writer.h"
+#include "writers/zip_writer.h"
 
 bool WriteShowArchive(const std::string& path) {
-  // An empty ZIP: the end of central directory record alone.
-  ByteWriter end;
-  end.U32(0x06054B50);
-  end.Zeros(18);
-  return WriteFileBytes(path, end.bytes);
+  ZipArchive archive;
+  return WriteZipArchive(path, archive);
 }

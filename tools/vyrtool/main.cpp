@@ -6,6 +6,8 @@
 
 // Each command is defined in its own file.
 int CmdLs(int argc, char** argv);
+int CmdCat(int argc, char** argv);
+int CmdPack(int argc, char** argv);
 int CmdModel(int argc, char** argv);
 int CmdImage(int argc, char** argv);
 int CmdFrame(int argc, char** argv);
@@ -16,6 +18,8 @@ namespace {
 
 const ToolCommand Commands[] = {
     {"ls", "vyrtool ls ARCHIVE", CmdLs},
+    {"cat", "vyrtool cat ARCHIVE NAME [--offset N] [--count N]", CmdCat},
+    {"pack", "vyrtool pack ARCHIVE [--stored] FILE...", CmdPack},
     {"model", "vyrtool model FILE [--archive ARCHIVE]", CmdModel},
     {"image", "vyrtool image FILE --size WxH -o OUT.png [--archive ARCHIVE]", CmdImage},
     {"frame", "vyrtool frame TICK... -o OUT.png [--scene N] [--data DIR] [WORD...]", CmdFrame},

@@ -1,0 +1,643 @@
+#include "archive/inflate.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t InputBufferSize = 4096;
+constexpr std::uint32_t MaxMatch = 258;
+// Room after the window for the last eight-byte step of a match copy.
+constexpr std::uint32_t WindowSlack = 8;
+
+// Table entries. Each level of a table is one allocation of these; a first-level
+// entry may link to a sub-table for the codes longer than the first level.
+enum : std::uint8_t {
+  OpLiteral = 0x00,  // value: the byte (or the code-length symbol)
+  OpBase = 0x10,     // | extra bits; value: length or distance base
+  OpEnd = 0x20,      // end of block
+  OpInvalid = 0x40,  // no code, or a symbol that must not appear
+  OpLink = 0x80,     // | sub-table width; value: offset of the sub-table
+};
+
+struct TableEntry {
+  std::uint8_t op;
+  std::uint8_t bits;  // the whole code length (0 for invalid entries)
+  std::uint16_t value;
+};
+
+struct TableLevel {
+  TableLevel* previous;
+  std::uint32_t count;
+  TableEntry* Entries() { return reinterpret_cast<TableEntry*>(this + 1); }
+};
+
+struct DecodeTable {
+  TableLevel* chain;  // newest level first; releases in one pass
+  const TableEntry* root;
+  const TableEntry* sub;
+  std::uint32_t rootBits;
+};
+
+enum class SymbolKind { LiteralLength, Distance, CodeLength };
+
+enum class BuildResult { Complete, Incomplete, Invalid, NoMemory };
+
+constexpr std::uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                          2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::uint16_t DistanceBase[30] = {1,   2,   3,   4,    5,    7,    9,    13,   17,    25,
+                                            33,  49,  65,  97,   129,  193,  257,  385,  513,   769,
+                                            1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint8_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                            6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+TableEntry SymbolEntry(SymbolKind kind, std::uint32_t symbol, std::uint32_t length) {
+  auto bits = static_cast<std::uint8_t>(length);
+  switch (kind) {
+    case SymbolKind::LiteralLength:
+      if (symbol < 256) return {OpLiteral, bits, static_cast<std::uint16_t>(symbol)};
+      if (symbol == 256) return {OpEnd, bits, 0};
+      if (symbol < 286)
+        return {static_cast<std::uint8_t>(OpBase | LengthExtra[symbol - 257]), bits, LengthBase[symbol - 257]};
+      return {OpInvalid, 0, 0};  // 286 and 287 take part in the code but never decode
+    case SymbolKind::Distance:
+      if (symbol < 30) return {static_cast<std::uint8_t>(OpBase | DistanceExtra[symbol]), bits, DistanceBase[symbol]};
+      return {OpInvalid, 0, 0};  // 30 and 31 likewise
+    case SymbolKind::CodeLength: break;
+  }
+  return {OpLiteral, bits, static_cast<std::uint16_t>(symbol)};
+}
+
+TableLevel* NewLevel(DecodeTable& table, std::uint32_t count) {
+  void* memory = std::malloc(sizeof(TableLevel) + count * sizeof(TableEntry));
+  if (!memory) return nullptr;
+  auto* level = static_cast<TableLevel*>(memory);
+  level->previous = table.chain;
+  level->count = count;
+  table.chain = level;
+  TableEntry* entries = level->Entries();
+  for (std::uint32_t i = 0; i < count; ++i) entries[i] = {OpInvalid, 0, 0};
+  return level;
+}
+
+void ReleaseTable(DecodeTable& table) {
+  while (table.chain) {
+    TableLevel* previous = table.chain->previous;
+    std::free(table.chain);
+    table.chain = previous;
+  }
+}
+
+std::uint32_t ReverseBits(std::uint32_t code, std::uint32_t length) {
+  std::uint32_t reversed = 0;
+  for (std::uint32_t i = 0; i < length; ++i, code >>= 1) reversed = reversed << 1 | (code & 1);
+  return reversed;
+}
+
+// Builds the canonical Huffman decoding table for the code lengths. The first
+// level is requestedBits wide, raised to the shortest code present and lowered
+// to the longest; longer codes go through one sub-table per first-level prefix,
+// as wide as the longest code under that prefix needs. Entries that no code
+// reaches stay invalid.
+BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, SymbolKind kind,
+                       std::uint32_t requestedBits, DecodeTable& table) {
+  table = {};
+  std::uint32_t count[17] = {};
+  for (std::uint32_t s = 0; s < symbols; ++s) {
+    if (lengths[s] > 16) return BuildResult::Invalid;
+    ++count[lengths[s]];
+  }
+  std::int32_t left = 1;
+  std::uint32_t shortest = 0, longest = 0;
+  for (std::uint32_t len = 1; len <= 16; ++len) {
+    left = left * 2 - static_cast<std::int32_t>(count[len]);
+    if (left < 0) return BuildResult::Invalid;
+    if (count[len]) {
+      if (!shortest) shortest = len;
+      longest = len;
+    }
+  }
+  std::uint32_t rootBits = requestedBits;
+  if (rootBits < shortest) rootBits = shortest;
+  if (rootBits > longest) rootBits = longest;  // 0 for a set with no codes: an empty table
+
+  // Canonical codes in order of (length, symbol).
+  std::uint32_t nextCode[17] = {};
+  for (std::uint32_t len = 2; len <= 16; ++len) nextCode[len] = (nextCode[len - 1] + count[len - 1]) << 1;
+  std::uint16_t sorted[320];
+  std::uint32_t offsets[17] = {};
+  for (std::uint32_t len = 1, at = 0; len <= 16; ++len) {
+    offsets[len] = at;
+    at += count[len];
+  }
+  {
+    std::uint32_t fill[17];
+    std::memcpy(fill, offsets, sizeof fill);
+    for (std::uint32_t s = 0; s < symbols; ++s)
+      if (lengths[s]) sorted[fill[lengths[s]]++] = static_cast<std::uint16_t>(s);
+  }
+  std::uint32_t coded = symbols - count[0];
+
+  TableLevel* rootLevel = NewLevel(table, 1u << rootBits);
+  if (!rootLevel) return BuildResult::NoMemory;
+  TableEntry* root = rootLevel->Entries();
+  table.root = root;
+  table.rootBits = rootBits;
+
+  // The codes longer than the first level, grouped by their first rootBits bits
+  // (canonical codes sharing a prefix are consecutive in the sorted order).
+  std::uint32_t codes[320];
+  {
+    std::uint32_t code[17];
+    std::memcpy(code, nextCode, sizeof code);
+    for (std::uint32_t i = 0; i < coded; ++i) codes[i] = code[lengths[sorted[i]]]++;
+  }
+  std::uint32_t subTotal = 0;
+  std::uint32_t firstLong = rootBits < 16 ? offsets[rootBits + 1] : coded;
+  for (std::uint32_t i = firstLong; i < coded;) {
+    std::uint32_t len = lengths[sorted[i]];
+    std::uint32_t prefix = codes[i] >> (len - rootBits);
+    std::uint32_t j = i;
+    std::uint32_t widest = 0;
+    while (j < coded) {
+      std::uint32_t lj = lengths[sorted[j]];
+      if (codes[j] >> (lj - rootBits) != prefix) break;
+      widest = lj - rootBits;
+      ++j;
+    }
+    subTotal += 1u << widest;
+    i = j;
+  }
+  TableEntry* sub = nullptr;
+  if (subTotal) {
+    TableLevel* subLevel = NewLevel(table, subTotal);
+    if (!subLevel) {
+      ReleaseTable(table);
+      return BuildResult::NoMemory;
+    }
+    sub = subLevel->Entries();
+  }
+  table.sub = sub;
+
+  for (std::uint32_t i = 0; i < firstLong; ++i) {
+    std::uint32_t len = lengths[sorted[i]];
+    TableEntry entry = SymbolEntry(kind, sorted[i], len);
+    for (std::uint32_t index = ReverseBits(codes[i], len); index < (1u << rootBits); index += 1u << len)
+      root[index] = entry;
+  }
+  std::uint32_t subAt = 0;
+  for (std::uint32_t i = firstLong; i < coded;) {
+    std::uint32_t len = lengths[sorted[i]];
+    std::uint32_t prefix = codes[i] >> (len - rootBits);
+    std::uint32_t j = i;
+    std::uint32_t widest = 0;
+    while (j < coded && codes[j] >> (lengths[sorted[j]] - rootBits) == prefix) {
+      widest = lengths[sorted[j]] - rootBits;
+      ++j;
+    }
+    root[ReverseBits(prefix, rootBits)] = {static_cast<std::uint8_t>(OpLink | widest), static_cast<std::uint8_t>(rootBits),
+                                           static_cast<std::uint16_t>(subAt)};
+    for (std::uint32_t k = i; k < j; ++k) {
+      std::uint32_t lk = lengths[sorted[k]];
+      std::uint32_t tailBits = lk - rootBits;
+      std::uint32_t tail = ReverseBits(codes[k] & ((1u << tailBits) - 1), tailBits);
+      TableEntry entry = SymbolEntry(kind, sorted[k], lk);
+      for (std::uint32_t index = tail; index < (1u << widest); index += 1u << tailBits) sub[subAt + index] = entry;
+    }
+    subAt += 1u << widest;
+    i = j;
+  }
+  return left > 0 && coded ? BuildResult::Incomplete : BuildResult::Complete;
+}
+
+// The one decoder state.
+struct Decoder {
+  DosHandle file;
+  std::uint8_t* window;
+  std::uint32_t windowPosition;
+  std::uint8_t input[InputBufferSize];
+  std::uint32_t inputNext, inputEnd;
+  std::uint64_t inputCount;
+  std::uint64_t inputLimit;  // compressed size + 2
+  bool exhausted;
+  std::uint64_t bitBuffer;   // bits above bitCount are always zero
+  std::uint32_t bitCount;
+  // Output request.
+  std::uint64_t outputBase;  // position of window byte 0
+  std::uint64_t target, end;
+  std::uint8_t* destination;
+  std::uint32_t delivered;
+};
+
+Decoder State;
+
+bool FillInput() {
+  if (State.exhausted) return false;
+  if (State.inputCount > State.inputLimit) {
+    State.exhausted = true;
+    return false;
+  }
+  std::uint32_t got = 0;
+  std::int32_t error = DosRead(State.file, State.input, InputBufferSize, &got);
+  State.inputCount += got;
+  State.inputNext = 0;
+  State.inputEnd = error ? 0 : got;
+  if (State.inputEnd == 0) State.exhausted = true;
+  return !State.exhausted;
+}
+
+// Past the end of the input the bits read as zeros; the exhausted flag says so.
+void NeedBits(std::uint32_t n) {
+  while (State.bitCount < n) {
+    std::uint32_t byte = 0;
+    if (State.inputNext < State.inputEnd || FillInput()) byte = State.input[State.inputNext++];
+    State.bitBuffer |= std::uint64_t{byte} << State.bitCount;
+    State.bitCount += 8;
+  }
+}
+
+std::uint32_t TakeBits(std::uint32_t n) {
+  NeedBits(n);
+  auto value = static_cast<std::uint32_t>(State.bitBuffer & ((std::uint64_t{1} << n) - 1));
+  State.bitBuffer >>= n;
+  State.bitCount -= n;
+  return value;
+}
+
+// Hands the first n bytes of the window to the request; true when it is complete.
+bool OutputStage(std::uint32_t n) {
+  std::uint64_t from = State.outputBase, to = from + n;
+  if (to <= State.target) {
+    State.outputBase = to;
+    return false;
+  }
+  std::uint64_t first = from > State.target ? from : State.target;
+  bool complete = to > State.end;
+  std::uint64_t last = complete ? State.end : to;
+  if (last > first) {
+    std::memcpy(State.destination + State.delivered, State.window + (first - from), last - first);
+    State.delivered += static_cast<std::uint32_t>(last - first);
+  }
+  State.outputBase = last;
+  return complete;
+}
+
+// The window is full: pass it on and start again at 0.
+bool WindowFull() {
+  State.windowPosition = 0;
+  return OutputStage(InflateWindowSize);
+}
+
+// Copies len bytes from distance back within the window; the window position
+// must leave room for them (no wrap of the destination).
+inline void CopyMatch(std::uint8_t* window, std::uint32_t position, std::uint32_t distance, std::uint32_t len) {
+  std::uint8_t* out = window + position;
+  if (distance > position) {
+    // The source starts in the older part at the window's end.
+    std::uint32_t source = position + InflateWindowSize - distance;
+    std::uint32_t piece = InflateWindowSize - source;
+    if (piece > len) piece = len;
+    std::memmove(out, window + source, piece);  // a source ahead of the destination copies forward
+    out += piece;
+    len -= piece;
+    if (!len) return;
+    distance = static_cast<std::uint32_t>(out - window);  // the rest comes from window byte 0
+  }
+  const std::uint8_t* from = out - distance;
+  if (distance < 8) {
+    if (distance == 1) {
+      std::memset(out, *from, len);
+      return;
+    }
+    // A short period: the first eight bytes one by one; after them the
+    // pattern repeats at a distance of whole periods of at least eight.
+    std::uint32_t head = len < 8 ? len : 8;
+    for (std::uint32_t i = 0; i < head; ++i) out[i] = from[i];
+    out += head;
+    len -= head;
+    if (!len) return;
+    distance *= (8 + distance - 1) / distance;
+    from = out - distance;
+  }
+  // Eight bytes at a time, each step reading only bytes that are already
+  // final. The step past the end overwrites up to seven old bytes that a
+  // later match may still need, so they are put back.
+  std::uint8_t* end = out + len;
+  std::uint64_t kept, v;
+  std::memcpy(&kept, end, 8);
+  do {
+    std::memcpy(&v, from, 8);
+    std::memcpy(out, &v, 8);
+    from += 8;
+    out += 8;
+  } while (out < end);
+  std::memcpy(end, &kept, 8);
+}
+
+// Result of a block: negative error, 0 block done, 1 request complete.
+constexpr std::int32_t BlockDone = 0;
+constexpr std::int32_t RequestComplete = 1;
+
+// Copies len bytes from distance back, in pieces that end at the window's end.
+std::int32_t CopyWithWrap(std::uint32_t distance, std::uint32_t len) {
+  while (len) {
+    std::uint32_t room = InflateWindowSize - State.windowPosition;
+    std::uint32_t n = len < room ? len : room;
+    CopyMatch(State.window, State.windowPosition, distance, n);
+    State.windowPosition += n;
+    len -= n;
+    if (State.windowPosition == InflateWindowSize && WindowFull()) return RequestComplete;
+  }
+  return BlockDone;
+}
+
+TableEntry DecodeSymbol(const DecodeTable& table) {
+  NeedBits(table.rootBits);
+  TableEntry e = table.root[State.bitBuffer & ((1u << table.rootBits) - 1)];
+  if (e.op & OpLink) {
+    std::uint32_t width = e.op & 0x0F;
+    NeedBits(table.rootBits + width);
+    e = table.sub[e.value + ((State.bitBuffer >> table.rootBits) & ((1u << width) - 1))];
+  }
+  State.bitBuffer >>= e.bits;
+  State.bitCount -= e.bits;
+  return e;
+}
+
+std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distances) {
+  std::uint8_t* const window = State.window;
+  const std::uint64_t literalMask = (std::uint64_t{1} << literals.rootBits) - 1;
+  const std::uint64_t distanceMask = (std::uint64_t{1} << distances.rootBits) - 1;
+  for (;;) {
+    // Fast loop: while eight input bytes and a longest match fit, nothing can
+    // run out and nothing wraps, so no test is needed inside one symbol.
+    if (State.inputEnd - State.inputNext >= 8 && State.windowPosition <= InflateWindowSize - MaxMatch) {
+      std::uint64_t bits = State.bitBuffer;
+      std::uint32_t bitCount = State.bitCount;
+      const std::uint8_t* in = State.input + State.inputNext;
+      const std::uint8_t* inLast = State.input + State.inputEnd - 8;
+      std::uint32_t position = State.windowPosition;
+      std::int32_t result = RequestComplete + 1;  // none yet
+      while (in <= inLast && position <= InflateWindowSize - MaxMatch) {
+        if (bitCount < 48) {
+          std::uint64_t v;
+          std::memcpy(&v, in, 8);
+          bits |= v << bitCount;
+          in += (63 - bitCount) >> 3;
+          bitCount |= 56;
+          bits &= ~std::uint64_t{0} >> (64 - bitCount);
+        }
+        TableEntry e = literals.root[bits & literalMask];
+        if (e.op & OpLink)
+          e = literals.sub[e.value + ((bits >> literals.rootBits) & ((1u << (e.op & 0x0F)) - 1))];
+        bits >>= e.bits;
+        bitCount -= e.bits;
+        if (e.op == OpLiteral) {
+          window[position++] = static_cast<std::uint8_t>(e.value);
+          // At least 33 bits are left: enough for another literal, not for a match.
+          e = literals.root[bits & literalMask];
+          if (e.op & OpLink)
+            e = literals.sub[e.value + ((bits >> literals.rootBits) & ((1u << (e.op & 0x0F)) - 1))];
+          if (e.op == OpLiteral) {
+            bits >>= e.bits;
+            bitCount -= e.bits;
+            window[position++] = static_cast<std::uint8_t>(e.value);
+          }
+          continue;
+        }
+        if (!(e.op & OpBase)) {
+          result = e.op == OpEnd ? BlockDone : InflateBadData;
+          break;
+        }
+        std::uint32_t extra = e.op & 0x0F;
+        std::uint32_t len = e.value + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
+        bits >>= extra;
+        bitCount -= extra;
+        TableEntry d = distances.root[bits & distanceMask];
+        if (d.op & OpLink)
+          d = distances.sub[d.value + ((bits >> distances.rootBits) & ((1u << (d.op & 0x0F)) - 1))];
+        bits >>= d.bits;
+        bitCount -= d.bits;
+        if (!(d.op & OpBase)) {
+          result = InflateBadData;
+          break;
+        }
+        extra = d.op & 0x0F;
+        std::uint32_t distance = d.value + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
+        bits >>= extra;
+        bitCount -= extra;
+        CopyMatch(window, position, distance, len);
+        position += len;
+      }
+      State.bitBuffer = bits;
+      State.bitCount = bitCount;
+      State.inputNext = static_cast<std::uint32_t>(in - State.input);
+      State.windowPosition = position;
+      if (result <= RequestComplete) return result;
+      if (position == InflateWindowSize && WindowFull()) return RequestComplete;
+      continue;
+    }
+
+    // One symbol at a time, near the end of the input buffer or of the window.
+    if (State.exhausted) return InflateDataRanOut;
+    TableEntry e = DecodeSymbol(literals);
+    if (e.op == OpLiteral) {
+      window[State.windowPosition++] = static_cast<std::uint8_t>(e.value);
+      if (State.windowPosition == InflateWindowSize && WindowFull()) return RequestComplete;
+      continue;
+    }
+    if (e.op == OpEnd) return BlockDone;
+    if (!(e.op & OpBase)) return InflateBadData;
+    std::uint32_t len = e.value + TakeBits(e.op & 0x0F);
+    TableEntry d = DecodeSymbol(distances);
+    if (!(d.op & OpBase)) return InflateBadData;
+    std::uint32_t distance = d.value + TakeBits(d.op & 0x0F);
+    if (CopyWithWrap(distance, len) == RequestComplete) return RequestComplete;
+  }
+}
+
+std::int32_t StoredBlock() {
+  State.bitBuffer >>= State.bitCount & 7;
+  State.bitCount &= ~7u;
+  std::uint32_t len = TakeBits(16);
+  std::uint32_t check = TakeBits(16);
+  if (len != (~check & 0xFFFF)) return InflateBadData;
+  while (len) {
+    if (State.exhausted) return InflateDataRanOut;
+    std::uint32_t room = InflateWindowSize - State.windowPosition;
+    std::uint8_t* out = State.window + State.windowPosition;
+    std::uint32_t n = 1;
+    if (State.bitCount >= 8) {
+      *out = static_cast<std::uint8_t>(TakeBits(8));
+    } else if (State.inputNext < State.inputEnd) {
+      n = State.inputEnd - State.inputNext;
+      if (n > len) n = len;
+      if (n > room) n = room;
+      std::memcpy(out, State.input + State.inputNext, n);
+      State.inputNext += n;
+    } else {
+      *out = static_cast<std::uint8_t>(TakeBits(8));
+    }
+    State.windowPosition += n;
+    len -= n;
+    if (State.windowPosition == InflateWindowSize && WindowFull()) return RequestComplete;
+  }
+  return BlockDone;
+}
+
+std::int32_t FixedBlock() {
+  std::uint8_t lengths[288 + 30];
+  std::memset(lengths, 8, 144);
+  std::memset(lengths + 144, 9, 112);
+  std::memset(lengths + 256, 7, 24);
+  std::memset(lengths + 280, 8, 8);
+  std::memset(lengths + 288, 5, 30);
+  DecodeTable literals, distances;
+  if (BuildTable(lengths, 288, SymbolKind::LiteralLength, 7, literals) == BuildResult::NoMemory) return InflateBadData;
+  if (BuildTable(lengths + 288, 30, SymbolKind::Distance, 5, distances) == BuildResult::NoMemory) {
+    ReleaseTable(literals);
+    return InflateBadData;
+  }
+  std::int32_t result = DecodeCodes(literals, distances);
+  ReleaseTable(literals);
+  ReleaseTable(distances);
+  return result;
+}
+
+std::int32_t DynamicBlock() {
+  std::uint32_t literalCount = TakeBits(5) + 257;
+  std::uint32_t distanceCount = TakeBits(5) + 1;
+  std::uint32_t codeLengthCount = TakeBits(4) + 4;
+  std::uint8_t lengths[288 + 32] = {};
+  for (std::uint32_t i = 0; i < codeLengthCount; ++i) lengths[CodeLengthOrder[i]] = static_cast<std::uint8_t>(TakeBits(3));
+  DecodeTable codeLengths;
+  if (BuildTable(lengths, 19, SymbolKind::CodeLength, 7, codeLengths) != BuildResult::Complete) {
+    ReleaseTable(codeLengths);
+    return InflateBadData;
+  }
+  std::uint32_t total = literalCount + distanceCount;
+  std::uint32_t previous = 0;
+  for (std::uint32_t i = 0; i < total;) {
+    TableEntry e = DecodeSymbol(codeLengths);
+    if (e.op != OpLiteral) {
+      ReleaseTable(codeLengths);
+      return InflateBadData;
+    }
+    std::uint32_t symbol = e.value, repeat = 1, length = symbol;
+    if (symbol == 16) {
+      repeat = 3 + TakeBits(2);
+      length = previous;
+    } else if (symbol == 17) {
+      repeat = 3 + TakeBits(3);
+      length = 0;
+    } else if (symbol == 18) {
+      repeat = 11 + TakeBits(7);
+      length = 0;
+    }
+    if (repeat > total - i) {
+      ReleaseTable(codeLengths);
+      return InflateBadData;
+    }
+    std::memset(lengths + i, static_cast<int>(length), repeat);
+    i += repeat;
+    previous = length;
+  }
+  ReleaseTable(codeLengths);
+
+  DecodeTable literals, distances;
+  BuildResult built = BuildTable(lengths, literalCount, SymbolKind::LiteralLength, 9, literals);
+  if (built != BuildResult::Complete) {
+    ReleaseTable(literals);
+    return InflateBadData;
+  }
+  built = BuildTable(lengths + literalCount, distanceCount, SymbolKind::Distance, 6, distances);
+  if (built == BuildResult::Invalid || built == BuildResult::NoMemory) {
+    ReleaseTable(literals);
+    ReleaseTable(distances);
+    return InflateBadData;
+  }
+  std::int32_t result = DecodeCodes(literals, distances);
+  ReleaseTable(literals);
+  ReleaseTable(distances);
+  return result;
+}
+
+// Places the checkpoint's window pieces; false when one lies outside the
+// window or runs past the window data.
+bool RestoreWindow(const Checkpoint& checkpoint) {
+  std::uint32_t at = 0, size = checkpoint.windowDataSize;
+  const std::uint8_t* data = checkpoint.windowData;
+  while (at < size) {
+    if (size - at < 4) return false;
+    std::uint32_t offset = data[at] | data[at + 1] << 8;
+    std::uint32_t len = data[at + 2] | data[at + 3] << 8;
+    at += 4;
+    if (size - at < len || offset + len > InflateWindowSize) return false;
+    std::memcpy(State.window + offset, data + at, len);
+    at += len;
+  }
+  return true;
+}
+
+std::int32_t DecodeBlocks() {
+  if (State.windowPosition == InflateWindowSize && WindowFull()) return InflateDone;
+  for (;;) {
+    if (State.exhausted) return InflateDataRanOut;
+    std::uint32_t last = TakeBits(1);
+    std::int32_t result;
+    switch (TakeBits(2)) {
+      case 0: result = StoredBlock(); break;
+      case 1: result = FixedBlock(); break;
+      case 2: result = DynamicBlock(); break;
+      default: result = InflateBadData; break;
+    }
+    if (result < 0) return result;
+    if (result == RequestComplete) return InflateDone;
+    if (last) break;
+  }
+  OutputStage(State.windowPosition);
+  return InflateDone;
+}
+
+}  // namespace
+
+std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t compressedSize, std::int32_t method,
+                     const Checkpoint* checkpoint, InflateRequest& request) {
+  request.delivered = 0;
+  if (method != MethodDeflated) return InflateBadMethod;
+  const Checkpoint start{};
+  const Checkpoint& from = checkpoint ? *checkpoint : start;
+  // Zeroed, so that a stream reaching back before its start copies zeros.
+  State.window = static_cast<std::uint8_t*>(std::calloc(InflateWindowSize + WindowSlack, 1));
+  if (!State.window) return InflateNoMemory;
+  std::int32_t result;
+  if (!RestoreWindow(from) || from.windowPosition > InflateWindowSize || from.bitCount > 16) {
+    result = InflateBadData;
+  } else {
+    if (std::int32_t error = DosSeek(file, dataOffset + from.inputOffset)) {
+      std::free(State.window);
+      DosRunTimeError(error);  // the one failure that ends the run
+    }
+    State.file = file;
+    State.inputCount = from.inputOffset;
+    State.inputLimit = std::uint64_t{compressedSize} + 2;
+    State.exhausted = false;
+    State.inputNext = State.inputEnd = 0;
+    State.bitBuffer = from.bitBuffer & ((1u << from.bitCount) - 1);
+    State.bitCount = from.bitCount;
+    State.windowPosition = from.windowPosition;
+    State.outputBase = from.outputBase;
+    State.target = request.target;
+    State.end = std::uint64_t{request.target} + request.count;
+    State.destination = request.destination;
+    State.delivered = 0;
+    result = DecodeBlocks();
+    request.delivered = State.delivered;
+  }
+  std::free(State.window);
+  State.window = nullptr;
+  return result;
+}

@@ -1,0 +1,30 @@
+// The Deflate decoder (RFC 1951) behind deflated archive members. It decodes
+// into a 32 KB sliding window, throws away output before the wanted position,
+// hands over the wanted bytes and stops as soon as it has them; it can start
+// from a Checkpoint instead of from the member's first byte.
+#pragma once
+#include <cstdint>
+
+#include "archive/archive_file.h"
+#include "host/dos_file.h"
+
+constexpr std::int32_t InflateDone = 0;          // request satisfied, or the stream ended
+constexpr std::int32_t InflateDataRanOut = -2;   // the compressed data ended first
+constexpr std::int32_t InflateBadData = -3;
+constexpr std::int32_t InflateNoMemory = -4;     // no memory for the window
+constexpr std::int32_t InflateBadMethod = -5;    // method other than 8
+
+constexpr std::uint32_t InflateWindowSize = 32768;
+constexpr std::int32_t MethodDeflated = 8;
+
+struct InflateRequest {
+  std::uint32_t target;  // first wanted position of the member's uncompressed data
+  std::uint32_t count;   // how many bytes are wanted
+  std::uint8_t* destination;
+  std::uint32_t delivered;  // set by Inflate
+};
+
+// Decodes the member whose data starts at dataOffset in file. A null
+// checkpoint starts at the member's first byte.
+std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t compressedSize, std::int32_t method,
+                     const Checkpoint* checkpoint, InflateRequest& request);

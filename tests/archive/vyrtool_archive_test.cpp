@@ -1,0 +1,112 @@
+// vyrtool ls, cat and pack, run as the program.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "archive/archive_file.h"
+#include "archive_test_support.h"
+
+namespace {
+
+using VyrtoolArchiveTest = ArchiveTest;
+
+const std::string Tool = std::string(VYR_BUILD_DIR) + "/vyrtool";
+
+struct Output {
+  int status;
+  Bytes out;
+  std::string err;
+};
+
+Output Vyrtool(const std::string& arguments) {
+  int status = RunCommand(Tool + " " + arguments + " > out.bin 2> err.txt");
+  Bytes err = ReadBytes("err.txt");
+  return {status, ReadBytes("out.bin"), std::string(err.begin(), err.end())};
+}
+
+TEST_F(VyrtoolArchiveTest, PackListAndCatRoundTrip) {
+  std::filesystem::create_directories("work/credz");
+  std::filesystem::current_path("work");
+  Bytes picture = PictureLike(200000, 1), text = TextLike(5000, 2);
+  WriteBytes("credz/face.dvk", picture);
+  WriteBytes("notes.txt", text);
+  ASSERT_EQ(Vyrtool("pack ../packed.dat credz/face.dvk ./notes.txt").status, 0);
+  ASSERT_EQ(Vyrtool("pack ../stored.dat --stored credz/face.dvk notes.txt").status, 0);
+  std::filesystem::current_path("..");
+  EXPECT_EQ(RunCommand("unzip -tq packed.dat > /dev/null && unzip -tq stored.dat > /dev/null"), 0);
+
+  for (const char* archive : {"packed.dat", "stored.dat"}) {
+    SCOPED_TRACE(archive);
+    Archive* a = OpenArchive(archive);
+    ASSERT_NE(a, nullptr);
+    std::string expected;
+    for (const MemberEntry* m = a->members; m; m = m->next) {
+      int checkpoints = 0;
+      for (const Checkpoint* c = m->checkpoints; c; c = c->next) ++checkpoints;
+      expected += std::to_string(m->method) + " " + std::to_string(m->compressedSize) + " " +
+                  std::to_string(m->uncompressedSize) + " " + std::to_string(checkpoints) + " " + m->name + "\n";
+    }
+    CloseArchive(a);
+    Output ls = Vyrtool(std::string("ls ") + archive);
+    EXPECT_EQ(ls.status, 0);
+    std::string listing(ls.out.begin(), ls.out.end());
+    EXPECT_EQ(listing, expected);
+    EXPECT_NE(listing.find(std::string(archive) == "packed.dat" ? "8 " : "0 "), std::string::npos);
+    EXPECT_NE(listing.find(" 200000 "), std::string::npos);
+    EXPECT_NE(listing.find("credz\\face.dvk\n"), std::string::npos);
+
+    EXPECT_EQ(Vyrtool(std::string("cat ") + archive + " CREDZ/FACE.DVK").out, picture);
+    EXPECT_EQ(Vyrtool(std::string("cat ") + archive + " notes.txt --offset 4990").out,
+              Bytes(text.begin() + 4990, text.end()));
+    EXPECT_EQ(Vyrtool(std::string("cat ") + archive + " credz\\\\face.dvk --count 7 --offset 150001").out,
+              Bytes(picture.begin() + 150001, picture.begin() + 150008));
+    EXPECT_EQ(Vyrtool(std::string("cat ") + archive + " notes.txt --offset 5000").out, Bytes{});
+  }
+}
+
+TEST_F(VyrtoolArchiveTest, ReportsErrorsWithTheirCodes) {
+  Bytes bad = {0x07};
+  WriteBytes("bad.dat", CraftZip({{"bad", 8, bad, 10}, {"ok", 0, {'o', 'k'}, 2}}, {}));
+  const struct {
+    const char* arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"cat bad.dat missing", 1, "missing: error 2: file not found"},
+      {"cat bad.dat bad", 1, "bad: error 311: invalid compressed data"},
+      {"cat bad.dat ok --offset 3", 1, "ok: error 304: seek beyond the member's uncompressed size"},
+      {"cat nothere.dat ok", 1, "nothere.dat: error 2: file not found"},
+      {"ls nothere.dat", 1, "nothere.dat: error 2"},
+      {"cat bad.dat ok --offset x", 2, "usage: vyrtool cat"},
+      {"cat bad.dat", 2, "usage: vyrtool cat"},
+      {"pack out.dat ../bad.dat", 1, "relative path"},
+      {"pack out.dat /tmp/x", 1, "relative path"},
+      {"pack out.dat nothere", 1, "cannot read"},
+      {"ls", 2, "usage: vyrtool ls"},
+  };
+  for (const auto& c : cases) {
+    Output r = Vyrtool(c.arguments);
+    EXPECT_EQ(r.status, c.status) << c.arguments;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+  }
+  EXPECT_EQ(Vyrtool("cat bad.dat ok").out, (Bytes{'o', 'k'}));
+}
+
+TEST_F(VyrtoolArchiveTest, CatsEveryMemberOfArchivesFromOtherWriters) {
+  std::filesystem::create_directories("in/deep");
+  Bytes a = TextLike(123456, 3), b = RandomBytes(777, 4);
+  WriteBytes("in/deep/a.txt", a);
+  WriteBytes("in/b.bin", b);
+  ASSERT_EQ(RunCommand("zip -q -r zipped.zip in && python3 -c \"import zipfile\n"
+                       "z = zipfile.ZipFile('py.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1)\n"
+                       "z.write('in/deep/a.txt'); z.write('in/b.bin'); z.close()\""),
+            0);
+  std::filesystem::rename("in", "moved");  // no plain files in the way
+  for (const char* archive : {"zipped.zip", "py.zip"}) {
+    EXPECT_EQ(Vyrtool(std::string("cat ") + archive + " in\\\\deep\\\\a.txt").out, a) << archive;
+    EXPECT_EQ(Vyrtool(std::string("cat ") + archive + " in/b.bin").out, b) << archive;
+  }
+}
+
+}  // namespace
