@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "archive/archive_file.h"
 #include "archive/memory_stream.h"
 #include "display/display.h"
 #include "engine3d/light.h"
@@ -16,6 +17,7 @@ void RunStartupSteps() {
   DetectMmx();
   InitDisplayGlobals();
   InitLightGlobals();
+  AddExitAction(CloseAllArchives);
   AllocateStreamBuffer();
   InitColourTables();
 }

@@ -46,7 +46,7 @@ TEST_F(MusicComponent, LoadFailuresCarryTheirErrorNumbers) {
       {(dir / "missing.xm").string(), MusicErrorCannotOpen},
       {(dir / "text.xm").string(), MusicErrorBadModule},
       {(dir / "empty.xm").string(), MusicErrorBadModule},
-      {dir.string(), MusicErrorCannotRead},  // a directory opens but does not read
+      {dir.string(), MusicErrorCannotOpen},  // a directory is not a file to open
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MusicLoadModule(c.path.c_str()), nullptr) << c.path;
