@@ -17,6 +17,7 @@
 
 #include "host/dos_file.h"
 #include "host/host.h"
+#include "host/sdl_driver.h"
 
 namespace host {
 
@@ -43,11 +44,7 @@ std::atomic<bool> TimerRunning{false};
 std::atomic<void (*)()> TimerTick{nullptr};
 
 bool RealAudioDriver() {
-  const char* driver = SDL_GetCurrentAudioDriver();
-  if (!driver) return false;
-  if (std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "disk") != 0) return true;
-  const char* chosen = std::getenv("SDL_AUDIODRIVER");
-  return chosen && std::strcmp(chosen, driver) == 0;
+  return SdlDriverUsable(SDL_GetCurrentAudioDriver(), "SDL_AUDIODRIVER", {"dummy", "disk"});
 }
 
 bool InitAudio() {

@@ -15,6 +15,7 @@
 
 #include "host/host.h"
 #include "host/keyboard_controller.h"
+#include "host/sdl_driver.h"
 #include "host/video_card.h"
 
 namespace host {
@@ -30,14 +31,8 @@ std::thread Monitor;
 std::atomic<bool> Quit{false};
 std::atomic<bool> WantWindow{false};
 
-// SDL falls back to a driver without a screen when there is no display; that
-// only counts as a display when the user asked for it by name.
 bool UsableVideoDriver() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver) return false;
-  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
-  const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  return chosen && std::strcmp(chosen, driver) == 0;
+  return SdlDriverUsable(SDL_GetCurrentVideoDriver(), "SDL_VIDEODRIVER", {"offscreen", "dummy"});
 }
 
 struct Screen {
