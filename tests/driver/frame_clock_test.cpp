@@ -25,12 +25,13 @@ TEST(FrameClock, ResetsAndTicksFromAnotherThreadNeverLoseEachOther) {
   for (int i = 0; i < 2000; ++i) {
     totalAtReset = TotalTicks.load();
     SceneTicks.store(0);  // a scene switch
-    // Since the reset, the scene clock cannot be ahead of the total clock.
-    ASSERT_LE(SceneTicks.load(), TotalTicks.load() - totalAtReset);
+    // Since the reset, the scene clock cannot be ahead of the total clock but
+    // for the one tick that had counted the total and not yet the scene.
+    ASSERT_LE(SceneTicks.load(), TotalTicks.load() - totalAtReset + 1);
   }
   timer.join();
   EXPECT_EQ(TotalTicks.load(), Ticks);
-  EXPECT_LE(SceneTicks.load(), Ticks - totalAtReset);
+  EXPECT_LE(SceneTicks.load(), Ticks - totalAtReset + 1);
 }
 
 TEST(ExitReport, AverageIsFramesTimesSixtyOverTicksWithTwoDecimals) {
