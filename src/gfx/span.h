@@ -14,6 +14,12 @@ struct SpanStart {
   std::int32_t du, dv, dc;
 };
 
+// numerator / width, truncating toward zero (width not 0): the per-pixel step
+// of a span. Spans are short, so a division would cost as much as their
+// pixels; for the usual sizes this multiplies by a reciprocal instead, with the
+// same result.
+std::int32_t SpanStep(std::int32_t numerator, std::int32_t width);
+
 // Fills n pixels from d rightwards by mode's rule (5, 6, 7, 101, 666 or
 // FlatFillMode); level is mode 6's light level. Writes pairs of pixels per
 // 32-bit store (and runs of the flat colour as wide as the compiler allows).

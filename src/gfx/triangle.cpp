@@ -90,11 +90,11 @@ void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
     if (xa > xb) {
       std::swap(xa, xb), std::swap(ua, ub), std::swap(va, vb), std::swap(ca, cb);
     }
-    // Only the steps the fill uses are divided out: a division costs more than a span's pixels.
+    // Only the steps the fill uses are worked out.
     std::int32_t width = xb - xa;
     SpanStart s{ua << 8, va << 8, ca << 8, 0, 0, 0};
-    if (textured) s.du = ((ub - ua) << 8) / width, s.dv = ((vb - va) << 8) / width;
-    if (fill == 7) s.dc = ((cb - ca) << 8) / width;
+    if (textured) s.du = SpanStep((ub - ua) << 8, width), s.dv = SpanStep((vb - va) << 8, width);
+    if (fill == 7) s.dc = SpanStep((cb - ca) << 8, width);
     if (xa < 0) {
       if (xb < 0) continue;
       s.u += s.du * -xa, s.v += s.dv * -xa, s.c += s.dc * -xa;
