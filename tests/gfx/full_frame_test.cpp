@@ -268,4 +268,30 @@ TEST_F(FullFrame, WarpSamplesTheNearestSourcePixelBelowEachPosition) {
   }
 }
 
+// The wide row offsets against the carry walk, on random pictures and
+// quadrilaterals in every direction, with steps beyond the wide rows' reach too.
+TEST_F(FullFrame, WideWarpMatchesTheCarryWalk) {
+  std::mt19937 rng(9);
+  Pixels src(static_cast<std::size_t>(640) * 300);
+  for (auto& p : src) p = static_cast<std::uint16_t>(rng());
+  auto coordinate = [&](int low, int span) { return low + static_cast<int>(rng() % span); };
+  for (int trial = 0; trial < 2000; ++trial) {
+    int u[4], v[4];
+    for (int k = 0; k < 4; ++k) u[k] = coordinate(0, 640), v[k] = coordinate(0, 280);
+    if (trial % 10 == 0) {
+      // One edge 40 000 pixels long: a whole step of about 2500 per pixel,
+      // still inside the picture's 192 000 pixels.
+      int corner = coordinate(0, 4);
+      u[corner] = 40000, v[corner] = v[corner] % 200;
+    }
+    int rows = coordinate(1, 16);
+    TestScreen wide(40, 24, Blank), plain(40, 24, Blank);
+    wide.Install();
+    WarpBlock(FramePtr, src.data(), rows, 20, 3, u[0], v[0], u[1], v[1], u[2], v[2], u[3], v[3]);
+    plain.Install();
+    WarpBlockPlain(FramePtr, src.data(), rows, 20, 3, u[0], v[0], u[1], v[1], u[2], v[2], u[3], v[3]);
+    ASSERT_EQ(wide.pixels, plain.pixels) << "trial " << trial;
+  }
+}
+
 }  // namespace
