@@ -85,6 +85,17 @@ void BM_BlendFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_BlendFrames)->ArgName("lanes")->Arg(1)->Arg(0);
 
+// The lane rule on 128-bit registers, as taken where 256-bit ones are missing.
+void BM_BlendFramesLanes128(benchmark::State& state) {
+  Band& b = TheBand();
+  for (auto _ : state) {
+    BlendFramesLanes128(FramePtr, FramePtr, b.white.data(), 100, BandBytes);
+    benchmark::ClobberMemory();
+  }
+  Done(state);
+}
+BENCHMARK(BM_BlendFramesLanes128);
+
 void BM_MaskFill(benchmark::State& state) {
   Band& b = TheBand();
   for (auto _ : state) {

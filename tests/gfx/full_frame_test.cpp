@@ -87,6 +87,34 @@ TEST_F(FullFrame, BothBlendPathsFollowTheirRulesOnRandomFrames) {
   }
 }
 
+// Both register widths against the lane rule pixel by pixel, at every amount,
+// on random pixels, lengths and alignments, into a separate buffer and in place.
+TEST_F(FullFrame, EveryLaneWidthFollowsTheLaneRule) {
+  using Lanes = void (*)(std::uint16_t*, const std::uint16_t*, const std::uint16_t*, std::int32_t, std::uint32_t);
+  std::vector<Lanes> widths = {BlendFramesLanes128, BlendFramesLanes};
+  if (Lanes256Present()) widths.push_back(BlendFramesLanes256);
+  std::mt19937 rng(3);
+  for (int amount = 1; amount < 255; ++amount) {
+    const std::size_t n = 40 + rng() % 120, offset = rng() % 4;
+    Pixels a(n + 4), b(n + 4);
+    for (auto& p : a) p = static_cast<std::uint16_t>(rng());
+    for (auto& p : b) p = static_cast<std::uint16_t>(rng());
+    const std::size_t blended = (n - offset) / 4 * 4;
+    const auto count = static_cast<std::uint32_t>(2 * (n - offset));
+    for (Lanes lanes : widths) {
+      Pixels out(n + 4, 0xBEEF), inPlace = a;
+      lanes(out.data() + offset, a.data() + offset, b.data() + offset, amount, count);
+      lanes(inPlace.data() + offset, inPlace.data() + offset, b.data() + offset, amount, count);
+      for (std::size_t k = 0; k < n + 4; ++k) {
+        const bool inside = k >= offset && k < offset + blended;
+        const std::uint16_t expected = BlendPixel(a[k], b[k], amount, LaneRule);
+        ASSERT_EQ(out[k], inside ? expected : 0xBEEF) << "amount " << amount << " pixel " << k;
+        ASSERT_EQ(inPlace[k], inside ? expected : a[k]) << "amount " << amount << " pixel " << k;
+      }
+    }
+  }
+}
+
 TEST_F(FullFrame, BlendInPlaceAndAtTheEnds) {
   std::mt19937 rng(2);
   Pixels a(64), b(64);
