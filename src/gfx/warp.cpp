@@ -85,6 +85,7 @@ void WideRow(std::uint16_t* out, const std::uint16_t* src, const WarpRow& w) {
     _mm_store_si128(reinterpret_cast<__m128i*>(offsets + half * 8), low);
     _mm_store_si128(reinterpret_cast<__m128i*>(offsets + half * 8 + 4), high);
   }
+#pragma GCC unroll 8
   for (std::int32_t i = 0; i < WarpBlockSize; i += 2) {
     std::uint32_t pair = src[offsets[i]] | static_cast<std::uint32_t>(src[offsets[i + 1]]) << 16;
     std::memcpy(out + i, &pair, 4);
