@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "gfx/blend.h"
 #include "gfx/colour_tables.h"
+#include "gfx/lanes.h"
 #include "gfx/mask.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/sprite.h"
@@ -88,10 +89,13 @@ BENCHMARK(BM_BlendFrames)->ArgName("lanes")->Arg(1)->Arg(0);
 // The lane rule on 128-bit registers, as taken where 256-bit ones are missing.
 void BM_BlendFramesLanes128(benchmark::State& state) {
   Band& b = TheBand();
+  const std::uint8_t saved = Lanes256Present;
+  Lanes256Present = 0;
   for (auto _ : state) {
-    BlendFramesLanes128(FramePtr, FramePtr, b.white.data(), 100, BandBytes);
+    BlendFramesLanes(FramePtr, FramePtr, b.white.data(), 100, BandBytes);
     benchmark::ClobberMemory();
   }
+  Lanes256Present = saved;
   Done(state);
 }
 BENCHMARK(BM_BlendFramesLanes128);

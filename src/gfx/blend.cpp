@@ -1,11 +1,12 @@
 #include "gfx/blend.h"
 
+#include "gfx/lanes.h"
 #include "platform/cpu.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(VYR_LANES256)
 #include <immintrin.h>
 #endif
 
@@ -60,9 +61,8 @@ __m128i LanePixels(__m128i pa, __m128i pb, __m128i amountHigh, __m128i amountGre
 }
 #endif
 
-#if defined(__x86_64__) || defined(__i386__)
-#define VYR_AVX2_LANES 1
-__attribute__((target("avx2"))) __m256i LanePixels256(__m256i pa, __m256i pb, __m256i amountHigh,
+#if defined(VYR_LANES256)
+VYR_LANES256_TARGET __m256i LanePixels256(__m256i pa, __m256i pb, __m256i amountHigh,
                                                       __m256i amountGreen, __m256i lowered) {
   const __m256i greenMask = _mm256_set1_epi16(0x07E0), blueMask = _mm256_set1_epi16(0x001F);
   const __m256i bias = _mm256_set1_epi16(64), greenBias = _mm256_set1_epi16(64 << 5);
@@ -78,7 +78,7 @@ __attribute__((target("avx2"))) __m256i LanePixels256(__m256i pa, __m256i pb, __
 }
 
 // Sixteen pixels a step; returns how many pixels it blended.
-__attribute__((target("avx2"))) std::uint32_t BlendLanes256(std::uint16_t* dst, const std::uint16_t* a,
+VYR_LANES256_TARGET std::uint32_t BlendLanes256(std::uint16_t* dst, const std::uint16_t* a,
                                                             const std::uint16_t* b, std::int32_t amount,
                                                             std::uint32_t pixels) {
   const LaneConstants k = MakeLaneConstants(amount);
@@ -95,18 +95,7 @@ __attribute__((target("avx2"))) std::uint32_t BlendLanes256(std::uint16_t* dst, 
 }
 #endif
 
-}  // namespace
-
-bool Lanes256Present() {
-#if defined(VYR_AVX2_LANES)
-  static const bool present = __builtin_cpu_supports("avx2");
-  return present;
-#else
-  return false;
-#endif
-}
-
-void BlendFramesLanes128(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
+void Lanes128(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                          std::uint32_t count) {
   std::uint32_t pixels = count / 8 * 4;
   std::uint32_t k = 0;
@@ -129,21 +118,15 @@ void BlendFramesLanes128(std::uint16_t* dst, const std::uint16_t* a, const std::
   for (; k < pixels; ++k) dst[k] = LanePixel(a[k], b[k], static_cast<std::uint32_t>(amount));
 }
 
-void BlendFramesLanes256(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                         std::uint32_t count) {
-  std::uint32_t done = 0;
-#if defined(VYR_AVX2_LANES)
-  done = BlendLanes256(dst, a, b, amount, count / 8 * 4);
-#endif
-  BlendFramesLanes128(dst + done, a + done, b + done, amount, count - done * 2);
-}
+}  // namespace
 
 void BlendFramesLanes(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                       std::uint32_t count) {
-  if (Lanes256Present())
-    BlendFramesLanes256(dst, a, b, amount, count);
-  else
-    BlendFramesLanes128(dst, a, b, amount, count);
+  std::uint32_t done = 0;
+#if defined(VYR_LANES256)
+  if (Lanes256Present) done = BlendLanes256(dst, a, b, amount, count / 8 * 4);
+#endif
+  Lanes128(dst + done, a + done, b + done, amount, count - done * 2);
 }
 
 void BlendFramesPlain(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,

@@ -9,17 +9,10 @@ void BlendFrames(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t
 
 // The lane rule, four pixels per group, count / 8 groups (bytes beyond the last
 // whole group untouched): ca + (((cb - ca + 64) x amount) >> 8) - (amount >> 2),
-// in unsigned 16-bit lanes. For 0 < amount < 255.
+// in unsigned 16-bit lanes. For 0 < amount < 255. Sixteen pixels a step on
+// 256-bit registers where Lanes256Present is set, eight otherwise.
 void BlendFramesLanes(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                       std::uint32_t count);
-// The lane rule on 128-bit registers (eight pixels a step), and on 256-bit
-// ones (sixteen a step) where Lanes256Present says the processor has them;
-// BlendFramesLanes takes the wider. All three give the same result.
-void BlendFramesLanes128(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                         std::uint32_t count);
-void BlendFramesLanes256(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                         std::uint32_t count);
-bool Lanes256Present();
 // The plain rule, count / 2 pixels: ca + floor((cb - ca) x amount / 256).
 void BlendFramesPlain(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                       std::uint32_t count);

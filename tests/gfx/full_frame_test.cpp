@@ -19,8 +19,12 @@ class FullFrame : public testing::Test {
     InitRasterGlobals();
     savedMmx = MmxPresent;
   }
-  void TearDown() override { MmxPresent = savedMmx; }
+  void TearDown() override {
+    MmxPresent = savedMmx;
+    Lanes256Present = savedLanes256;
+  }
   std::uint8_t savedMmx = 0;
+  const std::uint8_t savedLanes256 = Lanes256Present;
 };
 
 // The two blend rules per channel, as defined.
@@ -90,9 +94,6 @@ TEST_F(FullFrame, BothBlendPathsFollowTheirRulesOnRandomFrames) {
 // Both register widths against the lane rule pixel by pixel, at every amount,
 // on random pixels, lengths and alignments, into a separate buffer and in place.
 TEST_F(FullFrame, EveryLaneWidthFollowsTheLaneRule) {
-  using Lanes = void (*)(std::uint16_t*, const std::uint16_t*, const std::uint16_t*, std::int32_t, std::uint32_t);
-  std::vector<Lanes> widths = {BlendFramesLanes128, BlendFramesLanes};
-  if (Lanes256Present()) widths.push_back(BlendFramesLanes256);
   std::mt19937 rng(3);
   for (int amount = 1; amount < 255; ++amount) {
     const std::size_t n = 40 + rng() % 120, offset = rng() % 4;
@@ -101,15 +102,16 @@ TEST_F(FullFrame, EveryLaneWidthFollowsTheLaneRule) {
     for (auto& p : b) p = static_cast<std::uint16_t>(rng());
     const std::size_t blended = (n - offset) / 4 * 4;
     const auto count = static_cast<std::uint32_t>(2 * (n - offset));
-    for (Lanes lanes : widths) {
+    for (std::uint8_t wide : LaneWidths()) {
+      Lanes256Present = wide;
       Pixels out(n + 4, 0xBEEF), inPlace = a;
-      lanes(out.data() + offset, a.data() + offset, b.data() + offset, amount, count);
-      lanes(inPlace.data() + offset, inPlace.data() + offset, b.data() + offset, amount, count);
+      BlendFramesLanes(out.data() + offset, a.data() + offset, b.data() + offset, amount, count);
+      BlendFramesLanes(inPlace.data() + offset, inPlace.data() + offset, b.data() + offset, amount, count);
       for (std::size_t k = 0; k < n + 4; ++k) {
         const bool inside = k >= offset && k < offset + blended;
         const std::uint16_t expected = BlendPixel(a[k], b[k], amount, LaneRule);
-        ASSERT_EQ(out[k], inside ? expected : 0xBEEF) << "amount " << amount << " pixel " << k;
-        ASSERT_EQ(inPlace[k], inside ? expected : a[k]) << "amount " << amount << " pixel " << k;
+        ASSERT_EQ(out[k], inside ? expected : 0xBEEF) << "amount " << amount << " wide " << int(wide) << " " << k;
+        ASSERT_EQ(inPlace[k], inside ? expected : a[k]) << "amount " << amount << " wide " << int(wide) << " " << k;
       }
     }
   }
@@ -189,7 +191,9 @@ TEST_F(FullFrame, MaskFillPaintsAtOrBelowTheThreshold) {
 
 TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
   std::mt19937 rng(9);
-  for (int trial = 0; trial < 2000; ++trial) {
+  const auto widths = LaneWidths();
+  for (int trial = 0; trial < 4000; ++trial) {
+    Lanes256Present = widths[trial % widths.size()];
     std::uint32_t pixels = rng() % 80, offset = rng() % 3;
     std::vector<std::uint8_t> mask(90);
     for (auto& m : mask) m = static_cast<std::uint8_t>(rng());
@@ -201,7 +205,7 @@ TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
     std::uint32_t count = 2 * pixels + rng() % 2;  // an odd byte count drops its last byte
     MaskFill(wide.data() + offset, mask.data() + 1, colour, threshold, count);
     MaskFillPlain(plain.data() + offset, mask.data() + 1, colour, threshold, count);
-    ASSERT_EQ(wide, plain) << trial;
+    ASSERT_EQ(wide, plain) << trial << " wide " << int(Lanes256Present);
   }
 }
 

@@ -1,0 +1,15 @@
+#include "gfx/lanes.h"
+
+namespace {
+
+std::uint8_t DetectLanes256() {
+#if defined(VYR_LANES256)
+  return __builtin_cpu_supports("avx2") ? 1 : 0;
+#else
+  return 0;
+#endif
+}
+
+}  // namespace
+
+std::uint8_t Lanes256Present = DetectLanes256();
