@@ -146,10 +146,11 @@ BENCHMARK(BM_DrawSpriteScaled100);
 // A screen of textured triangles as a mesh gives them: the band tiled by a grid
 // of 21 x 13 shared vertices, 32 x 30 pixels apart, the inner ones moved by up
 // to 8 pixels each way so that edges slant as a projected mesh's do. Each of
-// the 20 x 12 cells is split into two triangles (480 triangles of 480 pixels on
-// average, covering the band's 230 400 pixels once) and maps a 64 x 64 texel
-// patch, so the texture is walked about two texels a pixel; the light of
-// every vertex is its own, shared by the triangles that meet there.
+// the 20 x 12 cells is split into two triangles (480 triangles of 480 pixels
+// on average; every pixel of the band is drawn, all but a few hundred on
+// shared rows exactly once) and maps a 64 x 64 texel patch, so the texture is
+// walked about two texels a pixel; the light of every vertex is its own,
+// shared by the triangles that meet there.
 struct Mesh {
   static constexpr int Columns = 20, Rows = 12;
   struct Point {
