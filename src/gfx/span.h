@@ -38,9 +38,12 @@ inline std::int32_t SpanStep(std::int32_t numerator, std::int32_t width) {
 
 // Fills n pixels from d rightwards by mode's rule (5, 6, 7, 101, 666 or
 // FlatFillMode); level is mode 6's light level. Writes pairs of pixels per
-// 32-bit store (and runs of the flat colour as wide as the compiler allows).
+// 32-bit store (the flat colour eight bytes a store), the last pair possibly
+// overlapping the one before it, and walks the texture with the carries left
+// to the adder. The triangles take the same fill inline, per mode.
 void FillSpan(std::uint16_t* d, std::int32_t n, const TextureSet& tex, std::int32_t mode, std::uint32_t level,
               const SpanStart& s);
-// The same, one pixel per store: the rule as defined.
+// The same, one pixel per store with the texture walk's 8-bit carries: the
+// rule as defined.
 void FillSpanPlain(std::uint16_t* d, std::int32_t n, const TextureSet& tex, std::int32_t mode, std::uint32_t level,
                    const SpanStart& s);

@@ -58,28 +58,68 @@ struct AdderWalk {
     u += du;
     v += dv;
   }
+  // k steps at once; the sums are exact, so this is where k calls of Next end.
+  void Skip(std::int32_t k) {
+    u += du * k;
+    v += dv * static_cast<std::uint32_t>(k);
+  }
 };
 
-template <bool Pairs, class Pixel>
-inline void Store(std::uint16_t* d, std::int32_t n, Pixel&& next) {
-  if constexpr (Pairs) {
-    if (n > 0 && (reinterpret_cast<std::uintptr_t>(d) & 2)) {
-      *d++ = next();
-      --n;
-    }
-    for (; n >= 2; n -= 2, d += 2) {
-      std::uint32_t low = next();
-      std::uint32_t pair = low | static_cast<std::uint32_t>(next()) << 16;
-      std::memcpy(d, &pair, 4);
-    }
-  }
+// One pixel per store, in order.
+template <class Pixel>
+inline void StoreEach(std::uint16_t* d, std::int32_t n, Pixel&& next) {
   for (; n > 0; --n) *d++ = next();
+}
+
+// The pixel of modes 5, 6 and 7 at a texture offset, with c the light in 8.8.
+template <std::int32_t Mode>
+struct TexelRule {
+  const std::uint16_t* texels;
+  const std::uint8_t* indices;
+  const std::uint16_t* shade;  // mode 6: the row of its level
+
+  std::uint16_t operator()(std::uint32_t offset, std::uint32_t c) const {
+    if constexpr (Mode == 5) return texels[offset];
+    if constexpr (Mode == 6) return shade[indices[offset]];
+    // c >> 8 is the shade row; the palette index goes into c's low byte.
+    return shade[(c & 0xFF00) | indices[offset]];
+  }
+};
+
+// Two pixels per 32-bit store. The span's length decides nothing but the loop's
+// end: an odd last pixel goes out as one more pair with the pixel before it,
+// which is stored again unchanged (for an even span the last pair is stored
+// twice), so no branch depends on where the span starts or whether its length
+// is odd; those would be mispredicted on every other span.
+template <std::int32_t Mode>
+inline void StorePairs(std::uint16_t* d, std::int32_t n, const SpanStart& s, const TexelRule<Mode>& texel) {
+  AdderWalk w(s);
+  std::uint32_t c = static_cast<std::uint32_t>(s.c);
+  const std::uint32_t dc = static_cast<std::uint32_t>(s.dc);
+  if (n < 2) {
+    if (n == 1) *d = texel(w.Offset(), c);
+    return;
+  }
+  std::uint32_t pair = 0;
+  for (std::int32_t i = 0; i + 2 <= n; i += 2) {
+    std::uint32_t low = texel(w.Offset(), c);
+    w.Next(), c += dc;
+    pair = low | static_cast<std::uint32_t>(texel(w.Offset(), c)) << 16;
+    w.Next(), c += dc;
+    std::memcpy(d + i, &pair, 4);
+  }
+  AdderWalk last(s);
+  last.Skip(n - 1);
+  const std::uint32_t lastLight = static_cast<std::uint32_t>(s.c) + dc * static_cast<std::uint32_t>(n - 1);
+  const std::uint32_t before = (n & 1) ? pair >> 16 : pair & 0xFFFF;
+  pair = before | static_cast<std::uint32_t>(texel(last.Offset(), lastLight)) << 16;
+  std::memcpy(d + n - 2, &pair, 4);
 }
 
 // n pixels of one colour. Spans are short and of every length, so a loop
 // counted in pixels would end at a mispredicted branch on nearly every span;
 // instead two stores that may overlap cover a whole class of lengths (2 to 3,
-// 4 to 7, 8 to 15), and only longer spans loop, sixteen bytes a store.
+// 4 to 7, 8 to 16), and only longer spans loop, sixteen bytes a step.
 inline void FillFlat(std::uint16_t* d, std::int32_t n, std::uint16_t colour) {
   const std::uint64_t four = colour * 0x0001000100010001u;
   if (n >= 8) {
@@ -111,36 +151,24 @@ inline void FillSpanAs(std::uint16_t* d, std::int32_t n, const TextureSet& tex, 
       return;
     }
   }
-  std::conditional_t<Pairs, AdderWalk, CarryWalk> w(s);
-  // Locals, so that the stores into the span need not reload them.
-  const std::uint16_t* const texels = tex.texels;
-  const std::uint8_t* const indices = tex.indices;
-  const std::uint16_t* const shade = tex.shade;
-  if constexpr (Mode == 5) {
-    Store<Pairs>(d, n, [&] {
-      std::uint16_t p = texels[w.Offset()];
-      w.Next();
-      return p;
-    });
-  } else if constexpr (Mode == 6) {
-    const std::uint16_t* row = shade + level * 256;
-    Store<Pairs>(d, n, [&] {
-      std::uint16_t p = row[indices[w.Offset()]];
-      w.Next();
-      return p;
-    });
-  } else if constexpr (Mode == 7) {
-    // c >> 8 is the shade row; the palette index goes into c's low byte.
-    std::uint32_t c = static_cast<std::uint32_t>(s.c);
-    std::uint32_t dc = static_cast<std::uint32_t>(s.dc);
-    Store<Pairs>(d, n, [&] {
-      std::uint16_t p = shade[(c & 0xFF00) | indices[w.Offset()]];
-      w.Next();
-      c += dc;
-      return p;
-    });
+  if constexpr (Mode == 5 || Mode == 6 || Mode == 7) {
+    const TexelRule<Mode> texel{tex.texels, tex.indices, Mode == 6 ? tex.shade + level * 256 : tex.shade};
+    if constexpr (Pairs) {
+      StorePairs(d, n, s, texel);
+    } else {
+      CarryWalk w(s);
+      std::uint32_t c = static_cast<std::uint32_t>(s.c);
+      const std::uint32_t dc = static_cast<std::uint32_t>(s.dc);
+      StoreEach(d, n, [&] {
+        std::uint16_t p = texel(w.Offset(), c);
+        w.Next(), c += dc;
+        return p;
+      });
+    }
   } else if constexpr (Mode == 101 || Mode == 666) {
     // Reads the destination, so always pixel by pixel.
+    std::conditional_t<Pairs, AdderWalk, CarryWalk> w(s);
+    const std::uint16_t* const texels = tex.texels;
     for (std::int32_t i = 0; i < n; ++i) {
       d[i] = SaturatingAdd(texels[w.Offset()], d[i]);
       w.Next();
@@ -149,7 +177,7 @@ inline void FillSpanAs(std::uint16_t* d, std::int32_t n, const TextureSet& tex, 
     if constexpr (Pairs)
       FillFlat(d, n, tex.ramp[0]);
     else
-      Store<false>(d, n, [&] { return tex.ramp[0]; });
+      StoreEach(d, n, [&] { return tex.ramp[0]; });
   }
 }
 
