@@ -90,9 +90,10 @@ struct TexelRule {
 // end: an odd last pixel goes out as one more pair with the pixel before it,
 // which is stored again unchanged (for an even span the last pair is stored
 // twice), so no branch depends on where the span starts or whether its length
-// is odd; those would be mispredicted on every other span.
+// is odd; those would be mispredicted on every other span. The rule comes by
+// value, so that its tables stay in registers across the stores.
 template <std::int32_t Mode>
-inline void StorePairs(std::uint16_t* d, std::int32_t n, const SpanStart& s, const TexelRule<Mode>& texel) {
+inline void StorePairs(std::uint16_t* d, std::int32_t n, const SpanStart& s, const TexelRule<Mode> texel) {
   AdderWalk w(s);
   std::uint32_t c = static_cast<std::uint32_t>(s.c);
   const std::uint32_t dc = static_cast<std::uint32_t>(s.dc);
