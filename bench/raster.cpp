@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "gfx/blend.h"
 #include "gfx/colour_tables.h"
+#include "gfx/lanes.h"
 #include "gfx/mask.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/sprite.h"
@@ -85,6 +86,20 @@ void BM_BlendFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_BlendFrames)->ArgName("lanes")->Arg(1)->Arg(0);
 
+// The lane rule on 128-bit registers, as taken where 256-bit ones are missing.
+void BM_BlendFramesLanes128(benchmark::State& state) {
+  Band& b = TheBand();
+  const std::uint8_t saved = Lanes256Present;
+  Lanes256Present = 0;
+  for (auto _ : state) {
+    BlendFramesLanes(FramePtr, FramePtr, b.white.data(), 100, BandBytes);
+    benchmark::ClobberMemory();
+  }
+  Lanes256Present = saved;
+  Done(state);
+}
+BENCHMARK(BM_BlendFramesLanes128);
+
 void BM_MaskFill(benchmark::State& state) {
   Band& b = TheBand();
   for (auto _ : state) {
@@ -128,36 +143,64 @@ void BM_DrawSpriteScaled100(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawSpriteScaled100);
 
-// The band tiled with 20 x 12 cells of 32 x 30 pixels, two triangles each, every
-// cell mapping a 64 x 64 texel patch with light varying across it.
+// A screen of textured triangles as a mesh gives them: the band tiled by a grid
+// of 21 x 13 shared vertices, 32 x 30 pixels apart, the inner ones moved by up
+// to 8 pixels each way so that edges slant as a projected mesh's do. Each of
+// the 20 x 12 cells is split into two triangles (480 triangles of 480 pixels
+// on average; every pixel of the band is drawn, all but a few hundred on
+// shared rows exactly once) and maps a 64 x 64 texel patch, so the texture is
+// walked about two texels a pixel; the light of every vertex is its own,
+// shared by the triangles that meet there.
+struct Mesh {
+  static constexpr int Columns = 20, Rows = 12;
+  struct Point {
+    std::int32_t x, y, c;
+  };
+  Point points[Rows + 1][Columns + 1];
+
+  Mesh() {
+    std::mt19937 rng(5);
+    for (int j = 0; j <= Rows; ++j)
+      for (int i = 0; i <= Columns; ++i) {
+        bool inner = i > 0 && i < Columns && j > 0 && j < Rows;
+        int dx = inner ? static_cast<int>(rng() % 17) - 8 : 0, dy = inner ? static_cast<int>(rng() % 17) - 8 : 0;
+        points[j][i] = {i * 32 + dx, j * 30 + dy, 40 + static_cast<int>(rng() % 200)};
+      }
+  }
+
+  // The light of modes 6 and 7 goes through `dark` when the fallback is measured.
+  void Draw(const TextureSet& texture, std::int32_t mode, bool dark) const {
+    for (int j = 0; j < Rows; ++j)
+      for (int i = 0; i < Columns; ++i) {
+        const Point &a = points[j][i], &b = points[j][i + 1], &c = points[j + 1][i], &d = points[j + 1][i + 1];
+        int u = (i * 64) & 191, v = (j * 64) & 191;
+        auto light = [dark](const Point& p) { return dark ? 1 : p.c; };
+        DrawTriangle(FramePtr, texture, a.x, a.y, b.x, b.y, c.x, c.y, u, v, u + 63, v, u, v + 63, light(a), light(b),
+                     light(c), mode);
+        DrawTriangle(FramePtr, texture, b.x, b.y, d.x, d.y, c.x, c.y, u + 63, v, u + 63, v + 63, u, v + 63, light(b),
+                     light(d), light(c), mode);
+      }
+  }
+};
+
 void BM_DrawTriangleScreen(benchmark::State& state) {
   Band& b = TheBand();
+  static const Mesh mesh;
   const std::int32_t mode = static_cast<std::int32_t>(state.range(0));
   for (auto _ : state) {
-    for (int j = 0; j < 12; ++j)
-      for (int i = 0; i < 20; ++i) {
-        int x = i * 32, y = j * 30, u = (i * 64) & 191, v = (j * 64) & 191;
-        int c0 = 40 + i * 8, c1 = 60 + j * 10, c2 = 200 - i * 4;
-        DrawTriangle(FramePtr, b.texture, x, y, x + 32, y, x, y + 30, u, v, u + 63, v, u, v + 63, c0, c1, c2, mode);
-        DrawTriangle(FramePtr, b.texture, x + 32, y, x + 32, y + 30, x, y + 30, u + 63, v, u + 63, v + 63, u,
-                     v + 63, c1, c2, c0, mode);
-      }
+    mesh.Draw(b.texture, mode, false);
     benchmark::ClobberMemory();
   }
   Done(state);
 }
 BENCHMARK(BM_DrawTriangleScreen)->ArgName("mode")->Arg(5)->Arg(6)->Arg(7)->Arg(101)->Arg(666);
 
-// Modes 6 and 7 drawn dark enough for the flat fill.
+// The same mesh in mode 7 with every light at 1: the flat fill of dark faces.
 void BM_DrawTriangleScreenFlat(benchmark::State& state) {
   Band& b = TheBand();
+  static const Mesh mesh;
   for (auto _ : state) {
-    for (int j = 0; j < 12; ++j)
-      for (int i = 0; i < 20; ++i) {
-        int x = i * 32, y = j * 30;
-        DrawTriangle(FramePtr, b.texture, x, y, x + 32, y, x, y + 30, 0, 0, 0, 0, 0, 0, 1, 1, 1, 7);
-        DrawTriangle(FramePtr, b.texture, x + 32, y, x + 32, y + 30, x, y + 30, 0, 0, 0, 0, 0, 0, 1, 1, 1, 7);
-      }
+    mesh.Draw(b.texture, 7, true);
     benchmark::ClobberMemory();
   }
   Done(state);

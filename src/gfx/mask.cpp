@@ -2,8 +2,13 @@
 
 #include "gfx/colour_tables.h"
 
+#include "gfx/lanes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(VYR_LANES256)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -12,6 +17,28 @@ std::uint8_t Limit(std::int32_t threshold) {
   std::uint32_t t = static_cast<std::uint32_t>(threshold);
   return static_cast<std::uint8_t>(t > 255 ? 255 : t);
 }
+
+#if defined(VYR_LANES256)
+// Thirty-two pixels a step; returns how many it handled.
+VYR_LANES256_TARGET std::uint32_t MaskFill256(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour,
+                                              std::uint8_t t, std::uint32_t pixels) {
+  const __m256i limit = _mm256_set1_epi8(static_cast<char>(t));
+  const __m256i fill = _mm256_set1_epi16(static_cast<short>(colour));
+  std::uint32_t k = 0;
+  for (; k + 32 <= pixels; k += 32) {
+    __m256i levels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + k));
+    // level <= t exactly where min(level, t) = level, unsigned.
+    __m256i at = _mm256_cmpeq_epi8(_mm256_min_epu8(levels, limit), levels);
+    __m256i select[2] = {_mm256_cvtepi8_epi16(_mm256_castsi256_si128(at)),
+                         _mm256_cvtepi8_epi16(_mm256_extracti128_si256(at, 1))};
+    for (int half = 0; half < 2; ++half) {
+      auto* out = reinterpret_cast<__m256i*>(dst + k + 16 * half);
+      _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), fill, select[half]));
+    }
+  }
+  return k;
+}
+#endif
 
 }  // namespace
 
@@ -26,6 +53,9 @@ void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::i
               std::uint32_t count) {
   std::uint32_t pixels = count / 2;
   std::uint32_t k = 0;
+#if defined(VYR_LANES256)
+  if (Lanes256Present) k = MaskFill256(dst, mask, colour, Limit(threshold), pixels);
+#endif
 #if defined(__SSE2__)
   const __m128i limit = _mm_set1_epi8(static_cast<char>(Limit(threshold)));
   const __m128i fill = _mm_set1_epi16(static_cast<short>(colour));

@@ -3,9 +3,34 @@
 #include "display/display.h"
 #include "gfx/colour_tables.h"
 
+#include "gfx/lanes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(VYR_LANES256)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+#if defined(VYR_LANES256)
+// Sixteen pixels a step; returns how many it handled.
+VYR_LANES256_TARGET std::int32_t CopyKeyedRow256(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  std::int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    // Where the source is 0 the destination shows through.
+    __m256i keep = _mm256_and_si256(_mm256_cmpeq_epi16(src, zero), old);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_or_si256(src, keep));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
 
 void CopyKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i)
@@ -14,6 +39,9 @@ void CopyKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n)
 
 void CopyKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
   std::int32_t i = 0;
+#if defined(VYR_LANES256)
+  if (Lanes256Present) i = CopyKeyedRow256(d, s, n);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 8 <= n; i += 8) {

@@ -5,6 +5,7 @@
 
 #include "display/display.h"
 #include "gfx/span.h"
+#include "gfx/span_fill.h"
 
 namespace {
 
@@ -25,7 +26,12 @@ struct Vertex {
 
 std::int32_t Whole(std::int32_t fixed) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(fixed) >> 8); }
 
+// Which values a fill carries along the edges besides x.
+enum class Carried { None, Texture, TextureAndLight };
+
+template <Carried What>
 void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
+  constexpr bool texture = What != Carried::None, light = What == Carried::TextureAndLight;
   std::int32_t last = b.y;
   if (b.y >= ScreenHeight) {
     if (a.y >= ScreenHeight) return;
@@ -53,8 +59,47 @@ void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
   }
   for (std::int32_t y = first; y <= last; ++y) {
     side.x[y] = x / 256;  // toward zero
-    side.u[y] = Whole(u), side.v[y] = Whole(v), side.c[y] = Whole(c);
+    if constexpr (texture) side.u[y] = Whole(u), side.v[y] = Whole(v);
+    if constexpr (light) side.c[y] = Whole(c);
     x += dx, u += du, v += dv, c += dc;
+  }
+}
+
+template <std::int32_t Fill>
+void DrawRows(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], std::uint32_t level) {
+  constexpr bool textured = Fill != FlatFillMode;
+  constexpr Carried what = !textured ? Carried::None : Fill == 7 ? Carried::TextureAndLight : Carried::Texture;
+  WalkEdge<what>(EdgeA, p[0], p[1]);
+  WalkEdge<what>(EdgeA, p[1], p[2]);
+  WalkEdge<what>(EdgeB, p[0], p[2]);
+
+  const std::int32_t top = std::max(p[0].y, 0);
+  const std::int32_t bottom = std::min(p[2].y, ScreenHeight - 1);
+  for (std::int32_t y = top; y <= bottom; ++y) {
+    std::int32_t xa = EdgeA.x[y], xb = EdgeB.x[y];
+    if (xa == xb) continue;
+    // Only the values the fill carries are read, and only their steps worked out.
+    std::int32_t ua = 0, va = 0, ca = 0, ub = 0, vb = 0, cb = 0;
+    if constexpr (textured) ua = EdgeA.u[y], va = EdgeA.v[y], ub = EdgeB.u[y], vb = EdgeB.v[y];
+    if constexpr (what == Carried::TextureAndLight) ca = EdgeA.c[y], cb = EdgeB.c[y];
+    if (xa > xb) {
+      std::swap(xa, xb), std::swap(ua, ub), std::swap(va, vb), std::swap(ca, cb);
+    }
+    const std::int32_t width = xb - xa;
+    SpanStart s{ua << 8, va << 8, ca << 8, 0, 0, 0};
+    if constexpr (textured) s.du = SpanStep((ub - ua) << 8, width), s.dv = SpanStep((vb - va) << 8, width);
+    if constexpr (what == Carried::TextureAndLight) s.dc = SpanStep((cb - ca) << 8, width);
+    if (xa < 0) {
+      if (xb < 0) continue;
+      s.u += s.du * -xa, s.v += s.dv * -xa, s.c += s.dc * -xa;
+      xa = 0;
+    }
+    if (xb >= ScreenWidth) {
+      if (xa >= ScreenWidth) continue;
+      xb = ScreenWidth;
+    }
+    if (xa == xb) continue;
+    span_fill::FillSpanAs<Fill, true>(dst + y * ScreenWidth + xa, xb - xa, tex, level, s);
   }
 }
 
@@ -74,37 +119,14 @@ void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
 
   std::int32_t fill = mode;
   if ((mode == 6 || mode == 7) && c1 + c2 + c3 <= 3) fill = FlatFillMode;
-  std::uint32_t level = static_cast<std::uint32_t>((c1 + c2 + c3) / 3);
-  const bool textured = fill != FlatFillMode;
-
-  WalkEdge(EdgeA, p[0], p[1]);
-  WalkEdge(EdgeA, p[1], p[2]);
-  WalkEdge(EdgeB, p[0], p[2]);
-
-  std::int32_t top = std::max(p[0].y, 0);
-  std::int32_t bottom = std::min(p[2].y, ScreenHeight - 1);
-  for (std::int32_t y = top; y <= bottom; ++y) {
-    std::int32_t xa = EdgeA.x[y], ua = EdgeA.u[y], va = EdgeA.v[y], ca = EdgeA.c[y];
-    std::int32_t xb = EdgeB.x[y], ub = EdgeB.u[y], vb = EdgeB.v[y], cb = EdgeB.c[y];
-    if (xa == xb) continue;
-    if (xa > xb) {
-      std::swap(xa, xb), std::swap(ua, ub), std::swap(va, vb), std::swap(ca, cb);
-    }
-    // Only the steps the fill uses are divided out: a division costs more than a span's pixels.
-    std::int32_t width = xb - xa;
-    SpanStart s{ua << 8, va << 8, ca << 8, 0, 0, 0};
-    if (textured) s.du = ((ub - ua) << 8) / width, s.dv = ((vb - va) << 8) / width;
-    if (fill == 7) s.dc = ((cb - ca) << 8) / width;
-    if (xa < 0) {
-      if (xb < 0) continue;
-      s.u += s.du * -xa, s.v += s.dv * -xa, s.c += s.dc * -xa;
-      xa = 0;
-    }
-    if (xb >= ScreenWidth) {
-      if (xa >= ScreenWidth) continue;
-      xb = ScreenWidth;
-    }
-    if (xa == xb) continue;
-    FillSpan(dst + y * ScreenWidth + xa, xb - xa, t, fill, level, s);
+  const std::uint32_t level = static_cast<std::uint32_t>((c1 + c2 + c3) / 3);
+  switch (fill) {
+    case 5: return DrawRows<5>(dst, t, p, level);
+    case 6: return DrawRows<6>(dst, t, p, level);
+    case 7: return DrawRows<7>(dst, t, p, level);
+    case 101:
+    case 666: return DrawRows<101>(dst, t, p, level);
+    case FlatFillMode: return DrawRows<FlatFillMode>(dst, t, p, level);
+    default: return;
   }
 }

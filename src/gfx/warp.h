@@ -12,3 +12,8 @@ constexpr std::int32_t WarpBlockSize = 16;
 void WarpBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x, std::int32_t y,
                std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
                std::int32_t vC, std::int32_t uD, std::int32_t vD);
+// The same, one source step at a time with the 8-bit carries as defined; the
+// reference the wide row offsets are held against.
+void WarpBlockPlain(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x,
+                    std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB,
+                    std::int32_t uC, std::int32_t vC, std::int32_t uD, std::int32_t vD);

@@ -19,8 +19,12 @@ class FullFrame : public testing::Test {
     InitRasterGlobals();
     savedMmx = MmxPresent;
   }
-  void TearDown() override { MmxPresent = savedMmx; }
+  void TearDown() override {
+    MmxPresent = savedMmx;
+    Lanes256Present = savedLanes256;
+  }
   std::uint8_t savedMmx = 0;
+  const std::uint8_t savedLanes256 = Lanes256Present;
 };
 
 // The two blend rules per channel, as defined.
@@ -82,6 +86,32 @@ TEST_F(FullFrame, BothBlendPathsFollowTheirRulesOnRandomFrames) {
         MmxPresent = !mmx;
         BlendFrames(other.data(), a.data(), b.data(), amount, 2 * 1000);
         EXPECT_TRUE(std::equal(other.begin(), other.begin() + 1000, out.begin())) << amount;
+      }
+    }
+  }
+}
+
+// Both register widths against the lane rule pixel by pixel, at every amount,
+// on random pixels, lengths and alignments, into a separate buffer and in place.
+TEST_F(FullFrame, EveryLaneWidthFollowsTheLaneRule) {
+  std::mt19937 rng(3);
+  for (int amount = 1; amount < 255; ++amount) {
+    const std::size_t n = 40 + rng() % 120, offset = rng() % 4;
+    Pixels a(n + 4), b(n + 4);
+    for (auto& p : a) p = static_cast<std::uint16_t>(rng());
+    for (auto& p : b) p = static_cast<std::uint16_t>(rng());
+    const std::size_t blended = (n - offset) / 4 * 4;
+    const auto count = static_cast<std::uint32_t>(2 * (n - offset));
+    for (std::uint8_t wide : LaneWidths()) {
+      Lanes256Present = wide;
+      Pixels out(n + 4, 0xBEEF), inPlace = a;
+      BlendFramesLanes(out.data() + offset, a.data() + offset, b.data() + offset, amount, count);
+      BlendFramesLanes(inPlace.data() + offset, inPlace.data() + offset, b.data() + offset, amount, count);
+      for (std::size_t k = 0; k < n + 4; ++k) {
+        const bool inside = k >= offset && k < offset + blended;
+        const std::uint16_t expected = BlendPixel(a[k], b[k], amount, LaneRule);
+        ASSERT_EQ(out[k], inside ? expected : 0xBEEF) << "amount " << amount << " wide " << int(wide) << " " << k;
+        ASSERT_EQ(inPlace[k], inside ? expected : a[k]) << "amount " << amount << " wide " << int(wide) << " " << k;
       }
     }
   }
@@ -161,7 +191,9 @@ TEST_F(FullFrame, MaskFillPaintsAtOrBelowTheThreshold) {
 
 TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
   std::mt19937 rng(9);
-  for (int trial = 0; trial < 2000; ++trial) {
+  const auto widths = LaneWidths();
+  for (int trial = 0; trial < 4000; ++trial) {
+    Lanes256Present = widths[trial % widths.size()];
     std::uint32_t pixels = rng() % 80, offset = rng() % 3;
     std::vector<std::uint8_t> mask(90);
     for (auto& m : mask) m = static_cast<std::uint8_t>(rng());
@@ -173,7 +205,7 @@ TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
     std::uint32_t count = 2 * pixels + rng() % 2;  // an odd byte count drops its last byte
     MaskFill(wide.data() + offset, mask.data() + 1, colour, threshold, count);
     MaskFillPlain(plain.data() + offset, mask.data() + 1, colour, threshold, count);
-    ASSERT_EQ(wide, plain) << trial;
+    ASSERT_EQ(wide, plain) << trial << " wide " << int(Lanes256Present);
   }
 }
 
@@ -265,6 +297,32 @@ TEST_F(FullFrame, WarpSamplesTheNearestSourcePixelBelowEachPosition) {
     EXPECT_EQ(s.At(7, 4), Blank);
     EXPECT_EQ(s.At(24, 4), Blank);
     EXPECT_EQ(s.At(8, 4 + rows), Blank);
+  }
+}
+
+// The wide row offsets against the carry walk, on random pictures and
+// quadrilaterals in every direction, with steps beyond the wide rows' reach too.
+TEST_F(FullFrame, WideWarpMatchesTheCarryWalk) {
+  std::mt19937 rng(9);
+  Pixels src(static_cast<std::size_t>(640) * 300);
+  for (auto& p : src) p = static_cast<std::uint16_t>(rng());
+  auto coordinate = [&](int low, int span) { return low + static_cast<int>(rng() % span); };
+  for (int trial = 0; trial < 2000; ++trial) {
+    int u[4], v[4];
+    for (int k = 0; k < 4; ++k) u[k] = coordinate(0, 640), v[k] = coordinate(0, 280);
+    if (trial % 10 == 0) {
+      // One edge 40 000 pixels long: a whole step of about 2500 per pixel,
+      // still inside the picture's 192 000 pixels.
+      int corner = coordinate(0, 4);
+      u[corner] = 40000, v[corner] = v[corner] % 200;
+    }
+    int rows = coordinate(1, 16);
+    TestScreen wide(40, 24, Blank), plain(40, 24, Blank);
+    wide.Install();
+    WarpBlock(FramePtr, src.data(), rows, 20, 3, u[0], v[0], u[1], v[1], u[2], v[2], u[3], v[3]);
+    plain.Install();
+    WarpBlockPlain(FramePtr, src.data(), rows, 20, 3, u[0], v[0], u[1], v[1], u[2], v[2], u[3], v[3]);
+    ASSERT_EQ(wide.pixels, plain.pixels) << "trial " << trial;
   }
 }
 

@@ -160,7 +160,10 @@ TEST_F(Sprites, AdditiveSpriteSaturates) {
 
 TEST_F(Sprites, WideKeyedCopyMatchesThePlainRule) {
   std::mt19937 rng(3);
-  for (int trial = 0; trial < 2000; ++trial) {
+  const std::uint8_t saved = Lanes256Present;
+  const auto widths = LaneWidths();
+  for (int trial = 0; trial < 4000; ++trial) {
+    Lanes256Present = widths[trial % widths.size()];
     int n = static_cast<int>(rng() % 50), offset = static_cast<int>(rng() % 3);
     std::vector<std::uint16_t> src(60), wide(60);
     for (auto& p : src) p = rng() % 3 == 0 ? 0 : static_cast<std::uint16_t>(rng());
@@ -168,8 +171,9 @@ TEST_F(Sprites, WideKeyedCopyMatchesThePlainRule) {
     std::vector<std::uint16_t> plain = wide;
     CopyKeyedRow(wide.data() + offset, src.data() + 1, n);
     CopyKeyedRowPlain(plain.data() + offset, src.data() + 1, n);
-    ASSERT_EQ(wide, plain) << n << " " << offset;
+    ASSERT_EQ(wide, plain) << n << " " << offset << " wide " << int(Lanes256Present);
   }
+  Lanes256Present = saved;
 }
 
 }  // namespace

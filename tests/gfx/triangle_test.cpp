@@ -212,7 +212,8 @@ TEST_F(Triangles, SpanSamplesTheNearestTexelBelowEachPosition) {
   }
 }
 
-// Pair stores and wide fills give what one pixel per store gives.
+// Pair stores, wide fills and the paired path's texture walk give what one
+// pixel per store with the carry walk gives.
 TEST_F(Triangles, PairedSpanStoresMatchSinglePixelStores) {
   std::mt19937 rng(11);
   std::vector<std::uint16_t> randomTexels(65536), randomShade(65536);
@@ -228,8 +229,16 @@ TEST_F(Triangles, PairedSpanStoresMatchSinglePixelStores) {
     int n = static_cast<int>(rng() % 70), offset = static_cast<int>(rng() % 4);
     auto endpoint = [&] { return static_cast<std::int32_t>(rng() % (256 * 256)); };
     std::int32_t u0 = endpoint(), v0 = endpoint(), c0 = endpoint();
+    std::int32_t u1 = endpoint(), v1 = endpoint();
+    if (trial % 3 == 0) {
+      // u runs past either side of the texture while v stays clear of its first
+      // and last rows: the offset then wraps to the neighbouring row, still inside.
+      v0 = 8 * 256 + v0 % (240 * 256), v1 = 8 * 256 + v1 % (240 * 256);
+      u0 += static_cast<std::int32_t>(rng() % 2048);
+      u1 += static_cast<std::int32_t>(rng() % 4096) - 2048;
+    }
     int steps = std::max(n, 1);
-    SpanStart s{u0, v0, c0, (endpoint() - u0) / steps, (endpoint() - v0) / steps, (endpoint() - c0) / steps};
+    SpanStart s{u0, v0, c0, (u1 - u0) / steps, (v1 - v0) / steps, (endpoint() - c0) / steps};
     std::uint32_t level = rng() % 256;
     std::vector<std::uint16_t> wide(80), plain(80);
     for (auto& p : wide) p = static_cast<std::uint16_t>(rng());
@@ -237,6 +246,26 @@ TEST_F(Triangles, PairedSpanStoresMatchSinglePixelStores) {
     FillSpan(wide.data() + offset, n, random, mode, level, s);
     FillSpanPlain(plain.data() + offset, n, random, mode, level, s);
     ASSERT_EQ(wide, plain) << "mode " << mode << " n " << n << " offset " << offset;
+  }
+}
+
+// The reciprocal division gives the truncating quotient, at the edges of its
+// reach and past them.
+TEST_F(Triangles, SpanStepIsTheTruncatingQuotient) {
+  std::mt19937 rng(5);
+  const std::int32_t reach = (1 << 22) - 1;
+  std::vector<std::int32_t> numerators = {0, 1, -1, 255, -255, 256, -256, 65280, -65280, reach, -reach,
+                                          reach + 1, -reach - 1, INT32_MAX, INT32_MIN + 1, INT32_MIN};
+  for (std::int32_t width = -3; width <= 1100; ++width) {
+    if (width == 0) continue;
+    for (int k = 0; k < 40; ++k)
+      numerators.push_back(static_cast<std::int32_t>(rng() % (2 * reach + 1)) - reach);
+    numerators.push_back(width * 255), numerators.push_back(-width * 256 + 1), numerators.push_back(width * 511 - 1);
+    for (std::int32_t n : numerators) {
+      if (n == INT32_MIN && width == -1) continue;
+      ASSERT_EQ(SpanStep(n, width), n / width) << n << " / " << width;
+    }
+    numerators.resize(16);
   }
 }
 
