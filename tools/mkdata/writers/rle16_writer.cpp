@@ -19,7 +19,7 @@ std::vector<std::uint8_t> EncodeRle16(const std::uint16_t* pixels, int width, in
   w.U8(0);      // no ID field
   w.U8(0);      // no colour map
   w.U8(10);     // run-length true colour
-  w.Zeros(5);   // colour map specification
+  w.Zeros(5);   // colour map fields (no colour map)
   w.U16(0);
   w.U16(0);
   w.U16(static_cast<std::uint16_t>(width));
