@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/run_command.h"
+#include "support/virtual_display.h"
 
 namespace fs = std::filesystem;
 
@@ -40,15 +41,11 @@ TEST(VyrProgram, WithoutADisplayTheVideoStartupFailsWithCode6) {
 // A real window on a virtual X server: the show runs until Escape arrives
 // through the window, then shuts down and reports.
 TEST(VyrProgram, InAWindowEscapeEndsTheShowWithTheReport) {
-  if (!ProgramAvailable("Xvfb") || !ProgramAvailable("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
-  const std::string display = ":" + std::to_string(90 + getpid() % 500);
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
   fs::path dir = fs::temp_directory_path() / ("vyr-window-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  RunCommand("Xvfb " + display + " -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & echo $! > " +
-        (dir / "xvfb.pid").string());
-  const std::string env = "DISPLAY=" + display + " SDL_AUDIODRIVER=dummy ";
-  for (int i = 0; i < 50 && RunCommand(env + "xdotool getmouselocation >/dev/null 2>&1").code != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string env = x.Environment() + "SDL_AUDIODRIVER=dummy ";
 
   const std::string out = (dir / "out.txt").string();
   RunCommand("(cd " VYR_BUILD_DIR " && " + env + Vyr + " </dev/null >" + out + " 2>/dev/null; echo $? >> " + out +
@@ -67,7 +64,6 @@ TEST(VyrProgram, InAWindowEscapeEndsTheShowWithTheReport) {
     result = RunCommand("cat " + out);
     if (result.out.find(" fps\n\n0\n") != std::string::npos) break;
   }
-  RunCommand("kill $(cat " + (dir / "xvfb.pid").string() + ") 2>/dev/null");
   fs::remove_all(dir);
   EXPECT_NE(result.out.find("still time left 2 chew some shrooms.. \n vyr - tamsel final release\n"), std::string::npos)
       << result.out;
