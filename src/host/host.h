@@ -34,7 +34,6 @@ const std::uint8_t* VideoMemory();
 std::uint32_t VideoMemorySize();
 std::uint16_t DisplayStartLine();
 std::uint16_t CurrentVideoMode();
-std::uint32_t WindowOffset();  // byte offset the A000h window maps to
 std::uint32_t EndOfInterruptCount();
 // The bank numbers (DX of each 4F05h call), in order, since the last mode set.
 const std::vector<std::uint16_t>& BankLog();

@@ -88,7 +88,8 @@ void DeviceCallback(void*, Uint8* stream, int length) {
   }
   // 8-bit unsigned output: the top byte of each 16-bit sample.
   std::size_t frames = std::size_t(length) / 2;
-  std::vector<std::int16_t> wide(frames * 2);
+  static std::vector<std::int16_t> wide;  // only the audio thread uses it
+  wide.resize(frames * 2);
   Render(wide.data(), frames, Settings.rate, true);
   for (std::size_t i = 0; i < frames * 2; ++i) stream[i] = static_cast<Uint8>((wide[i] >> 8) + 128);
 }
@@ -251,11 +252,6 @@ bool AudibleStatus(SongStatus* status) {
   if (!Playing) return false;
   *status = Heard;
   return true;
-}
-
-int PlayingChannels() {
-  std::lock_guard<std::mutex> g(Mixer);
-  return Song ? Song->get_num_channels() : 0;
 }
 
 bool SetChannelVolume(int channel, double volume) {

@@ -39,7 +39,6 @@ struct SongStatus {
   std::uint32_t position, pattern, row, loops;
 };
 bool AudibleStatus(SongStatus* status);  // false when nothing is playing
-int PlayingChannels();
 bool SetChannelVolume(int channel, double volume);  // volume 0..1
 
 // The offline host mixes here, exactly count stereo frames at 44100 Hz.

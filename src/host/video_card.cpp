@@ -165,7 +165,6 @@ const std::uint8_t* VideoMemory() { return Vram(); }
 std::uint32_t VideoMemorySize() { return VramSize(); }
 std::uint16_t DisplayStartLine() { return host::DisplayStart; }
 std::uint16_t CurrentVideoMode() { return Mode; }
-std::uint32_t WindowOffset() { return WindowBase; }
 const std::vector<std::uint16_t>& BankLog() { return Banks; }
 
 void Int10(Registers& r) {

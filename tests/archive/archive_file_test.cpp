@@ -1,5 +1,7 @@
 // Files by name: ordinary files first, then the members of the open archives.
 #include <gtest/gtest.h>
+
+#include "support/run_command.h"
 #include <zlib.h>
 
 #include <algorithm>
@@ -373,9 +375,9 @@ TEST_F(ArchiveFileTest, ReadsArchivesWrittenByPythonZipfileAndByZip) {
   ASSERT_EQ(RunCommand("python3 -c \"import zipfile\n"
                 "for name, method in (('py-stored.zip', zipfile.ZIP_STORED), ('py-deflated.zip', zipfile.ZIP_DEFLATED)):\n"
                 "  with zipfile.ZipFile(name, 'w', method, compresslevel=None) as z:\n"
-                "    for p in ('src/credz/mask.pcx', 'src/readme.txt', 'src/noise.bin', 'src/empty'): z.write(p)\n\""),
+                "    for p in ('src/credz/mask.pcx', 'src/readme.txt', 'src/noise.bin', 'src/empty'): z.write(p)\n\"").code,
             0);
-  ASSERT_EQ(RunCommand("zip -q -X -r zip-deflated.zip src && zip -q -X -0 -r zip-stored.zip src"), 0);
+  ASSERT_EQ(RunCommand("zip -q -X -r zip-deflated.zip src && zip -q -X -0 -r zip-stored.zip src").code, 0);
   for (const char* archive : {"py-stored.zip", "py-deflated.zip", "zip-deflated.zip", "zip-stored.zip"}) {
     SCOPED_TRACE(archive);
     ASSERT_NE(OpenArchive(archive), nullptr);
@@ -399,7 +401,7 @@ TEST_F(ArchiveFileTest, EveryCheckpointOfAPackedArchiveAgreesWithAWholeDecode) {
   zip.Add("small.bin", RandomBytes(1000, 34));
   zip.Add("stored.bin", TextLike(200000, 35), false);
   ASSERT_TRUE(WriteZipArchive("packed.dat", zip));
-  ASSERT_EQ(RunCommand("unzip -tq packed.dat > /dev/null"), 0);
+  ASSERT_EQ(RunCommand("unzip -tq packed.dat > /dev/null").code, 0);
   Archive* archive = OpenArchive("packed.dat");
   ASSERT_NE(archive, nullptr);
   std::size_t i = 0;

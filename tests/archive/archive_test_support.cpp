@@ -38,11 +38,6 @@ Bytes ReadBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int RunCommand(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 Bytes TextLike(std::size_t size, std::uint32_t seed) {
   static const char* const words[] = {"shroom", "vyr",    "demo", "tracker", "pattern", "row",   "raster",
                                       "spline", "mask",   "blur", "flash",   "the",     "a",     "of",

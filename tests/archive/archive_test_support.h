@@ -25,7 +25,6 @@ class ArchiveTest : public ::testing::Test {
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
 // Runs a shell command; returns its exit status.
-int RunCommand(const std::string& command);
 
 // Words and line breaks: compresses well, with many long matches.
 Bytes TextLike(std::size_t size, std::uint32_t seed);

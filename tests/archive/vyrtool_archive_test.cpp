@@ -1,5 +1,7 @@
 // vyrtool ls, cat and pack, run as the program.
 #include <gtest/gtest.h>
+
+#include "support/run_command.h"
 #include <zlib.h>
 
 #include <filesystem>
@@ -20,7 +22,7 @@ struct Output {
 };
 
 Output Vyrtool(const std::string& arguments) {
-  int status = RunCommand(Tool + " " + arguments + " > out.bin 2> err.txt");
+  int status = RunCommand(Tool + " " + arguments + " > out.bin 2> err.txt").code;
   Bytes err = ReadBytes("err.txt");
   return {status, ReadBytes("out.bin"), std::string(err.begin(), err.end())};
 }
@@ -34,7 +36,7 @@ TEST_F(VyrtoolArchiveTest, PackListAndCatRoundTrip) {
   ASSERT_EQ(Vyrtool("pack ../packed.dat credz/face.dvk ./notes.txt").status, 0);
   ASSERT_EQ(Vyrtool("pack ../stored.dat --stored credz/face.dvk notes.txt").status, 0);
   std::filesystem::current_path("..");
-  EXPECT_EQ(RunCommand("unzip -tq packed.dat > /dev/null && unzip -tq stored.dat > /dev/null"), 0);
+  EXPECT_EQ(RunCommand("unzip -tq packed.dat > /dev/null && unzip -tq stored.dat > /dev/null").code, 0);
 
   for (const char* archive : {"packed.dat", "stored.dat"}) {
     SCOPED_TRACE(archive);
@@ -100,7 +102,7 @@ TEST_F(VyrtoolArchiveTest, CatsEveryMemberOfArchivesFromOtherWriters) {
   WriteBytes("in/b.bin", b);
   ASSERT_EQ(RunCommand("zip -q -r zipped.zip in && python3 -c \"import zipfile\n"
                        "z = zipfile.ZipFile('py.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1)\n"
-                       "z.write('in/deep/a.txt'); z.write('in/b.bin'); z.close()\""),
+                       "z.write('in/deep/a.txt'); z.write('in/b.bin'); z.close()\"").code,
             0);
   std::filesystem::rename("in", "moved");  // no plain files in the way
   for (const char* archive : {"zipped.zip", "py.zip"}) {

@@ -1,6 +1,8 @@
 // The ZIP writer shared by mkdata and vyrtool pack.
 #include <gtest/gtest.h>
 
+#include "support/run_command.h"
+
 #include "archive/archive_file.h"
 #include "archive_test_support.h"
 #include "writers/zip_writer.h"
@@ -94,10 +96,10 @@ TEST_F(ZipWriterTest, WritesTheSameBytesEveryTimeAndOtherToolsAcceptThem) {
   EXPECT_LE(once.commentSize, ZipMaxComment);
   ASSERT_TRUE(WriteZipArchive("show.dat", zip));
   EXPECT_EQ(ReadBytes("show.dat"), once.bytes);
-  EXPECT_EQ(RunCommand("unzip -tq show.dat > /dev/null"), 0);
+  EXPECT_EQ(RunCommand("unzip -tq show.dat > /dev/null").code, 0);
   EXPECT_EQ(RunCommand("python3 -c \"import sys, zipfile\n"
                        "z = zipfile.ZipFile('show.dat')\n"
-                       "sys.exit(z.testzip() is not None or len(z.infolist()) != 4)\""),
+                       "sys.exit(z.testzip() is not None or len(z.infolist()) != 4)\"").code,
             0);
   // An archive with no members at all.
   ASSERT_TRUE(WriteZipArchive("none.dat", ZipArchive{}));

@@ -2,6 +2,8 @@
 // that describes them.
 #include <gtest/gtest.h>
 
+#include "support/run_command.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,28 +24,14 @@ const char* const ObjModel =
     "vt 0 0\nvt 1 0\nvt 0 1\n"
     "f 9/5 10/6 11/7\n";
 
-std::string RunCommand(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  int rc = pclose(pipe);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-bool HaveAssimp() { return std::system("command -v assimp > /dev/null 2>&1") == 0; }
+bool HaveAssimp() { return ProgramAvailable("assimp"); }
 
 // Writes the .obj and has assimp export it as 3DS; empty on failure.
 std::string AssimpModel() {
   std::string obj = TempFile("model.obj");
   std::string tds = TempFile("model.3ds");
   std::ofstream(obj) << ObjModel;
-  int status = -1;
-  RunCommand("assimp export '" + obj + "' '" + tds + "' 2>&1", &status);
-  return status == 0 ? tds : std::string();
+  return RunCommand("assimp export '" + obj + "' '" + tds + "' 2>&1").code == 0 ? tds : std::string();
 }
 
 std::string Tool() { return std::string(VYR_BUILD_DIR) + "/vyrtool"; }
@@ -74,19 +62,19 @@ TEST(ExternalModel, ModelCommandDescribesAnAssimpExport) {
   if (!HaveAssimp()) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
   std::string path = AssimpModel();
   ASSERT_FALSE(path.empty());
-  int status = -1;
-  std::string json = RunCommand("'" + Tool() + "' model '" + path + "'", &status);
-  ASSERT_EQ(status, 0) << json;
+  CommandResult model = RunCommand("'" + Tool() + "' model '" + path + "'");
+  const std::string& json = model.out;
+  ASSERT_EQ(model.code, 0) << json;
   // Valid JSON, and the counts as loaded.
   std::string check = TempFile("model.json");
   std::ofstream(check) << json;
-  std::string summary = RunCommand(
+  CommandResult checked = RunCommand(
       "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
       "print(\" \".join(\"%s:%d/%d/%d:%d\" % (m[\"name\"], m[\"vertices\"], m[\"faces\"], m[\"mapping\"], "
       "m[\"path\"][\"keys\"]) for m in d[\"meshes\"]), d[\"meshes\"][1][\"box\"][7], "
-      "d[\"meshes\"][1][\"centre\"], sorted(d[\"tracks\"]))' '" + check + "'",
-      &status);
-  ASSERT_EQ(status, 0) << json;
+      "d[\"meshes\"][1][\"centre\"], sorted(d[\"tracks\"]))' '" + check + "'");
+  ASSERT_EQ(checked.code, 0) << json;
+  const std::string& summary = checked.out;
   EXPECT_EQ(summary.substr(0, summary.find(' ', summary.find(' ') + 1)), "BOX_BOX_0:8/4/8:0 TRI_TRI_1:3/1/3:0");
   EXPECT_NE(summary.find("[10, 10, 5] [5, 5, 5]"), std::string::npos) << summary;
   EXPECT_NE(summary.find("'camera_path', 'camera_roll', 'camera_target', 'light_path'"), std::string::npos) << summary;
@@ -103,9 +91,9 @@ TEST(ExternalModel, ModelCommandReportsTracksCameraAndLight) {
   scene.nodes = {{TdsNodeKind::Object, "PILZ", {{5, {0, 0, 0}}, {250, {1, 1, 1}}}, {}},
                  {TdsNodeKind::Camera, "Cam", {{0, {0, 0, 0}}, {10, {0, 0, 0}}, {600, {0, 0, 0}}}, {{3, {0, 0, 0}}}}};
   std::string path = WriteScene(scene);
-  int status = -1;
-  std::string json = RunCommand("'" + Tool() + "' model '" + path + "'", &status);
-  ASSERT_EQ(status, 0) << json;
+  CommandResult model = RunCommand("'" + Tool() + "' model '" + path + "'");
+  const std::string& json = model.out;
+  ASSERT_EQ(model.code, 0) << json;
   for (const char* expected : {"\"name\": \"PILZ\", \"vertices\": 3, \"faces\": 1, \"mapping\": 0",
                                "\"centre\": [2, 2, 1], \"path\": {\"keys\": 2, \"first\": 5, \"last\": 250}",
                                "\"camera\": {\"eye\": [1.5, -300, 20], \"target\": [0, 0, 10], \"roll\": 12.25}",
@@ -117,18 +105,16 @@ TEST(ExternalModel, ModelCommandReportsTracksCameraAndLight) {
 }
 
 TEST(ExternalModel, ModelCommandRejectsMissingAndForeignFiles) {
-  int status = -1;
-  std::string out = RunCommand("'" + Tool() + "' model '" + TempFile("none.3ds") + "' 2>&1", &status);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("cannot open"), std::string::npos) << out;
+  CommandResult missing = RunCommand("'" + Tool() + "' model '" + TempFile("none.3ds") + "' 2>&1");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.out.find("cannot open"), std::string::npos) << missing.out;
 
   std::string foreign = WriteBytes({'P', 'K', 3, 4, 0, 0, 0, 0}, "foreign.3ds");
-  out = RunCommand("'" + Tool() + "' model '" + foreign + "' 2>&1", &status);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("not a 3DS file"), std::string::npos) << out;
+  CommandResult foreignResult = RunCommand("'" + Tool() + "' model '" + foreign + "' 2>&1");
+  EXPECT_EQ(foreignResult.code, 1);
+  EXPECT_NE(foreignResult.out.find("not a 3DS file"), std::string::npos) << foreignResult.out;
 
-  RunCommand("'" + Tool() + "' model 2>&1", &status);
-  EXPECT_EQ(status, 2);
+  EXPECT_EQ(RunCommand("'" + Tool() + "' model 2>&1").code, 2);
 }
 
 }  // namespace

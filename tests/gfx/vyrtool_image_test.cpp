@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/run_command.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -16,12 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::string Tool = std::string(VYR_BUILD_DIR) + "/vyrtool";
 
-int RunShell(const std::string& command) {
-  int status = std::system((command + " 2>/dev/null").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunShell(const std::string& command) { return RunCommand(command + " 2>/dev/null").code; }
 
-bool HaveConvert() { return RunShell("command -v convert >/dev/null") == 0; }
+bool HaveConvert() { return ProgramAvailable("convert"); }
 
 Bytes ReadAll(const std::string& name) {
   std::ifstream in(name, std::ios::binary);

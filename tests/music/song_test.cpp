@@ -3,6 +3,8 @@
 #include "music/song.h"
 
 #include <gtest/gtest.h>
+
+#include "support/run_command.h"
 #include <unistd.h>
 #include <xmp.h>
 
@@ -198,12 +200,7 @@ void PutWav(const std::string& path, const std::vector<std::int16_t>& pcm) {
 // Integrated loudness from ffmpeg's EBU R128 meter, or NaN.
 double IntegratedLoudness(const std::string& wav) {
   std::string cmd = "ffmpeg -hide_banner -nostats -nostdin -i '" + wav + "' -af ebur128 -f null - 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return NAN;
-  std::string out;
-  char buf[4096];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  pclose(p);
+  std::string out = RunCommand(cmd).out;
   std::size_t at = out.rfind("Integrated loudness:");
   if (at == std::string::npos) return NAN;
   at = out.find("I:", at);

@@ -48,3 +48,4 @@ TEST_F(Keyboard, InstallClearsHeldKeysAndRemoveRestoresTheBiosHandler) {
 }
 
 }  // namespace
+

@@ -8,7 +8,7 @@
 
 CommandResult RunCommand(const std::string& command) {
   CommandResult r{"", -1};
-  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
   char buf[4096];
   std::size_t n;

@@ -7,7 +7,8 @@ struct CommandResult {
   int code;         // exit code, or -1 when the command did not exit normally
 };
 
-// Runs the command through /bin/sh; standard error is discarded.
+// Runs the command through /bin/sh; standard error goes where the command
+// redirects it (to the test's own standard error otherwise).
 CommandResult RunCommand(const std::string& command);
 // True when the program is on PATH.
 bool ProgramAvailable(const std::string& program);

@@ -2,7 +2,6 @@
 // no sound device), frames timed on the wall clock.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,12 +22,10 @@ int CmdBench(int argc, char** argv) {
     std::fprintf(stderr, "vyrtool bench: %s\n", error.c_str());
     return 2;
   }
-  long frames = 600;
+  long long frames = 600;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--frames" && i + 1 < args.size()) {
-      char* end = nullptr;
-      frames = std::strtol(args[++i].c_str(), &end, 10);
-      if (*end != 0 || frames < 1 || frames > 100000) return UsageError(self);
+      if (!ParseWholeNumber(args[++i], 1, 100000, frames)) return UsageError(self);
     } else if (args[i].rfind("--", 0) == 0) {
       return UsageError(self);
     } else {
@@ -41,21 +38,21 @@ int CmdBench(int argc, char** argv) {
   }
   std::printf("scene          frames  ms/frame      fps\n");
   double totalSeconds = 0;
-  long totalFrames = 0;
+  long long totalFrames = 0;
   for (int scene = 1; scene <= 8; ++scene) {
     JumpToScene(scene);
     auto start = std::chrono::steady_clock::now();
-    long n = 0;
+    long long n = 0;
     while (n < frames) {
       ++n;
       if (RunOfflineFrame()) break;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-13s %7ld %9.3f %8.1f\n", SceneNames[scene - 1], n, 1000.0 * seconds / n, n / seconds);
+    std::printf("%-13s %7lld %9.3f %8.1f\n", SceneNames[scene - 1], n, 1000.0 * seconds / n, n / seconds);
     totalSeconds += seconds;
     totalFrames += n;
   }
-  std::printf("%-13s %7ld %9.3f %8.1f\n", "all", totalFrames, 1000.0 * totalSeconds / totalFrames,
+  std::printf("%-13s %7lld %9.3f %8.1f\n", "all", totalFrames, 1000.0 * totalSeconds / totalFrames,
               totalFrames / totalSeconds);
   return 0;
 }

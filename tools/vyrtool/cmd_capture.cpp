@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,12 +83,6 @@ std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples) {
   return w.bytes;
 }
 
-bool ParseCount(const std::string& text, long& value) {
-  char* end = nullptr;
-  value = std::strtol(text.c_str(), &end, 10);
-  return !text.empty() && *end == 0 && value >= 0;
-}
-
 }  // namespace
 
 int CmdCapture(int argc, char** argv) {
@@ -102,12 +95,12 @@ int CmdCapture(int argc, char** argv) {
     return 2;
   }
   std::string out;
-  long from = 0, frames = -1;
+  long long from = 0, frames = -1;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--from" && i + 1 < args.size()) {
-      if (!ParseCount(args[++i], from)) return UsageError(self);
+      if (!ParseWholeNumber(args[++i], 0, 100000000, from)) return UsageError(self);
     } else if (args[i] == "--frames" && i + 1 < args.size()) {
-      if (!ParseCount(args[++i], frames) || frames == 0) return UsageError(self);
+      if (!ParseWholeNumber(args[++i], 1, 100000000, frames)) return UsageError(self);
     } else if (out.empty() && args[i].rfind("--", 0) != 0) {
       out = args[i];
     } else if (args[i].rfind("--", 0) == 0) {
@@ -136,7 +129,7 @@ int CmdCapture(int argc, char** argv) {
     return 1;
   }
   std::vector<std::int16_t> sound;
-  long tick = 0, written = 0;
+  long long tick = 0, written = 0;
   bool ended = false, ok = true;
   while (!ended && ok && (frames < 0 || written < frames)) {
     ended = RunOfflineFrame();
@@ -163,6 +156,6 @@ int CmdCapture(int argc, char** argv) {
     std::fprintf(stderr, "vyrtool capture: muxing %s failed\n", target.string().c_str());
     return 1;
   }
-  std::printf("%s: %ld frames (%.2f s) from tick %ld\n", target.string().c_str(), written, written / 60.0, from);
+  std::printf("%s: %lld frames (%.2f s) from tick %lld\n", target.string().c_str(), written, written / 60.0, from);
   return 0;
 }

@@ -2,7 +2,6 @@
 // standard output, read the way the show reads: with the archive open, an
 // ordinary file of that name comes first. The whole range is one ReadBlock,
 // since every decoded read starts again at the nearest checkpoint.
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,20 +12,6 @@
 #include "archive_errors.h"
 #include "commands.h"
 
-namespace {
-
-bool ParseCount(const char* text, std::uint32_t* value) {
-  if (!text || !*text || *text == '-' || *text == '+') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long v = std::strtoull(text, &end, 10);
-  if (errno || *end || v > UINT32_MAX) return false;
-  *value = static_cast<std::uint32_t>(v);
-  return true;
-}
-
-}  // namespace
-
 int CmdCat(int argc, char** argv) {
   const ToolCommand& self = *FindCommand(argv[0]);
   if (argc < 3) return UsageError(self);
@@ -35,9 +20,11 @@ int CmdCat(int argc, char** argv) {
   bool counted = false;
   for (int i = 3; i < argc; i += 2) {
     bool isOffset = !std::strcmp(argv[i], "--offset");
+    long long value;
     if ((!isOffset && std::strcmp(argv[i], "--count")) || i + 1 >= argc ||
-        !ParseCount(argv[i + 1], isOffset ? &offset : &count))
+        !ParseWholeNumber(argv[i + 1], 0, UINT32_MAX, value))
       return UsageError(self);
+    (isOffset ? offset : count) = static_cast<std::uint32_t>(value);
     counted |= !isOffset;
   }
   if (std::strlen(name) > MaxMemberName) {

@@ -1,6 +1,5 @@
 // vyrtool frame: pictures of the show at chosen ticks, rendered offline.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,14 +9,8 @@
 
 namespace {
 
-bool ParseCount(const std::string& text, long& value, long min, long max) {
-  char* end = nullptr;
-  value = std::strtol(text.c_str(), &end, 10);
-  return !text.empty() && *end == 0 && value >= min && value <= max;
-}
-
 // OUT with "%d" replaced by the tick; OUT itself for a single tick.
-std::string OutputName(const std::string& pattern, long tick) {
+std::string OutputName(const std::string& pattern, long long tick) {
   std::size_t at = pattern.find("%d");
   if (at == std::string::npos) return pattern;
   return pattern.substr(0, at) + std::to_string(tick) + pattern.substr(at + 2);
@@ -35,15 +28,15 @@ int CmdFrame(int argc, char** argv) {
     return 2;
   }
   std::string out;
-  long scene = 0;
-  std::vector<long> ticks;
+  long long scene = 0;
+  std::vector<long long> ticks;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    long value;
+    long long value;
     if (args[i] == "-o" && i + 1 < args.size()) {
       out = args[++i];
     } else if (args[i] == "--scene" && i + 1 < args.size()) {
-      if (!ParseCount(args[++i], scene, 1, 8)) return UsageError(self);
-    } else if (ParseCount(args[i], value, 0, 1000000)) {
+      if (!ParseWholeNumber(args[++i], 1, 8, scene)) return UsageError(self);
+    } else if (ParseWholeNumber(args[i], 0, 1000000, value)) {
       ticks.push_back(value);
     } else {
       show.words.push_back(args[i]);
@@ -65,12 +58,12 @@ int CmdFrame(int argc, char** argv) {
   }
   // Tick t is the frame drawn when t ticks have passed: of the show, or of the scene.
   if (scene) JumpToScene(static_cast<int>(scene));
-  long now = 0;
-  for (long tick : ticks) {
+  long long now = 0;
+  for (long long tick : ticks) {
     bool ended = false;
     for (; now <= tick && !ended; ++now) ended = RunOfflineFrame();
     if (ended && now <= tick) {
-      std::fprintf(stderr, "vyrtool frame: the show ended at tick %ld\n", now - 1);
+      std::fprintf(stderr, "vyrtool frame: the show ended at tick %lld\n", now - 1);
       return 1;
     }
     std::string name = OutputName(out, tick);

@@ -1,5 +1,6 @@
 // vyrtool's commands: each lives in its own file and gets the words after its name.
 #pragma once
+#include <string>
 
 struct ToolCommand {
   const char* name;
@@ -10,3 +11,5 @@ struct ToolCommand {
 // Prints the command's usage line to standard error and returns 2.
 int UsageError(const ToolCommand& command);
 const ToolCommand* FindCommand(const char* name);
+// A whole number written in decimal digits only, from min to max.
+bool ParseWholeNumber(const std::string& text, long long min, long long max, long long& value);

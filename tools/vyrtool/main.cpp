@@ -40,6 +40,12 @@ const ToolCommand* FindCommand(const char* name) {
   return nullptr;
 }
 
+bool ParseWholeNumber(const std::string& text, long long min, long long max, long long& value) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  value = std::stoll(text);
+  return value >= min && value <= max;
+}
+
 int UsageError(const ToolCommand& command) {
   std::fprintf(stderr, "usage: %s\n", command.usage);
   return 2;
