@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "archive/archive_file.h"
+#include "driver/assets.h"
 #include "display/display.h"
 #include "driver/console_out.h"
 #include "driver/frame_clock.h"
@@ -53,6 +54,7 @@ void StartShow() {
   DataArchive = OpenArchive("vyr.dat");
   std::fputs("still time left 2 chew some shrooms.. ", ConsoleOut);
   std::fflush(ConsoleOut);
+  LoadAssets();
   CloseArchive(DataArchive);
   StartVideo();
   if (OptionPresent("mblur")) MotionBlur = 1;

@@ -1,0 +1,43 @@
+// The three 3D scenes' models, textures and keyframe copies, and the lighting
+// they start from; prepared by four steps of LoadAssets.
+#pragma once
+#include <cstdint>
+
+#include "engine3d/camera.h"
+#include "engine3d/mesh.h"
+#include "engine3d/spline.h"
+#include "gfx/image.h"
+
+// A private copy of what a model file left in the keyframe globals, taken
+// whole right after its load; a scene copies it back before each frame.
+struct KeyframeSet {
+  SplineTrack cameraPath;
+  SplineTrack cameraTarget;
+  SplineTrack cameraRoll;
+  SplineTrack lightPath;
+  CameraRecord camera;
+};
+
+extern Mesh ShroomMeshes[3];
+extern TextureSet ShroomTextures[3];
+extern std::int32_t ShroomCount;
+extern KeyframeSet ShroomKeys;
+
+extern Mesh LandMeshes[70];
+extern TextureSet LandTextures[4];
+extern std::int32_t LandCount;
+extern KeyframeSet LandKeys;
+
+extern Mesh GreetMeshes[4];
+extern TextureSet GreetTextures[4];
+extern std::int32_t GreetCount;
+extern KeyframeSet GreetKeys;
+
+// Copies the keyframe globals and Camera into keys, and back.
+void SaveKeyframes(KeyframeSet& keys);
+void RestoreKeyframes(const KeyframeSet& keys);
+
+void LoadMushroomModels();  // load order step 10
+void SetDefaultLighting();  // step 11
+void LoadLandscapeModels(); // step 12
+void LoadGreetingModels();  // step 14
