@@ -102,36 +102,29 @@ TEST_F(SceneFrames, PortraitIsAddedAtItsTrackPoint) {
 }
 
 struct GridCase {
+  void (*build)();
   std::int32_t tick;
   int i, j;
   std::int32_t u, v;
 };
 
-TEST_F(SceneFrames, RippleGridPoints) {
+TEST_F(SceneFrames, WarpGridPoints) {
+  const auto R = BuildRippleGrid;
+  const auto S = BuildSwirlGrid;
   const GridCase cases[] = {
-      {0, 0, 0, 0, 20},     {0, 1, 0, 0, 19},      {0, 20, 11, 304, 160},  {0, 40, 23, 611, 359},
-      {0, 7, 3, 83, 65},    {157, 0, 0, 26, 0},    {157, 20, 11, 321, 195}, {157, 33, 17, 535, 255},
-      {157, 40, 23, 639, 359}, {600, 20, 11, 347, 180}, {600, 40, 23, 639, 351}, {600, 7, 3, 133, 29},
+      {R, 0, 0, 0, 0, 20},       {R, 0, 1, 0, 0, 19},       {R, 0, 20, 11, 304, 160},  {R, 0, 40, 23, 611, 359},
+      {R, 0, 7, 3, 83, 65},      {R, 157, 0, 0, 26, 0},     {R, 157, 20, 11, 321, 195}, {R, 157, 33, 17, 535, 255},
+      {R, 157, 40, 23, 639, 359}, {R, 600, 20, 11, 347, 180}, {R, 600, 40, 23, 639, 351}, {R, 600, 7, 3, 133, 29},
+      {S, 0, 20, 11, 320, 180},  {S, 0, 0, 0, 353, 119},    {S, 0, 40, 0, 353, 241},   {S, 0, 40, 23, 284, 240},
+      {S, 0, 21, 11, 320, 186},  {S, 157, 0, 0, 295, 187},  {S, 157, 40, 0, 328, 155}, {S, 157, 33, 17, 336, 175},
+      {S, 600, 0, 0, 295, 89},   {S, 600, 40, 0, 410, 208}, {S, 600, 40, 23, 342, 273}, {S, 600, 21, 11, 323, 186},
   };
   for (const GridCase& c : cases) {
     SceneTicks.store(c.tick);
-    BuildRippleGrid();
-    EXPECT_EQ(WarpGrid[c.i][c.j].u, c.u) << c.tick << " [" << c.i << "][" << c.j << "]";
-    EXPECT_EQ(WarpGrid[c.i][c.j].v, c.v) << c.tick << " [" << c.i << "][" << c.j << "]";
-  }
-}
-
-TEST_F(SceneFrames, SwirlGridPoints) {
-  const GridCase cases[] = {
-      {0, 20, 11, 320, 180},  {0, 0, 0, 353, 119},    {0, 40, 0, 353, 241},   {0, 40, 23, 284, 240},
-      {0, 21, 11, 320, 186},  {157, 0, 0, 295, 187},  {157, 40, 0, 328, 155}, {157, 33, 17, 336, 175},
-      {600, 0, 0, 295, 89},   {600, 40, 0, 410, 208}, {600, 40, 23, 342, 273}, {600, 21, 11, 323, 186},
-  };
-  for (const GridCase& c : cases) {
-    SceneTicks.store(c.tick);
-    BuildSwirlGrid();
-    EXPECT_EQ(WarpGrid[c.i][c.j].u, c.u) << c.tick << " [" << c.i << "][" << c.j << "]";
-    EXPECT_EQ(WarpGrid[c.i][c.j].v, c.v) << c.tick << " [" << c.i << "][" << c.j << "]";
+    c.build();
+    const char* name = c.build == R ? "ripple " : "swirl ";
+    EXPECT_EQ(WarpGrid[c.i][c.j].u, c.u) << name << c.tick << " [" << c.i << "][" << c.j << "]";
+    EXPECT_EQ(WarpGrid[c.i][c.j].v, c.v) << name << c.tick << " [" << c.i << "][" << c.j << "]";
   }
 }
 
