@@ -44,10 +44,25 @@ void SwitchToScene(int scene) {
   SceneTicks.store(0);
 }
 
-bool MainLoopPass() {
+int SceneNumber(SceneProcedure scene) {
+  if (scene == SceneZoomLogo) return 1;
+  for (int cue = 0; cue < 7; ++cue)
+    if (CueScenes[cue] == scene) return cue + 2;
+  return 0;
+}
+
+void QueryStatusAndCues() {
   MusicGetStatus(PlayHandle, &SongStatus);
   TestCues(SongStatus);
-  SceneProc();
+}
+
+bool MainLoopShouldEnd() {
   if (KeyState[ScanEscape].load(std::memory_order_relaxed)) return true;
   return CueFired[6] && SceneTicks.load() > ClosingTicks;
+}
+
+bool MainLoopPass() {
+  QueryStatusAndCues();
+  SceneProc();
+  return MainLoopShouldEnd();
 }

@@ -22,6 +22,11 @@ void TestCues(const PlayStatus& status);
 // For the tools: scene 1 to 8 drawing from now on at SceneTicks 0, with the
 // cues of the scenes before it counted as fired.
 void SwitchToScene(int scene);
+// 1 to 8: where scene is in playback order; 0 for any other procedure.
+int SceneNumber(SceneProcedure scene);
 // One pass of the main loop: status, cues, one frame. Returns true when the
 // loop should end (Escape held, or the last scene has run long enough).
 bool MainLoopPass();
+// Its parts, for the tools: steps 1 and 2 (status, cues), and the end test.
+void QueryStatusAndCues();
+bool MainLoopShouldEnd();

@@ -261,6 +261,12 @@ bool SetChannelVolume(int channel, double volume) {
   return true;
 }
 
+double ChannelVolume(int channel) {
+  std::lock_guard<std::mutex> g(Mixer);
+  if (!Song || !Interactive || channel < 0 || channel >= Song->get_num_channels()) return -1;
+  return Interactive->get_channel_volume(channel);
+}
+
 void MixOffline(std::uint32_t frames, std::vector<std::int16_t>* out) {
   out->assign(std::size_t(frames) * 2, 0);
   Render(out->data(), frames, 44100, false);

@@ -40,6 +40,7 @@ struct SongStatus {
 };
 bool AudibleStatus(SongStatus* status);  // false when nothing is playing
 bool SetChannelVolume(int channel, double volume);  // volume 0..1
+double ChannelVolume(int channel);                  // -1 when there is no such channel
 
 // The offline host mixes here, exactly count stereo frames at 44100 Hz.
 void MixOffline(std::uint32_t frames, std::vector<std::int16_t>* out);

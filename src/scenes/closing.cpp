@@ -1,4 +1,24 @@
-#include "scenes/empty_band.h"
+#include "display/display.h"
+#include "driver/assets.h"
+#include "driver/frame_clock.h"
+#include "driver/sequencer.h"
+#include "gfx/blend.h"
+#include "music/music.h"
+#include "platform/cpu.h"
 #include "scenes/scenes.h"
 
-void SceneClosing() { PresentEmptyBand(); }
+namespace {
+constexpr int FadedChannels = 24;
+}
+
+void SceneClosing() {
+  EnterLetterbox();
+  FastCopy(ClosingPicture, FramePtr, BandBytes);
+  if (SceneTicks.load() < 255) {
+    BlendFrames(FramePtr, FramePtr, WhiteFrame, 255 - SceneTicks.load(), BandBytes);
+    // The music fades out with the white; the result is not wanted.
+    for (int channel = 0; channel < FadedChannels; ++channel)
+      MusicFadeChannel(PlayHandle, channel, (255 - SceneTicks.load()) / 4);
+  }
+  PresentFrame();
+}

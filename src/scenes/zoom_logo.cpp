@@ -1,4 +1,5 @@
-#include "scenes/empty_band.h"
+#include "driver/assets.h"
 #include "scenes/scenes.h"
+#include "scenes/zoom_pulse.h"
 
-void SceneZoomLogo() { PresentEmptyBand(); }
+void SceneZoomLogo() { DrawZoomPulse(LogoPicture, LogoTrack); }

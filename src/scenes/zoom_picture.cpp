@@ -1,4 +1,5 @@
-#include "scenes/empty_band.h"
+#include "driver/assets.h"
 #include "scenes/scenes.h"
+#include "scenes/zoom_pulse.h"
 
-void SceneZoomPicture() { PresentEmptyBand(); }
+void SceneZoomPicture() { DrawZoomPulse(OmPicture, OmTrack); }

@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 
+#include "driver/start_music.h"
+#include "host/host.h"
+#include "music/music.h"
 #include "support/run_command.h"
 
 namespace fs = std::filesystem;
@@ -68,18 +74,99 @@ TEST_F(OfflineShow, CaptureWritesSixtyFramesASecondWithTheMusic) {
   EXPECT_FALSE(fs::exists(dir / "show.audio.wav"));
 }
 
-TEST_F(OfflineShow, BenchTimesEverySceneInOrder) {
-  CommandResult r = RunCommand(Tool + " bench --frames 20");
+TEST_F(OfflineShow, BenchTimesEverySceneAgainstABandCopy) {
+  CommandResult r = RunCommand(Tool + " bench --frames 5");
   ASSERT_EQ(r.code, 0);
   std::istringstream lines(r.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "scene          frames  ms/frame      fps");
-  for (const char* scene : {"zoom logo", "credits", "zoom picture", "mushrooms", "landscape", "title",
-                            "greetings", "closing", "all"}) {
+  EXPECT_EQ(line, "scene  name          frames  ms/frame       fps  x copy");
+  for (int scene = 1; scene <= 8; ++scene) {
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line.rfind(scene, 0), 0u) << line;
+    std::istringstream row(line);
+    int number = 0;
+    row >> number;
+    EXPECT_EQ(number, scene) << line;
+    double last = -1;
+    for (std::string word; row >> word;) last = std::atof(word.c_str());
+    EXPECT_GT(last, 0) << line;  // the multiple of the copy ends the row
   }
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.rfind("band copy: ", 0), 0u) << line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.rfind("LoadAssets: ", 0), 0u) << line;
+}
+
+// The frame at which each scene starts, from capture's report of a whole run.
+std::map<int, long long> SceneStarts(const std::string& report) {
+  std::map<int, long long> starts;
+  std::istringstream lines(report);
+  std::string word;
+  for (std::string line; std::getline(lines, line);) {
+    int scene;
+    long long frame;
+    if (std::sscanf(line.c_str(), "scene %d frame %lld", &scene, &frame) == 2) starts[scene] = frame;
+  }
+  return starts;
+}
+
+TEST_F(OfflineShow, CaptureSwitchesToTheCreditsOnTheFrameTheSongReachesPosition5) {
+  CommandResult r = RunCommand(Tool + " capture --frames 1100");
+  ASSERT_EQ(r.code, 0);
+  // The same music on the offline host, frame by frame, told apart from vyrtool.
+  fs::copy_file(fs::path(VYR_BUILD_DIR) / "system.xm", dir / "system.xm");
+  fs::path here = fs::current_path();
+  fs::current_path(dir);
+  StartHost(HostKind::Offline);
+  StartMusic();
+  MusicPlayHandle play = MusicPlayModule(SongModule, true);
+  fs::current_path(here);
+  ASSERT_NE(play, 0u);
+  long long reached = -1;
+  for (long long frame = 0; frame < 1100 && reached < 0; ++frame) {
+    PlayStatus status{};
+    ASSERT_TRUE(MusicGetStatus(play, &status));
+    if (status.Position == 5) reached = frame;
+    OfflineAdvanceFrame();
+  }
+  ASSERT_GT(reached, 0);
+  EXPECT_NE(r.out.find("scene 1 frame 0 position 0 row 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("scene 2 frame " + std::to_string(reached) + " position 5 row 0\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("frames 1100 ticks 1100\n"), std::string::npos) << r.out;
+}
+
+TEST_F(OfflineShow, SceneFramesAreTheFramesOfTheWholeShow) {
+  CommandResult whole = RunCommand(Tool + " capture");
+  ASSERT_EQ(whole.code, 0);
+  std::map<int, long long> starts = SceneStarts(whole.out);
+  ASSERT_EQ(starts.size(), 8u) << whole.out;
+  const std::pair<int, long long> moments[] = {{1, 300}, {2, 400}, {3, 100}, {5, 200}, {6, 900}, {7, 150}, {8, 128}};
+  std::string ticks;
+  for (auto [scene, tick] : moments) ticks += " " + std::to_string(starts[scene] + tick);
+  ASSERT_EQ(RunCommand(Tool + " frame" + ticks + " -o " + (dir / "show%d.png").string()).code, 0);
+  for (auto [scene, tick] : moments) {
+    std::string one = (dir / ("scene" + std::to_string(scene) + ".png")).string();
+    ASSERT_EQ(RunCommand(Tool + " frame " + std::to_string(tick) + " --scene " + std::to_string(scene) + " -o " + one).code, 0);
+    EXPECT_EQ(FileBytes(one), FileBytes((dir / ("show" + std::to_string(starts[scene] + tick) + ".png")).string()))
+        << "scene " << scene << " tick " << tick;
+  }
+}
+
+TEST_F(OfflineShow, OutputNamesAreTakenFromWhereTheUserIs) {
+  CommandResult r = RunCommand("cd " + dir.string() + " && " + Tool + " frame 3 -o here.png --data " VYR_BUILD_DIR);
+  ASSERT_EQ(r.code, 0);
+  EXPECT_TRUE(fs::exists(dir / "here.png"));
+  EXPECT_FALSE(fs::exists(fs::path(VYR_BUILD_DIR) / "here.png"));
+}
+
+TEST_F(OfflineShow, CaptureWritesTheSoundAloneAndEveryFrameAsAPicture) {
+  CommandResult r = RunCommand("cd " + dir.string() + " && " + Tool + " capture --wav s.wav --png-dir shots --from 5 --frames 3 --data " VYR_BUILD_DIR);
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(fs::file_size(dir / "s.wav"), 44u + 3 * 735 * 4);
+  for (const char* name : {"frame000005.png", "frame000006.png", "frame000007.png"})
+    EXPECT_TRUE(fs::exists(dir / "shots" / name)) << name;
+  EXPECT_FALSE(fs::exists(dir / "shots" / "frame000004.png"));
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include "commands.h"
 #include "host/host.h"
+#include "driver/frame_clock.h"
 #include "offline_show.h"
+#include "png_file.h"
 #include "writers/byte_writer.h"
 
 extern char** environ;
@@ -83,6 +85,53 @@ std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples) {
   return w.bytes;
 }
 
+// Shows how far the run is, on a terminal only: by song position, since the
+// number of frames is known only at the end.
+void ShowProgress(const OfflineFrame& frame, long long frames) {
+  constexpr int Width = 40;
+  constexpr double LastPosition = 71;  // the closing scene ends a few positions after its cue
+  double done = (frame.position + frame.row / 64.0) / LastPosition;
+  if (done > 1) done = 1;
+  int filled = static_cast<int>(done * Width);
+  std::fprintf(stderr, "\r[%.*s%*s] %3d%%  frame %lld  scene %d", filled, "########################################",
+               Width - filled, "", static_cast<int>(done * 100), frames, frame.scene);
+  std::fflush(stderr);
+}
+
+struct CaptureOutputs {
+  fs::path video;   // empty: none
+  fs::path wav;     // empty: none
+  fs::path pngDir;  // empty: none
+};
+
+// The encoder fed raw frames on its standard input.
+struct VideoPipe {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+bool StartVideo(const fs::path& file, VideoPipe& pipe) {
+  return SpawnFfmpeg({"-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format", "rgb565le", "-video_size",
+                      "640x480", "-framerate", "60", "-i", "pipe:0", "-c:v", "libx264", "-preset", "medium", "-crf",
+                      "16", "-pix_fmt", "yuv420p", file.string()},
+                     pipe.pid, &pipe.fd);
+}
+
+// Joins the picture and the sound, both exactly 60 frames a second long.
+bool Mux(const fs::path& video, const fs::path& audio, const fs::path& target) {
+  pid_t pid;
+  return SpawnFfmpeg({"-loglevel", "error", "-y", "-i", video.string(), "-i", audio.string(), "-c:v", "copy",
+                      "-c:a", "aac", "-b:a", "192k", "-shortest", target.string()},
+                     pid, nullptr) &&
+         Finished(pid);
+}
+
+std::string PngName(const fs::path& dir, long long frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame%06lld.png", frame);
+  return (dir / name).string();
+}
+
 }  // namespace
 
 int CmdCapture(int argc, char** argv) {
@@ -94,68 +143,91 @@ int CmdCapture(int argc, char** argv) {
     std::fprintf(stderr, "vyrtool capture: %s\n", error.c_str());
     return 2;
   }
-  std::string out;
+  std::string out, wav, pngDir;
   long long from = 0, frames = -1;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--from" && i + 1 < args.size()) {
+    bool hasValue = i + 1 < args.size();
+    if (args[i] == "--from" && hasValue) {
       if (!ParseWholeNumber(args[++i], 0, 100000000, from)) return UsageError(self);
-    } else if (args[i] == "--frames" && i + 1 < args.size()) {
+    } else if (args[i] == "--frames" && hasValue) {
       if (!ParseWholeNumber(args[++i], 1, 100000000, frames)) return UsageError(self);
-    } else if (out.empty() && args[i].rfind("--", 0) != 0) {
-      out = args[i];
+    } else if (args[i] == "--wav" && hasValue) {
+      wav = args[++i];
+    } else if (args[i] == "--png-dir" && hasValue) {
+      pngDir = args[++i];
     } else if (args[i].rfind("--", 0) == 0) {
       return UsageError(self);
+    } else if (out.empty() && args[i].find_first_of("./") != std::string::npos) {  // a file, not a show word
+      out = args[i];
     } else {
       show.words.push_back(args[i]);
     }
   }
-  if (out.empty()) return UsageError(self);
   // Work in absolute paths: the show runs in its data directory.
-  fs::path target = fs::absolute(out);
-  fs::path video = target.parent_path() / (target.stem().string() + ".video.mkv");
-  fs::path audio = target.parent_path() / (target.stem().string() + ".audio.wav");
+  CaptureOutputs outputs;
+  fs::path target = out.empty() ? fs::path() : fs::absolute(out);
+  if (!wav.empty()) outputs.wav = fs::absolute(wav);
+  if (!pngDir.empty()) {
+    outputs.pngDir = fs::absolute(pngDir);
+    std::error_code ec;
+    fs::create_directories(outputs.pngDir, ec);
+    if (ec) {
+      std::fprintf(stderr, "vyrtool capture: %s: %s\n", pngDir.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
+  fs::path audioTemp;
+  if (!target.empty()) {
+    outputs.video = target.parent_path() / (target.stem().string() + ".video.mkv");
+    audioTemp = target.parent_path() / (target.stem().string() + ".audio.wav");
+  }
 
   if (!StartOfflineShow(show, error)) {
     std::fprintf(stderr, "vyrtool capture: %s\n", error.c_str());
     return 1;
   }
-  pid_t pid;
-  int pipeFd = -1;
-  if (!SpawnFfmpeg({"-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format", "rgb565le", "-video_size",
-                    "640x480", "-framerate", "60", "-i", "pipe:0", "-c:v", "libx264", "-preset", "medium",
-                    "-crf", "16", "-pix_fmt", "yuv420p", video.string()},
-                   pid, &pipeFd)) {
+  VideoPipe encoder;
+  if (!outputs.video.empty() && !StartVideo(outputs.video, encoder)) {
     std::fprintf(stderr, "vyrtool capture: cannot run ffmpeg (is it installed?)\n");
     return 1;
   }
+  const bool wantSound = !outputs.wav.empty() || !target.empty();
+  const bool progress = isatty(STDERR_FILENO);
   std::vector<std::int16_t> sound;
-  long long tick = 0, written = 0;
-  bool ended = false, ok = true;
-  while (!ended && ok && (frames < 0 || written < frames)) {
-    ended = RunOfflineFrame();
-    if (tick++ < from) continue;
-    ok = WriteAll(pipeFd, ShownPage(), 640 * 480 * 2);
-    const std::vector<std::int16_t>& mixed = OfflineAudio();
-    sound.insert(sound.end(), mixed.begin(), mixed.end());
-    ++written;
+  long long played = 0, written = 0;
+  int scene = 0;
+  bool ok = true;
+  OfflineFrame frame{};
+  while (!frame.ended && ok && (frames < 0 || written < frames)) {
+    frame = RunOfflineFrame();
+    if (frame.scene != scene) {
+      scene = frame.scene;
+      std::printf("scene %d frame %lld position %u row %u\n", scene, played, frame.position, frame.row);
+    }
+    if (played++ >= from) {
+      if (encoder.fd >= 0) ok = WriteAll(encoder.fd, ShownPage(), 640 * 480 * 2);
+      if (ok && !outputs.pngDir.empty()) ok = WritePngRgb565(PngName(outputs.pngDir, played - 1), ShownPage(), 640, 480, error);
+      if (wantSound) sound.insert(sound.end(), OfflineAudio().begin(), OfflineAudio().end());
+      ++written;
+    }
+    if (progress && played % 30 == 0) ShowProgress(frame, played);
   }
-  close(pipeFd);
-  ok = Finished(pid) && ok;
-  if (!ok || !WriteFileBytes(audio.string(), Wav(sound))) {
-    std::fprintf(stderr, "vyrtool capture: writing the video failed\n");
-    fs::remove(video);
-    return 1;
+  if (progress) std::fputc('\n', stderr);
+  if (encoder.fd >= 0) {
+    close(encoder.fd);
+    ok = Finished(encoder.pid) && ok;
   }
-  ok = SpawnFfmpeg({"-loglevel", "error", "-y", "-i", video.string(), "-i", audio.string(), "-c:v", "copy",
-                    "-c:a", "aac", "-b:a", "192k", "-shortest", target.string()},
-                   pid, nullptr) &&
-       Finished(pid);
-  fs::remove(video);
-  fs::remove(audio);
+  if (ok && !outputs.wav.empty()) ok = WriteFileBytes(outputs.wav.string(), Wav(sound));
+  if (ok && !target.empty()) {
+    ok = WriteFileBytes(audioTemp.string(), Wav(sound)) && Mux(outputs.video, audioTemp, target);
+    if (!ok) std::fprintf(stderr, "vyrtool capture: muxing %s failed\n", target.string().c_str());
+  }
+  if (!outputs.video.empty()) fs::remove(outputs.video);
+  if (!audioTemp.empty()) fs::remove(audioTemp);
   if (!ok) {
-    std::fprintf(stderr, "vyrtool capture: muxing %s failed\n", target.string().c_str());
+    std::fprintf(stderr, "vyrtool capture: writing the capture failed%s%s\n", error.empty() ? "" : ": ", error.c_str());
     return 1;
   }
-  std::printf("%s: %lld frames (%.2f s) from tick %lld\n", target.string().c_str(), written, written / 60.0, from);
+  std::printf("frames %lld ticks %d\n", played, TotalTicks.load());
   return 0;
 }

@@ -1,5 +1,6 @@
 // vyrtool frame: pictures of the show at chosen ticks, rendered offline.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,18 +53,28 @@ int CmdFrame(int argc, char** argv) {
       std::fprintf(stderr, "vyrtool frame: give the ticks in rising order\n");
       return 2;
     }
+  // The show runs in its data folder; the pictures go where the user is.
+  out = std::filesystem::absolute(out).string();
   if (!StartOfflineShow(show, error)) {
     std::fprintf(stderr, "vyrtool frame: %s\n", error.c_str());
     return 1;
   }
   // Tick t is the frame drawn when t ticks have passed: of the show, or of the scene.
-  if (scene) JumpToScene(static_cast<int>(scene));
   long long now = 0;
   for (long long tick : ticks) {
-    bool ended = false;
-    for (; now <= tick && !ended; ++now) ended = RunOfflineFrame();
-    if (ended && now <= tick) {
-      std::fprintf(stderr, "vyrtool frame: the show ended at tick %lld\n", now - 1);
+    OfflineFrame frame{};
+    bool reached = true;
+    if (scene) {
+      reached = SeekSceneTick(static_cast<int>(scene), static_cast<std::int32_t>(tick), frame);
+    } else {
+      for (; now <= tick && reached; ++now) {
+        frame = RunOfflineFrame();
+        reached = !frame.ended || now == tick;
+      }
+    }
+    if (!reached) {
+      if (scene) std::fprintf(stderr, "vyrtool frame: scene %lld has no tick %lld in the show\n", scene, tick);
+      else std::fprintf(stderr, "vyrtool frame: the show ended at tick %lld\n", now - 1);
       return 1;
     }
     std::string name = OutputName(out, tick);

@@ -2,15 +2,18 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
 #include "driver/console_out.h"
 #include "driver/demo.h"
+#include "driver/frame_clock.h"
 #include "driver/options.h"
 #include "driver/sequencer.h"
 #include "driver/startup.h"
 #include "host/host.h"
+#include "platform/keyboard.h"
 
 namespace fs = std::filesystem;
 
@@ -73,10 +76,34 @@ bool StartOfflineShow(const ShowOptions& options, std::string& error) {
   return true;
 }
 
-bool RunOfflineFrame() {
-  bool done = MainLoopPass();
+namespace {
+
+// Scenes whose frames start from a white band and whose state no other scene reads.
+bool SkippableScene(int scene) { return scene == 4 || scene == 5 || scene == 7; }
+
+// One pass of the main loop, drawing unless the scene is one to leave out.
+OfflineFrame OfflinePass(int skipBefore) {
+  auto start = std::chrono::steady_clock::now();
+  QueryStatusAndCues();
+  int scene = SceneNumber(SceneProc);
+  if (!(SkippableScene(scene) && scene < skipBefore)) SceneProc();
+  OfflineFrame frame{MainLoopShouldEnd(), scene, SceneTicks.load(), SongStatus.Position, SongStatus.Row,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
   OfflineAdvanceFrame();
-  return done;
+  return frame;
+}
+
+}  // namespace
+
+OfflineFrame RunOfflineFrame() { return OfflinePass(0); }
+
+bool SeekSceneTick(int scene, std::int32_t tick, OfflineFrame& frame) {
+  const int skipBefore = OptionPresent("mblur") ? 0 : scene;
+  for (;;) {
+    frame = OfflinePass(skipBefore);
+    if (frame.scene == scene && frame.sceneTicks == tick) return true;
+    if (frame.ended || frame.scene > scene || (frame.scene == scene && frame.sceneTicks > tick)) return false;
+  }
 }
 
 void JumpToScene(int scene) { SwitchToScene(scene); }

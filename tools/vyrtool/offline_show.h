@@ -18,9 +18,29 @@ bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::
 
 // Starts the show in the data directory; its console text goes to standard error.
 bool StartOfflineShow(const ShowOptions& options, std::string& error);
-// One pass of the main loop and one tick; true once the show has ended.
-bool RunOfflineFrame();
-// Scene 1 to 8 from its first tick on.
+
+// What one pass of the main loop drew.
+struct OfflineFrame {
+  bool ended;                 // the main loop would stop after this frame
+  int scene;                  // 1 to 8
+  std::int32_t sceneTicks;    // SceneTicks the scene drew with
+  std::uint32_t position;     // the song's position and row the pass saw
+  std::uint32_t row;
+  double seconds;             // the pass on the wall clock, without the tick's music
+};
+
+// One pass of the main loop and one tick.
+OfflineFrame RunOfflineFrame();
+
+// Plays the show from its start up to and including the frame scene K draws at
+// SceneTicks = tick, leaving the 3D scenes before K undrawn: each of them
+// starts from a white band and keeps no state that a later scene reads, so the
+// frame shown is the one a whole run shows. With motion blur, where a frame is
+// averaged with the one before, every frame is drawn. False when the show ends
+// first; frame then holds the last frame drawn.
+bool SeekSceneTick(int scene, std::int32_t tick, OfflineFrame& frame);
+
+// Scene 1 to 8 from its first tick on, without playing what comes before.
 void JumpToScene(int scene);
 // The 640 x 480 page the card shows now.
 const std::uint16_t* ShownPage();

@@ -1,0 +1,27 @@
+#include "scenes/zoom_pulse.h"
+
+#include <cstdint>
+
+#include "display/display.h"
+#include "driver/assets.h"
+#include "driver/frame_clock.h"
+#include "gfx/blend.h"
+#include "gfx/sprite.h"
+#include "platform/cpu.h"
+#include "scenes/scene_tracks.h"
+
+double TrackX = 0;
+double TrackY = 0;
+double TrackZ = 0;
+
+void DrawZoomPulse(const Image16& picture, const SplineTrack& track) {
+  EnterLetterbox();
+  FastZero(FramePtr, static_cast<std::uint32_t>(ScreenWidth * ScreenHeight * 2));
+  if (MmxPresent) EndMmx();
+  SplineEvaluate(track, SceneTicks.load(), TrackX, TrackY, TrackZ);
+  // The Hermite curve dips below zero between equal keys: a negative size
+  // draws nothing and a negative wash changes nothing.
+  DrawSprite(FramePtr, 320, 180, static_cast<std::int32_t>(TrackX), static_cast<std::int32_t>(TrackY), picture, 7);
+  BlendFrames(FramePtr, FramePtr, WhiteFrame, static_cast<std::int32_t>(TrackZ), BandBytes);
+  PresentFrame();
+}

@@ -1,0 +1,7 @@
+// Scenes 1 and 3: a picture centred on black, sized by its track in percent
+// and washed towards white by the track's third value.
+#pragma once
+#include "engine3d/spline.h"
+#include "gfx/image.h"
+
+void DrawZoomPulse(const Image16& picture, const SplineTrack& track);
