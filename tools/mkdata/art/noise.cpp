@@ -14,7 +14,10 @@ std::uint32_t Hash(std::uint32_t x) {
 }
 
 std::uint32_t Hash2(std::int32_t x, std::int32_t y, std::uint32_t seed) {
-  return Hash(static_cast<std::uint32_t>(x) ^ Hash(static_cast<std::uint32_t>(y) ^ Hash(seed + 0x9E3779B9u)));
+  // The seed is folded in with y, then x on top: two rounds of mixing, each
+  // coordinate scaled by an odd constant so neighbouring points differ widely.
+  return Hash(static_cast<std::uint32_t>(x) * 0x8DA6B343u ^
+              Hash(static_cast<std::uint32_t>(y) * 0xD8163841u + seed * 0x9E3779B9u));
 }
 
 float HashUnit(std::int32_t x, std::int32_t y, std::uint32_t seed) {

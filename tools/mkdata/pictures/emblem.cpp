@@ -1,6 +1,6 @@
 // The credits emblem: a round seal. A bevelled ring of warm metal set with
 // twelve glowing studs, a thin cyan inner ring, and inside, on deep indigo, a
-// glowing mushroom under fine radial rays. Outside the ring a violet glow thins
+// mushroom sign in neon tubing under fine radial rays. Outside the ring a violet glow thins
 // out by a dither pattern into exact black, which is transparent where it is drawn.
 #include <cmath>
 
@@ -62,15 +62,19 @@ Canvas MakeEmblem() {
         // Cyan inner ring.
         out += palette::Cyan * OutlineCoverage(r - (Rim - RimWidth - 8.0f), 1.0f);
         out += palette::Cyan * (0.4f * Glow(std::fabs(r - (Rim - RimWidth - 8.0f)) - 1.0f, 2.5f, 12.0f));
-        // The mushroom: glowing cap, pale stem, halo.
+        // The mushroom sign as neon tubing: bright lines on the dark field, so the
+        // portraits that are added over the middle stay readable across it.
         float ds = sign.At(x, y);
-        float capPart = Smoothstep(6, -6, py + 10);
-        Rgb body = Mix(palette::CyanWhite * 0.85f, Mix(palette::Magenta, palette::Amber, Smoothstep(-60, 0, py + 10)), capPart);
-        // Spots on the cap.
+        float capPart = Smoothstep(4, -4, py + 10);
+        Rgb tube = Mix(palette::Cyan, Mix(palette::Magenta, palette::Amber, Smoothstep(-50, -5, py + 10)), capPart);
+        float inside = FillCoverage(ds);
+        // A faint fill, spots glowing through it.
         WorleyCell spot = Worley(px / 16, py / 16, 33);
-        body += palette::WarmWhite * (0.6f * capPart * Smoothstep(0.32f, 0.22f, spot.f1));
-        out += Mix(palette::Magenta, palette::Violet, 0.5f) * (0.8f * Glow(ds, 10, 60));
-        out = Mix(out, body, FillCoverage(ds));
+        float spots = capPart * inside * Smoothstep(0.30f, 0.18f, spot.f1);
+        out = Mix(out, Mix(out, tube, 0.16f), inside);
+        out += tube * (0.55f * spots);
+        out += tube * (0.5f * Glow(std::fabs(ds) - 1.2f, 3.0f, 16.0f));
+        out = Mix(out, Mix(tube, palette::WarmWhite, 0.45f), OutlineCoverage(ds, 1.2f));
       }
       // The metal ring.
       float dr = ring.At(x, y);

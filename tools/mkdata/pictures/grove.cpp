@@ -50,6 +50,7 @@ Canvas MakeGrove() {
     }
   for (const Mushroom& m : Grove) PaintMushroomLight(c, m);
   for (const Mushroom& m : Grove) PaintMushroom(c, m);
+  PaintGrass(c, {.count = 900, .seed = 46, .top = 300, .bottom = 364});
   PaintSpores(c, {.count = 260, .seed = 45, .top = 120, .bottom = 340});
   Bloom(c, 0.55f, 6, 0.6f);
   return c;

@@ -156,14 +156,14 @@ std::vector<std::uint8_t> MakePortrait(int who) {
       v = std::max(v, 0.42f * Glow(t, 3.0f, 14.0f));
       if (t < 1) {
         BevelShade s = Bevel(textSmooth, x, y, 2.5f, {-0.4f, -0.7f, 0.6f, 16.0f});
-        v = MixF(v, 0.62f + 0.22f * s.diffuse + 0.25f * s.specular, FillCoverage(t));
+        v = MixF(v, 0.8f + 0.2f * s.diffuse + 0.25f * s.specular, FillCoverage(t));
       }
       // The rule and the role.
       float rule = SdBox(px, py, nameX, 70, 52, 0.6f);
       v = std::max(v, 0.55f * FillCoverage(rule) * Clamp01(1 - std::fabs(px - nameX) / 56));
       float r = role.At(x, y);
       v = std::max(v, 0.3f * Glow(r, 2.0f, 6.0f));
-      v = std::max(v, 0.84f * FillCoverage(r));
+      v = std::max(v, 0.92f * FillCoverage(r));
       level.At(x, y) = Clamp01(v);
     }
   }

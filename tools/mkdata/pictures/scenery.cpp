@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "art/noise.h"
 #include "art/ramp.h"
@@ -28,6 +29,13 @@ void AddLight(Canvas& c, float cx, float cy, float radius, const Rgb& colour) {
 
 void PaintNightSky(Canvas& c, const SkySpec& sky) {
   const ColourRamp ramp = {{0.0f, sky.top}, {0.45f, sky.middle}, {0.82f, sky.low}, {1.0f, sky.glow}};
+  // The aurora's hanging line and its folds change along x only.
+  std::vector<float> line(static_cast<std::size_t>(c.width)), fold(line.size());
+  for (int x = 0; x < c.width; ++x) {
+    float fx = static_cast<float>(x);
+    line[static_cast<std::size_t>(x)] = 0.22f * sky.horizon + 0.14f * sky.horizon * Fbm(fx / 260, 0.5f, sky.seed, {.octaves = 3});
+    fold[static_cast<std::size_t>(x)] = Smoothstep(0.25f, 0.7f, 0.5f + 0.5f * Fbm(fx / 140, 1.7f, sky.seed + 3, {.octaves = 2}));
+  }
   for (int y = 0; y < c.height; ++y) {
     float fy = static_cast<float>(y);
     float t = Clamp01(fy / sky.horizon);
@@ -35,18 +43,19 @@ void PaintNightSky(Canvas& c, const SkySpec& sky) {
       float fx = static_cast<float>(x);
       Rgb col = ramp(t);
       // Aurora: curtains hanging from a wavy line, streaked vertically.
-      float line = 0.22f * sky.horizon + 0.14f * sky.horizon * Fbm(fx / 260, 0.5f, sky.seed, {.octaves = 3});
-      float below = fy - line;
+      float below = fy - line[static_cast<std::size_t>(x)];
       float curtain = below > 0 ? std::exp(-below / (0.18f * sky.horizon)) : std::exp(below / 6.0f);
-      float streak = 0.5f + 0.5f * Fbm(fx / 9 + 2 * Fbm(fx / 90, fy / 200, sky.seed + 1), fy / 160, sky.seed + 2,
-                                       {.octaves = 3});
-      float fold = 0.5f + 0.5f * Fbm(fx / 140, 1.7f, sky.seed + 3, {.octaves = 2});
-      float a = sky.aurora * curtain * streak * streak * Smoothstep(0.25f, 0.7f, fold) * Clamp01(1 - t * 1.1f);
-      col += Mix(palette::Teal, palette::Cyan, Clamp01(a * 1.5f)) * (0.7f * a);
-      col += palette::Violet * (0.25f * a * Clamp01(-below / 30.0f + 1.0f));
+      float a = 0;
+      if (sky.aurora > 0 && fold[static_cast<std::size_t>(x)] > 0 && curtain > 0.002f) {
+        float streak = 0.5f + 0.5f * Fbm(fx / 9 + 2 * Fbm(fx / 90, fy / 200, sky.seed + 1), fy / 160, sky.seed + 2,
+                                         {.octaves = 3});
+        a = sky.aurora * curtain * Smoothstep(0.4f, 0.85f, streak) * fold[static_cast<std::size_t>(x)] * Clamp01(1 - t * 1.1f);
+      }
+      col += Mix(Hex(0x1FB89A), Hex(0x9AFFE0), Clamp01(a * 1.2f)) * (0.8f * a);
+      col += palette::Violet * (0.35f * a * Clamp01(below / 40.0f));
       // Faint veils of cloud lit from below near the horizon.
       float veil = Smoothstep(0.1f, 0.8f, 0.5f + 0.5f * Fbm(fx / 220, fy / 26, sky.seed + 4, {.octaves = 4}));
-      col += sky.glow * (0.35f * veil * t * t);
+      col += sky.glow * (0.25f * veil * t * t);
       c.At(x, y) = col;
     }
   }
@@ -108,6 +117,7 @@ namespace {
 struct MushroomShape {
   float cap, stem;
   float capX, capY;  // centre of the cap's base
+  float across;      // -1 to 1 across the stem at this row
 };
 
 MushroomShape Shape(const Mushroom& m, float px, float py) {
@@ -122,8 +132,9 @@ MushroomShape Shape(const Mushroom& m, float px, float py) {
   float t = Clamp01((m.foot - py) / m.height);
   float bow = std::sin(t * 3.14159f) * m.radius * 0.08f * (m.lean >= 0 ? -1.0f : 1.0f);
   float cx = m.x + m.lean * m.height * t + bow;
-  float halfWidth = m.radius * (0.26f - 0.09f * t) + m.radius * 0.1f * std::exp(-t * 9.0f);
+  float halfWidth = m.radius * (0.22f - 0.07f * t) + m.radius * 0.07f * std::exp(-t * 12.0f);
   s.stem = std::max(std::fabs(px - cx) - halfWidth, std::max(py - m.foot - m.radius * 0.05f, s.capY - py));
+  s.across = std::clamp((px - cx) / halfWidth, -1.0f, 1.0f);
   return s;
 }
 
@@ -153,15 +164,17 @@ void PaintMushroom(Canvas& c, const Mushroom& m) {
     for (int x = x0; x <= x1; ++x) {
       float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
       MushroomShape s = Shape(m, px, py);
-      // Stem: pale, lit by the cap from above, fibrous.
+      // Stem: a pale, faintly translucent column, lit by its own cap from above
+      // and the moon from the left, its right edge catching the cap's colour.
       float stemCover = FillCoverage(s.stem);
       if (stemCover > 0) {
         float t = Clamp01((m.foot - py) / m.height);
-        float fibre = 0.8f + 0.2f * ValueNoise(px * 0.5f, py * 0.05f, m.seed);
-        float side = Clamp01(0.5f + (px - (m.x + m.lean * m.height * t)) / (0.6f * r));  // rounded: lighter left
-        Rgb stem = Mix(Hex(0x2A2850), Mix(palette::CyanWhite, m.light, 0.35f), 0.25f + 0.6f * t * t) * fibre;
-        stem = stem * (1.1f - 0.6f * side);
-        stem += m.light * (0.5f * std::exp(-(1 - t) * 6.0f));  // glow from the gills
+        float fibre = 0.92f + 0.08f * ValueNoise(px * 0.6f, py * 0.04f, m.seed);
+        float round = std::sqrt(std::max(0.0f, 1 - s.across * s.across));
+        float moon = 0.45f + 0.55f * round * Clamp01(0.8f - 0.5f * s.across);
+        Rgb stem = Mix(Hex(0x6A6A9C), Mix(palette::CyanWhite, m.light, 0.2f), 0.3f + 0.7f * t) * (moon * fibre);
+        stem += m.light * (0.45f * Smoothstep(0.4f, 1.0f, s.across) * (0.4f + 0.6f * t));  // rim
+        stem += m.light * (0.5f * std::exp(-(1 - t) * 7.0f));  // light from the gills
         c.Blend(x, y, stem, stemCover);
       }
       float capCover = FillCoverage(s.cap);
@@ -196,5 +209,32 @@ void PaintSpores(Canvas& c, const SporeSpec& spores) {
     float u = HashUnit(i, 2, spores.seed);
     const Rgb& tint = tints[Hash2(i, 3, spores.seed) % 3];
     AddLight(c, sx, sy, 0.7f + 1.6f * u * u, Mix(tint, palette::WarmWhite, 0.3f) * (0.25f + 0.9f * (1 - u)));
+  }
+}
+
+void PaintGrass(Canvas& c, const GrassSpec& grass) {
+  for (int i = 0; i < grass.count; ++i) {
+    float bx = HashUnit(i, 0, grass.seed) * static_cast<float>(c.width);
+    float u = HashUnit(i, 1, grass.seed);
+    float by = grass.top + u * (grass.bottom - grass.top);
+    // In clumps, not spread evenly.
+    if (Fbm(bx / 50, by / 30, grass.seed + 1, {.octaves = 2}) < 0.05f) continue;
+    // Nearer blades (lower in the picture) are taller.
+    float height = (4.0f + 10.0f * HashUnit(i, 2, grass.seed)) * (0.6f + u);
+    float bend = (HashUnit(i, 3, grass.seed) - 0.5f) * height * 1.2f;
+    float width = 0.7f + 0.8f * u;
+    int x0 = static_cast<int>(std::min(bx, bx + bend) - 3), x1 = static_cast<int>(std::max(bx, bx + bend) + 3);
+    for (int y = static_cast<int>(by - height) - 1; y <= static_cast<int>(by) + 1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        if (x < 0 || y < 0 || x >= c.width || y >= c.height) continue;
+        float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+        float t = Clamp01((by - py) / height);
+        float cx = bx + bend * t * t;
+        float d = std::fabs(px - cx) - width * (1 - t);
+        float cover = FillCoverage(d) * (py <= by + 0.5f ? 1.0f : 0.0f);
+        if (cover <= 0) continue;
+        Rgb blade = Mix(grass.colour, c.At(x, y), 0.3f * t) + grass.tip * (0.6f * t * t);
+        c.Blend(x, y, blade, cover);
+      }
   }
 }

@@ -45,3 +45,13 @@ struct SporeSpec {
   float top = 0, bottom = 360;  // rows they float between
 };
 void PaintSpores(art::Canvas& canvas, const SporeSpec& spores);
+
+struct GrassSpec {
+  int count = 300;
+  std::uint32_t seed = 1;
+  float top = 300, bottom = 360;  // rows the blades grow from
+  art::Rgb colour = art::Hex(0x070818);
+  art::Rgb tip = art::Hex(0x1A6A70);  // light caught at the tips
+};
+// Dark blades of grass, a silhouette that frames the foreground.
+void PaintGrass(art::Canvas& canvas, const GrassSpec& grass);

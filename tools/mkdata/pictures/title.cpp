@@ -1,8 +1,10 @@
 // The title: a background made for the swirl and the "vyr" logo in levels.
-// The swirl only ever reads a disc of about 150 pixels around the centre, and
-// magnifies its middle several times, so the background puts its finest detail
-// and strongest contrasts there: a blazing core, spiral arms of violet and teal
-// gas, amber filaments, cells of light and stars, with calmer colour further out.
+// The swirl only ever reads a disc of about 150 pixels around the centre and
+// magnifies it more the nearer the centre, so the background is drawn in
+// log-polar coordinates: its features shrink with the radius and look the same
+// size on screen at every magnification. A dark eye in the middle keeps the
+// logo, which is added on top there, readable; around it spiral arms of violet,
+// magenta and teal gas with amber filaments, against deep indigo gaps.
 #include <cmath>
 
 #include "art/lettering.h"
@@ -16,47 +18,58 @@ using namespace art;
 
 Canvas MakeTitleBackground() {
   constexpr int W = 640, H = 360;
-  const ColourRamp gas = {{0.00f, palette::Night},   {0.22f, palette::Indigo}, {0.40f, palette::Violet},
-                          {0.52f, palette::Magenta}, {0.60f, palette::Amber},  {0.68f, palette::Magenta},
-                          {0.78f, palette::DeepTeal}, {0.90f, palette::Teal},   {1.00f, palette::Cyan}};
+  constexpr float Pi = 3.14159265f;
+  constexpr std::int32_t Around = 9;  // noise cells once round the circle
+  const ColourRamp gas = {{0.00f, palette::Night},   {0.25f, palette::Indigo},  {0.42f, palette::DeepViolet},
+                          {0.56f, palette::Violet},  {0.70f, palette::Magenta}, {0.82f, palette::Amber},
+                          {0.94f, Hex(0xFFD890)},    {1.00f, palette::WarmWhite}};
+  const ColourRamp cold = {{0.00f, palette::Night}, {0.35f, palette::DeepTeal}, {0.7f, palette::Teal},
+                           {1.00f, palette::CyanWhite}};
   Canvas c(W, H);
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
       float px = static_cast<float>(x) + 0.5f - 320, py = static_cast<float>(y) + 0.5f - 180;
-      float r = std::hypot(px, py);
-      float angle = std::atan2(py, px);
-      // Gas wound into arms; the coordinates twist more towards the centre.
-      float twist = angle + 2.2f * std::log(1.0f + r / 40.0f);
-      float ax = std::cos(twist) * r / 70.0f, ay = std::sin(twist) * r / 70.0f;
-      Vec2 w = DomainWarp(ax, ay, 91, 0.7f, {.octaves = 4});
-      float f = 0.5f + 0.5f * Fbm(w.x * 1.4f, w.y * 1.4f, 92, {.octaves = 6, .gain = 0.55f});
-      float arms = 0.5f + 0.5f * std::cos(2.0f * twist + 3.0f * f);
-      float t = Clamp01(-0.05f + 0.6f * f + 0.45f * arms * arms);
+      float r = std::max(1.0f, std::hypot(px, py));
+      float turn = std::atan2(py, px) / (2 * Pi);  // -0.5 to 0.5
+      float depth = std::log(r / 40.0f) * static_cast<float>(Around) / (2 * Pi);  // same units as around
+      // Log-spiral coordinates: along an arm and across it.
+      float a = turn * static_cast<float>(Around) + 1.1f * depth, b = depth;
+      const Period round{Around, 0};
+      float wa = a + 0.8f * TileableFbm(a, b, 101, round, {.octaves = 3});
+      float wb = b + 0.8f * TileableFbm(a + 5.3f, b + 1.7f, 102, round, {.octaves = 3});
+      float f = 0.5f + 0.5f * TileableFbm(wa, wb, 103, round, {.octaves = 5, .gain = 0.55f});
+      // Three arms winding outwards; the gas clumps along them.
+      float arm = 0.5f + 0.5f * std::cos(2 * Pi * (3.0f * turn + 0.35f * depth) + 4.0f * (f - 0.5f));
+      float t = Clamp01(0.9f * arm * arm + 0.55f * (f - 0.5f) + 0.08f);
+      // Near the middle, which lies under the logo, the arms stay below white.
+      t *= MixF(0.72f, 0.95f, Smoothstep(25.0f, 90.0f, r));
       Rgb col = gas(t);
-      // Filaments: ridged noise, fine, amber to white.
-      float rid = Ridged(w.x * 3.0f, w.y * 3.0f, 93, {.octaves = 4});
-      col += Mix(palette::Amber, palette::WarmWhite, rid) * (0.9f * std::pow(rid, 4.0f));
-      // Cells of light, finer towards the centre where the swirl magnifies most.
-      float cellScale = 14.0f + 30.0f * Smoothstep(0, 200, r);
-      WorleyCell cell = Worley(static_cast<float>(x) / cellScale, static_cast<float>(y) / cellScale, 94);
-      col += palette::Cyan * (0.2f * Smoothstep(0.08f, 0.0f, cell.f2 - cell.f1) * (1 - Smoothstep(60, 220, r)));
-      // The core: a white-hot heart and a warm corona.
-      col += Mix(palette::Amber, palette::WarmWhite, std::exp(-r / 8.0f)) * (1.2f * std::exp(-r / 16.0f));
-      col += palette::Magenta * (0.3f * std::exp(-r / 60.0f));
-      // Outside the swirl's reach, calmer and darker.
-      col = col * (0.55f + 0.45f * (1 - Smoothstep(150, 330, r)));
+      // Teal gas in the gaps between the arms.
+      float gap = (1 - arm) * Smoothstep(0.45f, 0.75f, f);
+      col += cold(gap) * (0.8f * gap);
+      // Filaments: thin bright ridges where a second field crosses zero.
+      float ridge = 1 - std::fabs(TileableFbm(wa * 2.0f, wb * 2.0f, 104, {Around * 2, 0}, {.octaves = 3}));
+      col += Mix(palette::Amber, palette::WarmWhite, ridge) * (0.8f * std::pow(ridge, 12.0f) * arm);
+      // The eye: dark in the middle, a thin warm rim where the arms begin.
+      float eye = Smoothstep(4.0f, 20.0f, r);
+      col = Mix(Hex(0x0A0724) + palette::Violet * (0.25f * f), col, eye);
+      col += palette::Magenta * (0.3f * std::exp(-std::pow((r - 13.0f) / 4.0f, 2.0f)));
       c.At(x, y) = col;
     }
   }
-  // Stars of several sizes.
-  for (int i = 0; i < 1400; ++i) {
-    float sx = HashUnit(i, 0, 95) * W, sy = HashUnit(i, 1, 95) * H;
-    float u = HashUnit(i, 2, 95);
-    float b = 0.3f + 1.2f * u * u * u;
-    for (int y = static_cast<int>(sy) - 2; y <= static_cast<int>(sy) + 2; ++y)
-      for (int x = static_cast<int>(sx) - 2; x <= static_cast<int>(sx) + 2; ++x) {
+  // Stars, away from the eye, larger further out as everything else is.
+  for (int i = 0; i < 900; ++i) {
+    float sx = HashUnit(i, 0, 105) * W, sy = HashUnit(i, 1, 105) * H;
+    float r = std::hypot(sx - 320, sy - 180);
+    if (r < 40) continue;
+    float u = HashUnit(i, 2, 105);
+    float size = 0.25f + 0.006f * r * (0.5f + u);
+    float bright = 0.35f + 0.9f * u * u;
+    int reach = static_cast<int>(3 * size) + 1;
+    for (int y = static_cast<int>(sy) - reach; y <= static_cast<int>(sy) + reach; ++y)
+      for (int x = static_cast<int>(sx) - reach; x <= static_cast<int>(sx) + reach; ++x) {
         float dx = static_cast<float>(x) + 0.5f - sx, dy = static_cast<float>(y) + 0.5f - sy;
-        c.Add(x, y, palette::CyanWhite * (b * std::exp(-(dx * dx + dy * dy) / (0.4f + u))));
+        c.Add(x, y, palette::CyanWhite * (bright * std::exp(-(dx * dx + dy * dy) / (size * size))));
       }
   }
   return c;
