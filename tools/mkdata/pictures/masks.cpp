@@ -2,6 +2,7 @@
 // threshold, so high levels show first: the level field is the animation. Each
 // field is ranked (equalised) so the reveal moves at an even pace through all
 // 256 levels.
+#include <algorithm>
 #include <cmath>
 
 #include "art/noise.h"
@@ -13,6 +14,16 @@ namespace {
 
 constexpr int W = 640, H = 360;
 constexpr float Pi = 3.14159265f;
+
+// Levels from a reveal order (small values first): ranked, so that each of the
+// 256 levels holds the same number of pixels, and turned so the first are highest.
+std::vector<std::uint8_t> RevealLevels(const Field& order) {
+  Field rank = Equalise(order);
+  std::vector<std::uint8_t> levels(rank.values.size());
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    levels[i] = static_cast<std::uint8_t>(255 - std::min(255, static_cast<int>(rank.values[i] * 256.0f)));
+  return levels;
+}
 
 }  // namespace
 
@@ -31,9 +42,7 @@ std::vector<std::uint8_t> MakeCreditsMask() {
       float fray = Fbm(static_cast<float>(x) / 40, static_cast<float>(y) / 40, 81, {.octaves = 5});
       order.At(x, y) = 0.62f * r + 0.3f * arm + 0.09f * fray;
     }
-  Field level = Equalise(order);
-  for (float& v : level.values) v = 1.0f - v;
-  return ToLevels(level, Dither::Ordered);
+  return RevealLevels(order);
 }
 
 // Mushrooms: the white burns away from a few hot spots, with ragged, glowing
@@ -57,7 +66,5 @@ std::vector<std::uint8_t> MakeShroomMask() {
       float vein = std::exp(-(cell.f2 - cell.f1) * 7.0f);
       order.At(x, y) = nearest + 0.35f * burn + 0.22f * vein;
     }
-  Field level = Equalise(order);
-  for (float& v : level.values) v = 1.0f - v;
-  return ToLevels(level, Dither::Ordered);
+  return RevealLevels(order);
 }

@@ -35,16 +35,16 @@ void AddPictures(ZipArchive& archive) {
       {"all\\down.dvk", [] { return PictureFile(MakeStrip(false), Dither::Ordered, true); }},
       {"qorb\\qorb.dvk", [] { return PictureFile(MakeGroupLogo(), Dither::Ordered); }},
       {"credz\\mask.pcx", [] { return LevelsFile(MakeCreditsMask(), 640, 360); }},
-      {"credz\\back.dvk", [] { return PictureFile(MakeCreditsBackground(), Dither::Ordered); }},
+      {"credz\\back.dvk", [] { return PictureFile(MakeCreditsBackground(), Dither::Ordered, true); }},
       {"credz\\drav.pcx", [] { return LevelsFile(MakePortrait(0), 230, 127); }},
       {"credz\\pelmar.pcx", [] { return LevelsFile(MakePortrait(1), 230, 127); }},
       {"credz\\sarvon.pcx", [] { return LevelsFile(MakePortrait(2), 230, 127); }},
       {"credz\\lumo.dvk", [] { return PictureFile(MakeEmblem(), Dither::Ordered, true); }},
       {"om\\om.dvk", [] { return PictureFile(MakeGrove(), Dither::Ordered, true); }},
       {"shrooms\\mask.pcx", [] { return LevelsFile(MakeShroomMask(), 640, 360); }},
-      {"title\\back2.dvk", [] { return PictureFile(MakeTitleBackground(), Dither::Ordered); }},
+      {"title\\back2.dvk", [] { return PictureFile(MakeTitleBackground(), Dither::Ordered, true); }},
       {"title\\vyr.pcx", [] { return LevelsFile(MakeTitleLogo(), 512, 126); }},
-      {"all\\om2.dvk", [] { return PictureFile(MakeClosingPicture(), Dither::Ordered); }},
+      {"all\\om2.dvk", [] { return PictureFile(MakeClosingPicture(), Dither::Ordered, true); }},
   };
   // The pictures do not depend on each other, so they are made side by side;
   // each is a pure function of its code, so the bytes do not depend on the order.
