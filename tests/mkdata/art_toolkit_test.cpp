@@ -104,6 +104,23 @@ TEST(ArtCanvas, EqualiseUsesEveryLevelEquallyOften) {
   EXPECT_LT(e.At(0, 0), e.At(0, 1));
 }
 
+// Distance fields hold huge "far" values beside small ones; blurring must not
+// lose the small ones to rounding.
+TEST(ArtCanvas, BlurKeepsSmallValuesBesideFarOnes) {
+  Field f(200, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 200; ++x) f.At(x, y) = x < 50 ? 1e9f : static_cast<float>(x % 7) * 0.25f;
+  Field b = Blur(f, 1, 3);
+  for (int x = 60; x < 200; ++x) {
+    // The mean of the neighbourhood stays within the range of its values.
+    EXPECT_GE(b.At(x, 1), 0.0f) << x;
+    EXPECT_LE(b.At(x, 1), 1.5f) << x;
+  }
+  // A constant stays constant.
+  Field flat = Blur(Field(20, 20, 0.75f), 2, 3);
+  for (float v : flat.values) EXPECT_FLOAT_EQ(v, 0.75f);
+}
+
 TEST(ArtSdf, DistanceFieldOfADiscMatchesTheCircle) {
   Field coverage(80, 80);
   for (int y = 0; y < 80; ++y)

@@ -68,17 +68,29 @@ float Field::Sample(float x, float y) const { return Bilinear(*this, x, y); }
 
 namespace {
 
+// The running sum of a box pass. Fields hold huge "far" values next to small
+// ones, so their sums are kept in double: float would lose the small ones.
+template <typename T>
+struct BoxSum {
+  using Type = T;
+};
+template <>
+struct BoxSum<float> {
+  using Type = double;
+};
+
 // One box pass along a line of n samples spaced by stride; edges repeat.
 template <typename T>
 void BoxLine(T* data, int n, int stride, int radius, std::vector<T>& scratch) {
+  using Sum = typename BoxSum<T>::Type;
   scratch.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) scratch[static_cast<std::size_t>(i)] = data[static_cast<std::ptrdiff_t>(i) * stride];
-  T sum{};
-  auto at = [&](int i) { return scratch[static_cast<std::size_t>(std::clamp(i, 0, n - 1))]; };
+  Sum sum{};
+  auto at = [&](int i) { return static_cast<Sum>(scratch[static_cast<std::size_t>(std::clamp(i, 0, n - 1))]); };
   for (int i = -radius; i <= radius; ++i) sum += at(i);
-  float scale = 1.0f / static_cast<float>(2 * radius + 1);
+  const float scale = 1.0f / static_cast<float>(2 * radius + 1);
   for (int i = 0; i < n; ++i) {
-    data[static_cast<std::ptrdiff_t>(i) * stride] = sum * scale;
+    data[static_cast<std::ptrdiff_t>(i) * stride] = static_cast<T>(sum * scale);
     sum += at(i + radius + 1);
     sum += at(i - radius) * -1.0f;
   }

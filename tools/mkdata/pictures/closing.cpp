@@ -57,7 +57,14 @@ Canvas MakeClosingPicture() {
       float rough = 2.0f * Fbm(px / 14, py / 7, 66, {.octaves = 3});
       c.Blend(x, y, Mix(Hex(0x0E0A26), Hex(0x2A1A48), Clamp01((Shore - py) / 20)), FillCoverage(d + rough));
     }
+  // Two small ones keep it company.
+  const Mushroom small1{250, Shore - 8, 30, 17, 0.12f, palette::Amber, 71};
+  const Mushroom small2{132, Shore - 5, 20, 12, -0.1f, palette::Magenta, 72};
+  PaintMushroomLight(c, small1);
+  PaintMushroomLight(c, small2);
   PaintMushroom(c, lone);
+  PaintMushroom(c, small1);
+  PaintMushroom(c, small2);
   // Mist along the far shore.
   for (int y = static_cast<int>(Shore) - 40; y < static_cast<int>(Shore) + 1; ++y)
     for (int x = 0; x < W; ++x) {

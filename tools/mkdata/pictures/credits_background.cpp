@@ -35,7 +35,7 @@ Canvas MakeCreditsBackground() {
       WorleyCell cell = Worley(fx * 7, fy * 7, 16);
       float edge = Smoothstep(0.10f, 0.0f, cell.f2 - cell.f1);
       float dark = 1.0f - Smoothstep(0.1f, 0.35f, Luma(colour));
-      colour += palette::Cyan * (0.22f * edge * dark);
+      colour += palette::Cyan * (0.13f * edge * dark);
       c.At(x, y) = colour;
     }
   }

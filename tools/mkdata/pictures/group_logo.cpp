@@ -31,7 +31,7 @@ Canvas MakeGroupLogo() {
   Field d = EmptyDistance(W, H);
   InkBox box = AddText(d, {.text = "tamsel", .size = size, .centreX = 320, .centreY = 176, .tracking = tracking,
                            .reach = 64});
-  Field smooth = Blur(d, 1, 2);
+  Field smooth = Blur(d, 1, 3);  // rounds the creases of the field at corners
   const Light light{-0.45f, -0.7f, 0.55f, 30.0f};
   const float glowReach = 60;
   Canvas c(W, H);
@@ -51,7 +51,7 @@ Canvas MakeGroupLogo() {
         float v = Clamp01((static_cast<float>(y) - box.top) / (box.bottom - box.top));
         // Ripples in the reflection, so the chrome looks curved, not painted.
         v += 0.03f * std::sin(static_cast<float>(x) * 0.045f + v * 5.0f);
-        BevelShade s = Bevel(smooth, x, y, 6, light);
+        BevelShade s = Bevel(smooth, x, y, 8, light);
         Rgb metal = Chrome(v) * (0.35f + 0.8f * s.diffuse) + palette::CyanWhite * (0.9f * s.specular);
         // The rim catches light from the glow below it.
         metal += palette::Magenta * (0.25f * (1 - s.height));

@@ -43,10 +43,13 @@ float Bust(const Person& p, float x, float y) {
   switch (p.trait) {
     case Trait::Glasses: {
       // Short spiky hair: a crown of small spikes over the head.
-      float hair = SdEllipse(x, y, RingX, RingY - 24, 19, 13);
-      for (int k = -3; k <= 3; ++k)
-        hair = std::min(hair, SdSegment(x, y, RingX + 5.5f * static_cast<float>(k), RingY - 30,
-                                        RingX + 7.5f * static_cast<float>(k) + 2, RingY - 42 + std::fabs(static_cast<float>(k)) * 2.5f, 2.2f));
+      float hair = SdEllipse(x, y, RingX, RingY - 25, 19, 12);
+      for (int k = -3; k <= 3; ++k) {
+        float fk = static_cast<float>(k);
+        float spike = SdSegment(x, y, RingX + 5.0f * fk, RingY - 28, RingX + 8.0f * fk + 3, RingY - 46 + std::fabs(fk) * 3.0f,
+                                1.2f);
+        hair = SmoothMin(hair, spike - 2.2f, 3.0f);
+      }
       return std::min(body, hair);
     }
     case Trait::LongHair: {
@@ -66,7 +69,8 @@ float Bust(const Person& p, float x, float y) {
 float Lines(const Person& p, float x, float y) {
   float eyes = std::min(SdSegment(x, y, RingX - 10, RingY - 13, RingX - 4, RingY - 13, 1.2f),
                         SdSegment(x, y, RingX + 4, RingY - 13, RingX + 10, RingY - 13, 1.2f));
-  float d = eyes;
+  float mouth = SdSegment(x, y, RingX - 5, RingY + 1, RingX + 5, RingY + 1, 0.8f);
+  float d = std::min(eyes, mouth);
   switch (p.trait) {
     case Trait::Glasses: {
       float lens = std::min(std::fabs(SdBox(x, y, RingX - 7, RingY - 13, 6, 4.5f, 2)) - 0.8f,
