@@ -23,7 +23,7 @@ const ToolCommand Commands[] = {
     {"model", "vyrtool model FILE [--archive ARCHIVE]", CmdModel},
     {"image", "vyrtool image FILE --size WxH -o OUT.png [--archive ARCHIVE]", CmdImage},
     {"frame", "vyrtool frame TICK... -o OUT.png [--scene N] [--data DIR] [WORD...]", CmdFrame},
-    {"capture", "vyrtool capture OUT.mp4 [--from TICK] [--frames N] [--data DIR] [WORD...]", CmdCapture},
+    {"capture", "vyrtool capture [OUT.mp4] [--wav FILE] [--png-dir DIR] [--from TICK] [--frames N] [--data DIR] [WORD...]", CmdCapture},
     {"bench", "vyrtool bench [--frames N] [--data DIR] [WORD...]", CmdBench},
 };
 
