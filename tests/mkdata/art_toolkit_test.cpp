@@ -147,6 +147,15 @@ TEST(ArtSdf, GlowFallsToExactlyZeroAtItsReach) {
   }
 }
 
+TEST(ArtLettering, AMissingFontIsReportedNotIgnored) {
+  EXPECT_TRUE(FontAvailable());
+  EXPECT_FALSE(FontAvailable("/nonexistent/font.ttf"));
+  Field d = EmptyDistance(50, 20);
+  InkBox box = AddText(d, {.text = "x", .size = 16, .centreX = 25, .centreY = 10, .font = "/nonexistent/font.ttf"});
+  EXPECT_EQ(box.right - box.left, 0.0f);
+  EXPECT_EQ(std::count_if(d.values.begin(), d.values.end(), [](float v) { return v < 1e8f; }), 0);
+}
+
 TEST(ArtLettering, TextLandsCentredAtTheRequestedWidth) {
   float size = SizeForWidth("vyr", 300);
   Field d = EmptyDistance(400, 200);

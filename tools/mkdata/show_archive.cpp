@@ -6,6 +6,6 @@
 
 bool WriteShowArchive(const std::string& path) {
   ZipArchive archive;
-  AddPictures(archive);
+  if (!AddPictures(archive)) return false;
   return WriteZipArchive(path, archive);
 }

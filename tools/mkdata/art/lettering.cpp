@@ -104,6 +104,22 @@ constexpr int Oversample = 2;
 
 }  // namespace
 
+bool FontAvailable(const char* font) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library)) {
+    std::fprintf(stderr, "mkdata: FreeType did not start\n");
+    return false;
+  }
+  FT_Face face = nullptr;
+  bool ok = FT_New_Face(library, font, 0, &face) == 0;
+  if (ok)
+    FT_Done_Face(face);
+  else
+    std::fprintf(stderr, "mkdata: cannot read the font %s (Debian package fonts-dejavu-core)\n", font);
+  FT_Done_FreeType(library);
+  return ok;
+}
+
 Field EmptyDistance(int width, int height) { return Field(width, height, 1e9f); }
 
 InkBox AddText(Field& distance, const TextStyle& style) {

@@ -24,6 +24,9 @@ struct InkBox {
   float left = 0, top = 0, right = 0, bottom = 0;  // where the letters landed
 };
 
+// True when FreeType can read the font; otherwise prints why and returns false.
+bool FontAvailable(const char* font = DefaultFontPath);
+
 // A field with no shape in it yet: every distance far outside.
 Field EmptyDistance(int width, int height);
 

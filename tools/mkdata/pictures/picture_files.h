@@ -10,7 +10,8 @@
 struct ZipArchive;
 
 // Adds every picture member to the archive, in the order the show loads them.
-void AddPictures(ZipArchive& archive);
+// False, after printing why, when they cannot be made (the font is missing).
+bool AddPictures(ZipArchive& archive);
 
 // A ".dvk" file of the canvas (RGB565, dithered; keyed: see art::ToRgb565).
 std::vector<std::uint8_t> PictureFile(const art::Canvas& canvas, art::Dither dither, bool keyed = false);

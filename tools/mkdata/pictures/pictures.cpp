@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "art/lettering.h"
 #include "pictures/picture_files.h"
 #include "writers/pcx_writer.h"
 #include "writers/rle16_writer.h"
@@ -27,8 +28,10 @@ struct PictureJob {
 
 }  // namespace
 
-void AddPictures(ZipArchive& archive) {
+bool AddPictures(ZipArchive& archive) {
   using art::Dither;
+  // Without the font the lettering would silently be missing.
+  if (!art::FontAvailable()) return false;
   // In the order the show loads them.
   const std::vector<PictureJob> jobs = {
       {"all\\up.dvk", [] { return PictureFile(MakeStrip(true), Dither::Ordered, true); }},
@@ -59,4 +62,5 @@ void AddPictures(ZipArchive& archive) {
   worker();
   for (std::thread& t : threads) t.join();
   for (std::size_t i = 0; i < jobs.size(); ++i) archive.Add(jobs[i].name, std::move(files[i]));
+  return true;
 }
