@@ -79,6 +79,10 @@ Archive* ShowPictures::archive_ = nullptr;
 TEST_F(ShowPictures, EveryMemberDecodesToExactlyItsSize) {
   for (const Member& m : Members) {
     SCOPED_TRACE(m.name);
+    // Stored under exactly this name (the reader would forgive case and slashes).
+    int stored = 0;
+    for (const MemberEntry* e = archive_->members; e; e = e->next) stored += std::string(e->name) == m.name;
+    EXPECT_EQ(stored, 1);
     std::vector<std::uint8_t> file = Bytes(m.name);
     ASSERT_GT(file.size(), 0u) << "missing";
     const std::uint32_t count = static_cast<std::uint32_t>(m.width * m.height);
