@@ -1,0 +1,125 @@
+// "land\land.3ds": an island of hills and lakes in an open sea, four giant
+// mushrooms (one drifts over the water), and a camera flight across it.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "models/landscape_shape.h"
+#include "models/model_geometry.h"
+#include "models/show_models.h"
+#include "models/texture_atlas.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+constexpr double TerrainTile = 1400;  // one mirrored texture tile on the ground
+constexpr double WaterTile = 1800;
+
+// Texture rows follow the height (lake beds dark, crests pale), shifted a
+// little across the ground so the bands do not run as straight lines.
+double TerrainV(double x, double y, double h) {
+  double band = std::clamp((h - IslandFloor) / (IslandPeak - IslandFloor), 0.0, 1.0);
+  return std::clamp(0.82 * band + 0.16 * Mirror(y / TerrainTile + 0.3 * x / TerrainTile), 0.0, 1.0);
+}
+
+void AddTerrainTile(TdsScene& scene, int ti, int tj) {
+  char name[16];
+  std::snprintf(name, sizeof name, "land%02d", tj * IslandTiles + ti);
+  MeshBuilder b(name);
+  AddGrid(b, IslandTileCells, IslandTileCells, false, [&](int i, int j) {
+    double x = -IslandHalf + (ti * IslandTileCells + i) * IslandCell;
+    double y = -IslandHalf + (tj * IslandTileCells + j) * IslandCell;
+    double h = IslandHeight(x, y);
+    return GridPoint{{x, y, h}, Mirror(x / TerrainTile), TerrainV(x, y, h)};
+  });
+  scene.meshes.push_back(b.mesh);
+}
+
+GridPoint WaterPoint(double x, double y) { return {{x, y, 0}, Mirror(x / WaterTile), Mirror(y / WaterTile)}; }
+
+// Lakes: the cells of the inner sea grid where the ground dips under the water.
+void AddLakes(TdsScene& scene) {
+  MeshBuilder b("lakes");
+  AddGrid(
+      b, SeaInnerCells, SeaInnerCells, false,
+      [&](int i, int j) { return WaterPoint(-SeaInnerHalf + i * SeaCell, -SeaInnerHalf + j * SeaCell); },
+      [&](int i, int j) {
+        double x0 = -SeaInnerHalf + i * SeaCell, y0 = -SeaInnerHalf + j * SeaCell;
+        constexpr int Probe = 8;
+        for (int a = 0; a <= Probe; ++a)
+          for (int c = 0; c <= Probe; ++c)
+            if (IslandHeight(x0 + SeaCell * a / Probe, y0 + SeaCell * c / Probe) < 60) return true;
+        return false;
+      });
+  scene.meshes.push_back(b.mesh);
+}
+
+// The open sea around the island, out to where the camera's view never
+// reaches past it: fine cells at the shore, coarser outwards.
+void AddOpenSea(TdsScene& scene) {
+  std::vector<double> lines;
+  const double outer[] = {70000, 50000, 36000, 26000, 19000, 14500, 12000};
+  for (double d : outer) lines.push_back(-d);
+  for (int k = 0; k <= SeaInnerCells; ++k) lines.push_back(-SeaInnerHalf + k * SeaCell);
+  for (int k = 6; k >= 0; --k) lines.push_back(outer[k]);
+  const int n = static_cast<int>(lines.size()) - 1;
+  MeshBuilder b("sea");
+  AddGrid(
+      b, n, n, false, [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)]); },
+      [&](int i, int j) {
+        auto inner = [&](int k) { return k >= 7 && k < 7 + SeaInnerCells; };
+        return !(inner(i) && inner(j));
+      });
+  scene.meshes.push_back(b.mesh);
+}
+
+// A giant mushroom standing at base: stem, gills and cap in one lathe, the
+// cap's skin in the upper band of its texture, the stem in the lower.
+TdsMesh GiantMushroom(const char* name, P3 base, double height, double cap, double lean, double leanAngle) {
+  MeshBuilder b(name);
+  const double stem = cap * 0.2;
+  auto stemV = [](double t) { return AtlasRows(t, LandStemRows.lo, LandStemRows.hi); };
+  auto capV = [](double t) { return AtlasRows(t, LandCapRows.lo, LandCapRows.hi); };
+  std::vector<ProfilePoint> profile = {
+      {stem * 1.8, -120, stemV(1.0)},          {stem * 1.3, height * 0.1, stemV(0.85)},
+      {stem * 1.0, height * 0.4, stemV(0.55)}, {stem * 0.9, height * 0.75, stemV(0.25)},
+      {stem * 0.85, height - 0.05 * cap, stemV(0.0)},
+      {cap * 0.55, height - 0.1 * cap, stemV(0.0)},  // gills, facing down
+      {cap * 0.95, height - 0.16 * cap, capV(1.0)},
+  };
+  constexpr int Rings = 5;
+  for (int k = 0; k < Rings; ++k) {
+    double a = double(k) / (Rings - 1);
+    double phi = a * Pi / 2;
+    double r = k == Rings - 1 ? 0.0 : cap * std::cos(phi) * (1.0 + 0.08 * std::sin(2 * phi));
+    profile.push_back({r, height + 0.6 * cap * std::sin(phi) - 0.1 * cap * (1 - a), capV(1.0 - a)});
+  }
+  AddLathe(b, base, 14, profile, 2, lean, leanAngle);
+  return b.mesh;
+}
+
+P3 Ground(double x, double y) { return {x, y, IslandHeight(x, y)}; }
+
+}  // namespace
+
+TdsScene MakeLandscapeScene() {
+  TdsScene scene;
+  for (int tj = 0; tj < IslandTiles; ++tj)
+    for (int ti = 0; ti < IslandTiles; ++ti) AddTerrainTile(scene, ti, tj);
+  AddLakes(scene);
+  P3 drift = DriftingMushroomAt(0);
+  scene.meshes.push_back(GiantMushroom("drifter", drift - P3{0, 0, DrifterCentreHeight}, DrifterHeight, DrifterCap, 0, 0));
+  for (const MushroomSpot& m : MushroomSpots)
+    scene.meshes.push_back(GiantMushroom(m.name, Ground(m.x, m.y), m.height, m.cap, m.lean, m.leanAngle));
+  AddOpenSea(scene);
+
+  scene.cameras.push_back({"flight", ToTds(FlightEyeAt(0)), ToTds(FlightTargetAt(0)), 0.0f, 35.0f});
+  TdsNode camera{TdsNodeKind::Camera, "flight", SampleKeys(FlightKeys, FlightStep, FlightEyeAt), {}};
+  camera.roll = SampleKeys(FlightKeys, FlightStep, [](int t) { return P3{FlightRollAt(t), 0, 0}; });
+  scene.nodes.push_back(camera);
+  scene.nodes.push_back({TdsNodeKind::Target, "flight", SampleKeys(FlightKeys, FlightStep, FlightTargetAt), {}});
+  scene.nodes.push_back({TdsNodeKind::Object, "drifter", SampleKeys(FlightKeys, FlightStep, DriftingMushroomAt), {}});
+  scene.lastFrame = (FlightKeys - 1) * FlightStep;
+  return scene;
+}

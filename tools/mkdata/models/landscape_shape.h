@@ -1,0 +1,37 @@
+// The island of the landscape scene as functions: its height, where its
+// mushrooms stand, the drifting mushroom's way and the camera's flight.
+#pragma once
+#include "models/model_geometry.h"
+
+constexpr int IslandTiles = 8;       // 8 x 8 terrain meshes
+constexpr int IslandTileCells = 10;  // cells along a tile's side
+constexpr double IslandCell = 280;
+constexpr double IslandHalf = IslandTiles * IslandTileCells * IslandCell / 2;  // 11200
+constexpr double IslandFloor = -1400;  // the deepest lake bed
+constexpr double IslandPeak = 3600;
+
+// The lakes and the inner part of the sea share one grid of cells.
+constexpr int SeaInnerCells = 26;
+constexpr double SeaCell = 800;
+constexpr double SeaInnerHalf = SeaInnerCells * SeaCell / 2;  // 10400, inside the island's sunken rim
+
+double IslandHeight(double x, double y);
+
+struct MushroomSpot {
+  const char* name;
+  double x, y, height, cap, lean, leanAngle;
+};
+extern const MushroomSpot MushroomSpots[3];
+constexpr double DrifterHeight = 1500;
+constexpr double DrifterCap = 800;
+// Height of the drifter's bounding-box centre above its foot.
+constexpr double DrifterCentreHeight = (DrifterHeight + 0.6 * DrifterCap - 120) / 2;
+P3 DriftingMushroomAt(int tick);  // the centre of its bounding box
+
+constexpr int FlightKeys = 51;
+constexpr int FlightStep = 80;  // the last key at tick 4000
+P3 FlightEyeAt(int tick);
+P3 FlightTargetAt(int tick);
+double FlightRollAt(int tick);  // degrees
+
+inline TdsVec ToTds(P3 p) { return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)}; }
