@@ -76,9 +76,15 @@ P3 TargetAt(int tick) {
 TdsScene MakeGreetingsScene() {
   TdsScene scene;
   for (const Panel& p : Panels) scene.meshes.push_back(PanelMesh(p));
-  // No camera object: only the keyframer's camera and target move the view.
+  // The scene restores the file's camera every frame, and it is what shows once
+  // the keys run out: the last panel.
+  const int last = static_cast<int>(Last);
+  auto roll = [](int t) { return 4.0 * std::sin(Phase(t) * Pi); };
+  P3 eye = EyeAt(last), target = TargetAt(last);
+  scene.cameras.push_back({"greetcam", {float(eye.x), float(eye.y), float(eye.z)},
+                           {float(target.x), float(target.y), float(target.z)}, static_cast<float>(roll(last)), 35.0f});
   TdsNode camera{TdsNodeKind::Camera, "greetcam", SampleKeys(Keys, Step, EyeAt), {}};
-  camera.roll = SampleKeys(Keys, Step, [](int t) { return P3{4.0 * std::sin(Phase(t) * Pi), 0, 0}; });
+  camera.roll = SampleKeys(Keys, Step, [&](int t) { return P3{roll(t), 0, 0}; });
   scene.nodes.push_back(camera);
   scene.nodes.push_back({TdsNodeKind::Target, "greetcam", SampleKeys(Keys, Step, TargetAt), {}});
   scene.lastFrame = static_cast<std::int32_t>(Last);

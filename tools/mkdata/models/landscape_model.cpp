@@ -36,14 +36,14 @@ void AddTerrainTile(TdsScene& scene, int ti, int tj) {
   scene.meshes.push_back(b.mesh);
 }
 
-GridPoint WaterPoint(double x, double y) { return {{x, y, 0}, Mirror(x / WaterTile), Mirror(y / WaterTile)}; }
+GridPoint WaterPoint(double x, double y, double z) { return {{x, y, z}, Mirror(x / WaterTile), Mirror(y / WaterTile)}; }
 
 // Lakes: the cells of the inner sea grid where the ground dips under the water.
 void AddLakes(TdsScene& scene) {
   MeshBuilder b("lakes");
   AddGrid(
       b, SeaInnerCells, SeaInnerCells, false,
-      [&](int i, int j) { return WaterPoint(-SeaInnerHalf + i * SeaCell, -SeaInnerHalf + j * SeaCell); },
+      [&](int i, int j) { return WaterPoint(-SeaInnerHalf + i * SeaCell, -SeaInnerHalf + j * SeaCell, 0); },
       [&](int i, int j) {
         double x0 = -SeaInnerHalf + i * SeaCell, y0 = -SeaInnerHalf + j * SeaCell;
         constexpr int Probe = 8;
@@ -56,19 +56,24 @@ void AddLakes(TdsScene& scene) {
 }
 
 // The open sea around the island, out to where the camera's view never
-// reaches past it: fine cells at the shore, coarser outwards.
+// reaches past it: fine cells at the shore, coarser outwards. It lies as low
+// as the island's sunken rim and meets it edge to edge: the lakes' outer
+// edge, higher up, then always has the sea or the ground behind it, never a
+// gap where nothing is drawn.
 void AddOpenSea(TdsScene& scene) {
   std::vector<double> lines;
-  const double outer[] = {70000, 50000, 36000, 26000, 19000, 14500, 12000};
+  const double outer[] = {70000, 45000, 30000, 20000, 14000, 10500};
+  constexpr int Outer = 6;
   for (double d : outer) lines.push_back(-d);
   for (int k = 0; k <= SeaInnerCells; ++k) lines.push_back(-SeaInnerHalf + k * SeaCell);
-  for (int k = 6; k >= 0; --k) lines.push_back(outer[k]);
+  for (int k = Outer - 1; k >= 0; --k) lines.push_back(outer[k]);
   const int n = static_cast<int>(lines.size()) - 1;
   MeshBuilder b("sea");
   AddGrid(
-      b, n, n, false, [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)]); },
+      b, n, n, false,
+      [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)], IslandFloor); },
       [&](int i, int j) {
-        auto inner = [&](int k) { return k >= 7 && k < 7 + SeaInnerCells; };
+        auto inner = [&](int k) { return k >= Outer && k < Outer + SeaInnerCells; };
         return !(inner(i) && inner(j));
       });
   scene.meshes.push_back(b.mesh);
@@ -114,12 +119,16 @@ TdsScene MakeLandscapeScene() {
     scene.meshes.push_back(GiantMushroom(m.name, Ground(m.x, m.y), m.height, m.cap, m.lean, m.leanAngle));
   AddOpenSea(scene);
 
-  scene.cameras.push_back({"flight", ToTds(FlightEyeAt(0)), ToTds(FlightTargetAt(0)), 0.0f, 35.0f});
+  // The scene restores the file's camera every frame, and it is what shows once
+  // the keys run out: the flight's last view.
+  const int last = (FlightKeys - 1) * FlightStep;
+  scene.cameras.push_back(
+      {"flight", ToTds(FlightEyeAt(last)), ToTds(FlightTargetAt(last)), static_cast<float>(FlightRollAt(last)), 35.0f});
   TdsNode camera{TdsNodeKind::Camera, "flight", SampleKeys(FlightKeys, FlightStep, FlightEyeAt), {}};
   camera.roll = SampleKeys(FlightKeys, FlightStep, [](int t) { return P3{FlightRollAt(t), 0, 0}; });
   scene.nodes.push_back(camera);
   scene.nodes.push_back({TdsNodeKind::Target, "flight", SampleKeys(FlightKeys, FlightStep, FlightTargetAt), {}});
   scene.nodes.push_back({TdsNodeKind::Object, "drifter", SampleKeys(FlightKeys, FlightStep, DriftingMushroomAt), {}});
-  scene.lastFrame = (FlightKeys - 1) * FlightStep;
+  scene.lastFrame = last;
   return scene;
 }

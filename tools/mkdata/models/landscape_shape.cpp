@@ -44,38 +44,79 @@ P3 DriftingMushroomAt(int tick) {
 
 namespace {
 
-// Over the sea from the south, up a valley, round the eastern hills, past the
-// drifter and out to a high view back over the island.
+// Over the sea from the south, up the western valley, round the northern and
+// eastern hills, back west past the drifter, and out in a wide turn to a
+// high view from the south-west across the whole island. Heights here are
+// floors: the flight keeps its distance from the ground beneath.
 const std::vector<P3> FlightWay = {
-    {-1500, -16000, 5200}, {-1000, -11500, 4300}, {-600, -7500, 3800},  {-1800, -4000, 3600},
-    {-3200, -700, 3600},   {-2200, 2600, 3700},   {600, 4000, 3900},    {3600, 2800, 4000},
-    {5000, -400, 3900},    {3200, -3600, 3800},   {-400, -4600, 3600},  {-4000, -2800, 3800},
-    {-5200, 1200, 4200},   {-3400, 5000, 4800},   {200, 6600, 5400},    {3200, 7600, 6000},
-    {6400, 9000, 6600},    {9600, 10800, 7200}};
+    {-600, -13000, 5200}, {-1000, -9200, 4400}, {-1400, -5200, 0},  {-2100, -1600, 0},  {-1800, 2100, 0},
+    {0, 4300, 0},         {2900, 4200, 0},      {4600, 1600, 0},    {4200, -1400, 0},   {2000, -3700, 0},
+    {-1200, -4000, 0},    {-3800, -2700, 0},    {-6000, -2400, 0},  {-7000, -4800, 0},  {-5900, -7000, 0},
+    {-3800, -6200, 6200}, {-2100, -4500, 7000}, {-300, -2700, 7200}};
 
-const SmoothPath& Flight() {
-  static const SmoothPath path(FlightWay);
-  return path;
-}
-
-constexpr double Lead = 4200;   // the target runs this far ahead of the eye along the way
-constexpr double Drop = 2900;   // and this far below it
+constexpr double Clearance = 3000;  // above the highest ground near the eye
+constexpr double Lead = 4200;       // the target runs this far ahead along the way
+constexpr double Drop = 2900;       // and this far below the eye's height there
 constexpr double FlightLast = (FlightKeys - 1) * FlightStep;
+constexpr double Spacing = 100;     // of the height profile along the way
+
+struct FlightPlan {
+  SmoothPath way;
+  std::vector<double> height;  // of the eye, every Spacing units along the way
+
+  FlightPlan() : way(FlightWay) {
+    const std::size_t n = static_cast<std::size_t>(way.TotalLength() / Spacing) + 2;
+    std::vector<double> floor(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      P3 p = way.At(k * Spacing / way.TotalLength());
+      double ground = 0;
+      for (int a = -3; a <= 3; ++a)
+        for (int b = -3; b <= 3; ++b) ground = std::max(ground, IslandHeight(p.x + a * 800, p.y + b * 800));
+      floor[k] = std::max(ground + Clearance, p.z);
+    }
+    // The highest floor nearby, then averaged twice, so the eye rises before a
+    // crest and glides over it.
+    auto pass = [&](const std::vector<double>& in, int reach, bool maximum) {
+      std::vector<double> out(n);
+      for (std::size_t k = 0; k < n; ++k) {
+        double acc = maximum ? -1e9 : 0;
+        int used = 0;
+        for (int d = -reach; d <= reach; ++d) {
+          std::size_t j = static_cast<std::size_t>(std::clamp<long>(long(k) + d, 0, long(n) - 1));
+          acc = maximum ? std::max(acc, in[j]) : acc + in[j];
+          ++used;
+        }
+        out[k] = maximum ? acc : acc / used;
+      }
+      return out;
+    };
+    height = pass(pass(pass(floor, 15, true), 25, false), 25, false);
+  }
+
+  P3 At(double d) const {
+    P3 p = way.At(d / way.TotalLength());
+    double f = std::clamp(d / Spacing, 0.0, double(height.size() - 1));
+    std::size_t k = std::min(static_cast<std::size_t>(f), height.size() - 2);
+    double t = f - k;
+    return {p.x, p.y, height[k] * (1 - t) + height[k + 1] * t};
+  }
+};
+
+const FlightPlan& Flight() {
+  static const FlightPlan plan;
+  return plan;
+}
 
 double Travelled(int tick) {
   // The eye covers the way minus the lead, so the target still has way left.
-  double usable = Flight().TotalLength() - Lead;
-  return std::clamp(tick / FlightLast, 0.0, 1.0) * usable;
+  return std::clamp(tick / FlightLast, 0.0, 1.0) * (Flight().way.TotalLength() - Lead);
 }
 
 }  // namespace
 
-P3 FlightEyeAt(int tick) { return Flight().At(Travelled(tick) / Flight().TotalLength()); }
+P3 FlightEyeAt(int tick) { return Flight().At(Travelled(tick)); }
 
-P3 FlightTargetAt(int tick) {
-  P3 ahead = Flight().At((Travelled(tick) + Lead) / Flight().TotalLength());
-  return ahead - P3{0, 0, Drop};
-}
+P3 FlightTargetAt(int tick) { return Flight().At(Travelled(tick) + Lead) - P3{0, 0, Drop}; }
 
 double FlightRollAt(int tick) {
   // Bank into the turns: the change of heading over a short stretch.

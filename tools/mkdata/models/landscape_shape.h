@@ -5,15 +5,17 @@
 
 constexpr int IslandTiles = 8;       // 8 x 8 terrain meshes
 constexpr int IslandTileCells = 10;  // cells along a tile's side
-constexpr double IslandCell = 280;
-constexpr double IslandHalf = IslandTiles * IslandTileCells * IslandCell / 2;  // 11200
-constexpr double IslandFloor = -1400;  // the deepest lake bed
+constexpr double IslandCell = 220;
+constexpr double IslandHalf = IslandTiles * IslandTileCells * IslandCell / 2;  // 8800: no part of it lies
+// farther than the far distance from an eye over it, so none drops out of view
+constexpr double IslandFloor = -1000;  // the deepest lake bed
 constexpr double IslandPeak = 3600;
 
 // The lakes and the inner part of the sea share one grid of cells.
-constexpr int SeaInnerCells = 26;
-constexpr double SeaCell = 800;
-constexpr double SeaInnerHalf = SeaInnerCells * SeaCell / 2;  // 10400, inside the island's sunken rim
+// Its cells are two ground cells wide, so the water sorts well against the shores.
+constexpr int SeaInnerCells = 40;
+constexpr double SeaCell = 2 * IslandCell;
+constexpr double SeaInnerHalf = SeaInnerCells * SeaCell / 2;  // the island's edge
 
 double IslandHeight(double x, double y);
 

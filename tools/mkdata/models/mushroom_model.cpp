@@ -105,11 +105,11 @@ const std::vector<P3> TargetWay = {
     {0, 0, 450},     {100, 100, 450},  {0, 200, 420},    {-200, 200, 380},  {-300, 0, 350},
     {-300, -200, 330}, {0, -300, 330}, {200, -300, 330}, {300, 0, 350},     {300, 200, 380},
     {0, 300, 420},   {-200, 200, 450}, {-100, 0, 520},   {0, 0, 640},       {0, 0, 760}};
-// The light circles the grove among the caps, dipping between them.
+// The light circles the grove just above the caps, dipping towards them.
 P3 LightAt(int tick) {
   double a = tick * 0.0042 + 0.8;
   double r = 650 + 250 * std::sin(tick * 0.0061);
-  return {r * std::cos(a), r * std::sin(a), 760 + 180 * std::sin(tick * 0.0093 + 1.0)};
+  return {r * std::cos(a), r * std::sin(a), 1150 + 200 * std::sin(tick * 0.0093 + 1.0)};
 }
 
 }  // namespace
@@ -128,13 +128,16 @@ TdsScene MakeMushroomScene() {
   const double last = (Keys - 1) * Step;
   TdsScene scene;
   scene.meshes = {caps.mesh, ground.mesh};
-  P3 firstEye = eye.At(0), firstTarget = target.At(0);
-  scene.cameras.push_back({"cam", {float(firstEye.x), float(firstEye.y), float(firstEye.z)},
-                           {float(firstTarget.x), float(firstTarget.y), float(firstTarget.z)}, 0.0f, 35.0f});
+  // The camera the scene falls back to once the keys run out: the last view.
+  auto roll = [](int t) { return 6.0 * std::sin(t * 0.004); };
+  P3 lastEye = eye.At(1), lastTarget = target.At(1);
+  scene.cameras.push_back({"cam", {float(lastEye.x), float(lastEye.y), float(lastEye.z)},
+                           {float(lastTarget.x), float(lastTarget.y), float(lastTarget.z)},
+                           static_cast<float>(roll(static_cast<int>(last))), 35.0f});
   P3 light = LightAt(0);
   scene.lights.push_back({"glow", {float(light.x), float(light.y), float(light.z)}});
   TdsNode camera{TdsNodeKind::Camera, "cam", SampleKeys(Keys, Step, [&](int t) { return eye.At(t / last); }), {}};
-  camera.roll = SampleKeys(Keys, Step, [&](int t) { return P3{6.0 * std::sin(t * 0.004), 0, 0}; });
+  camera.roll = SampleKeys(Keys, Step, [&](int t) { return P3{roll(t), 0, 0}; });
   scene.nodes.push_back(camera);
   scene.nodes.push_back({TdsNodeKind::Target, "cam", SampleKeys(Keys, Step, [&](int t) { return target.At(t / last); }), {}});
   scene.nodes.push_back({TdsNodeKind::Light, "glow", SampleKeys(Keys, Step, LightAt), {}});
