@@ -22,8 +22,14 @@ struct Panel {
   double height;  // of its centre
   double tilt;    // degrees, leaning back
 };
-constexpr Panel Panels[4] = {
-    {"greet1", 0, 0, 4}, {"greet2", 90, 60, -3}, {"greet3", 180, -40, 5}, {"greet4", 270, 30, -2}};
+// Close enough round the circle that, turning from one to the next, the view
+// always holds a part of both.
+constexpr double PanelStep = 40;  // degrees
+constexpr Panel Panels[4] = {{"greet1", 0 * PanelStep, 0, 4},
+                             {"greet2", 1 * PanelStep, 50, -3},
+                             {"greet3", 2 * PanelStep, -35, 5},
+                             {"greet4", 3 * PanelStep, 25, -2}};
+constexpr double StepRadians = PanelStep * Pi / 180;
 
 TdsMesh PanelMesh(const Panel& p) {
   MeshBuilder b(p.name);
@@ -50,24 +56,25 @@ constexpr double Last = (Keys - 1) * Step;
 
 // Progress round the circle in panels: slow in front of each, quick between.
 double Phase(int tick) {
-  double q = -0.3 + 3.6 * std::clamp(tick / Last, 0.0, 1.0);
+  // Ends on the last panel, where the camera comes to rest.
+  double q = -0.3 + 3.3 * std::clamp(tick / Last, 0.0, 1.0);
   return q - 0.85 * std::sin(2 * Pi * q) / (2 * Pi);
 }
 
 P3 EyeAt(int tick) {
   double q = Phase(tick);
-  double a = q * Pi / 2;
+  double a = q * StepRadians;
   double r = EyeRing + 40 * std::sin(2 * Pi * q + 1.0);
   return {r * std::cos(a), r * std::sin(a), 20 + 50 * std::sin(Pi * q)};
 }
 
 P3 TargetAt(int tick) {
   double q = Phase(tick);
-  double a = q * Pi / 2;
+  double a = q * StepRadians;
   // Between panels the view runs a little ahead, into the turn.
-  double ahead = 0.12 * std::sin(2 * Pi * q);
+  double ahead = 0.06 * std::sin(2 * Pi * q);
   double h = 0;
-  for (const Panel& p : Panels) h += p.height * std::max(0.0, 1 - std::fabs(q - p.angle / 90));
+  for (const Panel& p : Panels) h += p.height * std::max(0.0, 1 - std::fabs(q - p.angle / PanelStep));
   return {PanelRing * std::cos(a + ahead), PanelRing * std::sin(a + ahead), h};
 }
 

@@ -56,24 +56,27 @@ void AddLakes(TdsScene& scene) {
 }
 
 // The open sea around the island, out to where the camera's view never
-// reaches past it: fine cells at the shore, coarser outwards. It lies as low
-// as the island's sunken rim and meets it edge to edge: the lakes' outer
-// edge, higher up, then always has the sea or the ground behind it, never a
-// gap where nothing is drawn.
+// reaches past it: fine cells at the shore, coarser outwards. It lies just
+// under the island's sunken rim and reaches in beneath it, so the lakes'
+// edge, higher up, always has the sea or the ground behind it, and the rim
+// shares no edge with it (where a long edge meets a row of short ones,
+// pixels would slip through between them).
 void AddOpenSea(TdsScene& scene) {
-  std::vector<double> lines;
+  constexpr double Inner = SeaInnerHalf - SeaCell;
+  constexpr int InnerCells = 10;
   const double outer[] = {70000, 45000, 30000, 20000, 14000, 10500};
   constexpr int Outer = 6;
+  std::vector<double> lines;
   for (double d : outer) lines.push_back(-d);
-  for (int k = 0; k <= SeaInnerCells; ++k) lines.push_back(-SeaInnerHalf + k * SeaCell);
+  for (int k = 0; k <= InnerCells; ++k) lines.push_back(-Inner + 2 * Inner * k / InnerCells);
   for (int k = Outer - 1; k >= 0; --k) lines.push_back(outer[k]);
   const int n = static_cast<int>(lines.size()) - 1;
   MeshBuilder b("sea");
   AddGrid(
       b, n, n, false,
-      [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)], IslandFloor); },
+      [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)], IslandFloor - 20); },
       [&](int i, int j) {
-        auto inner = [&](int k) { return k >= Outer && k < Outer + SeaInnerCells; };
+        auto inner = [&](int k) { return k >= Outer && k < Outer + InnerCells; };
         return !(inner(i) && inner(j));
       });
   scene.meshes.push_back(b.mesh);

@@ -72,11 +72,13 @@ void AddStemAndGills(MeshBuilder& b, const Shroom& s) {
 
 void AddGround(MeshBuilder& b) {
   constexpr int Cells = 18;
-  constexpr double Tile = 700;  // one mirrored texture tile
+  // One mirrored tile of the moss band: its 70 rows over 700 units, its 256
+  // columns over 2600, so a texel is about square on the ground.
+  constexpr double TileV = 700, TileU = 2600;
   AddGrid(b, Cells, Cells, false, [&](int i, int j) {
     double x = -GroundHalf + 2 * GroundHalf * i / Cells;
     double y = -GroundHalf + 2 * GroundHalf * j / Cells;
-    return GridPoint{{x, y, GroundHeight(x, y)}, Mirror(x / Tile), AtlasRows(Mirror(y / Tile), PilzMossRows.lo, PilzMossRows.hi)};
+    return GridPoint{{x, y, GroundHeight(x, y)}, Mirror(x / TileU), AtlasRows(Mirror(y / TileV), PilzMossRows.lo, PilzMossRows.hi)};
   });
 }
 
@@ -92,7 +94,7 @@ void AddDome(MeshBuilder& b) {
     double r = k == 0 ? 0.0 : DomeRadius * std::cos(elevation);
     profile.push_back({r, DomeRadius * std::sin(elevation), AtlasRows(1.0 - double(k) / Rings, PilzSkyRows.lo, PilzSkyRows.hi)});
   }
-  AddLathe(b, {0, 0, -250}, Segments, profile, 3);
+  AddLathe(b, {0, 0, -250}, Segments, profile, 1);
 }
 
 // The grove seen from a wide circle first, then from among the stems, and at

@@ -83,9 +83,10 @@ ShowTexture GroveTexture() {
     // The sky: violet at the horizon to deep indigo overhead, with stars.
     float up = InBand(row, PilzSkyRows);  // 1 at the crown
     Rgb c = sky(art::Clamp01(1.0f - up + 0.12f * art::Fbm(x / 50.0f, y / 12.0f, 41)));
-    // The dome stretches the band about five times upwards: stars are painted flat.
-    art::WorleyCell w = art::Worley(x / 7.0f, y / 1.4f, 42);
-    if ((w.id % 5) == 0) c += Hex(0xe8e0ff) * std::pow(art::Clamp01(1.0f - w.f1 * 3.5f), 3.0f) * (0.4f + up);
+    // On the dome a texel is about twice as tall as it is wide: stars are
+    // painted flat, two texels by one.
+    art::WorleyCell w = art::Worley(x / 8.0f, y / 4.0f, 42);
+    if ((w.id % 3) == 0) c += Hex(0xe8e0ff) * (art::Clamp01(1.0f - w.f1 * 6.0f) * (0.5f + up));
     return c;
   }));
 }
