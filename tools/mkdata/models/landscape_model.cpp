@@ -38,7 +38,10 @@ void AddTerrainTile(TdsScene& scene, int ti, int tj) {
 
 GridPoint WaterPoint(double x, double y, double z) { return {{x, y, z}, Mirror(x / WaterTile), Mirror(y / WaterTile)}; }
 
-// Lakes: the cells of the inner sea grid where the ground dips under the water.
+// Lakes: the cells of the inner sea grid where the ground dips under the
+// water. The water is added onto the ground, so a cell that is mostly dry
+// costs a whole second layer of pixels: a cell is kept only where enough of
+// it is under water that the shore would show it missing.
 void AddLakes(TdsScene& scene) {
   MeshBuilder b("lakes");
   AddGrid(
@@ -47,10 +50,10 @@ void AddLakes(TdsScene& scene) {
       [&](int i, int j) {
         double x0 = -SeaInnerHalf + i * SeaCell, y0 = -SeaInnerHalf + j * SeaCell;
         constexpr int Probe = 8;
+        int wet = 0;
         for (int a = 0; a <= Probe; ++a)
-          for (int c = 0; c <= Probe; ++c)
-            if (IslandHeight(x0 + SeaCell * a / Probe, y0 + SeaCell * c / Probe) < 60) return true;
-        return false;
+          for (int c = 0; c <= Probe; ++c) wet += IslandHeight(x0 + SeaCell * a / Probe, y0 + SeaCell * c / Probe) < 40;
+        return wet >= 6;
       });
   scene.meshes.push_back(b.mesh);
 }

@@ -4,8 +4,8 @@
 #include "models/model_geometry.h"
 
 constexpr int IslandTiles = 8;       // 8 x 8 terrain meshes
-constexpr int IslandTileCells = 10;  // cells along a tile's side
-constexpr double IslandCell = 220;
+constexpr int IslandTileCells = 8;   // cells along a tile's side
+constexpr double IslandCell = 275;
 constexpr double IslandHalf = IslandTiles * IslandTileCells * IslandCell / 2;  // 8800: no part of it lies
 // farther than the far distance from an eye over it, so none drops out of view
 constexpr double IslandFloor = -1000;  // the deepest lake bed
@@ -13,7 +13,7 @@ constexpr double IslandPeak = 3600;
 
 // The lakes and the inner part of the sea share one grid of cells.
 // Its cells are two ground cells wide, so the water sorts well against the shores.
-constexpr int SeaInnerCells = 40;
+constexpr int SeaInnerCells = IslandTiles * IslandTileCells / 2;
 constexpr double SeaCell = 2 * IslandCell;
 constexpr double SeaInnerHalf = SeaInnerCells * SeaCell / 2;  // the island's edge
 

@@ -86,7 +86,7 @@ ShowTexture GroveTexture() {
     // On the dome a texel is about twice as tall as it is wide: stars are
     // painted flat, two texels by one.
     art::WorleyCell w = art::Worley(x / 8.0f, y / 4.0f, 42);
-    if ((w.id % 3) == 0) c += Hex(0xe8e0ff) * (art::Clamp01(1.0f - w.f1 * 6.0f) * (0.5f + up));
+    if ((w.id % 4) == 0) c += Hex(0xe8e0ff) * (art::Clamp01(1.0f - w.f1 * 8.0f) * (0.6f + up));
     return c;
   }));
 }
@@ -95,7 +95,7 @@ ShowTexture GroveTexture() {
 // middle faces the viewer; up (low rows) reflects the violet sky, down the
 // teal ground; a hot highlight sits up and to the left.
 ShowTexture CapGloss() {
-  const ColourRamp body({{0.0f, Hex(0x2a0c38)}, {0.45f, Hex(0x6a1a64)}, {0.8f, Hex(0xa8308a)}, {1.0f, Hex(0xd05a9a)}});
+  const ColourRamp body({{0.0f, Hex(0x3a1048)}, {0.45f, Hex(0x82247a)}, {0.8f, Hex(0xc0409c)}, {1.0f, Hex(0xe070b0)}});
   return Finish("shrooms\\pilz_p.pcx", PaintEach([&](float x, float y) -> Rgb {
     float nx = (x - 128) / 127, ny = (y - 128) / 127;
     float r = std::min(1.0f, std::sqrt(nx * nx + ny * ny));
