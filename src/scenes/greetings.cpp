@@ -1,4 +1,42 @@
-#include "scenes/empty_band.h"
+// Scene 7: the greeting panels on black, the camera turning from one to the
+// next, faded in from white.
+#include "display/display.h"
+#include "driver/assets.h"
+#include "driver/frame_clock.h"
+#include "driver/model_assets.h"
+#include "engine3d/draw_list.h"
+#include "engine3d/light.h"
+#include "engine3d/transform.h"
+#include "gfx/blend.h"
+#include "platform/cpu.h"
+#include "scenes/scene3d.h"
 #include "scenes/scenes.h"
 
-void SceneGreetings() { PresentEmptyBand(); }
+namespace {
+
+constexpr std::int32_t FadeTicks = 128;
+
+}  // namespace
+
+void SceneGreetings() {
+  LightIntensity = 400;
+  AmbientLevel = 80;
+  EnterLetterbox();
+  FastZero(FramePtr, BandBytes);
+  if (MmxPresent) EndMmx();
+  RestoreKeyframes(GreetKeys);
+  FollowCameraTracks();
+  LightAtEye();
+
+  for (std::int32_t m = 0; m < GreetCount; ++m) TransformMesh(GreetMeshes[m], {1, 1, 1}, {0, 0, 0}, {0, 0, 0});
+  BuildDrawList(GreetMeshes, GreetCount);
+  for (std::int32_t k = DrawList.count - 1; k >= 0; --k) {
+    const DrawEntry& e = DrawList.entries[k];
+    const Mesh& mesh = GreetMeshes[e.mesh];
+    DrawMeshFace(mesh, e.face, FaceMapping::Mapped, mesh.texture, 7);
+  }
+
+  std::int32_t t = SceneTicks;
+  if (t < FadeTicks) BlendFrames(FramePtr, FramePtr, WhiteFrame, 255 - 2 * t, BandBytes);
+  PresentFrame();
+}

@@ -1,4 +1,60 @@
-#include "scenes/empty_band.h"
+// Scene 5: the flight over the island, lit from the camera, the mushrooms
+// with their highlight pass, faded in from white.
+#include "display/display.h"
+#include "driver/assets.h"
+#include "driver/frame_clock.h"
+#include "driver/model_assets.h"
+#include "engine3d/camera.h"
+#include "engine3d/draw_list.h"
+#include "engine3d/light.h"
+#include "engine3d/spline.h"
+#include "engine3d/transform.h"
+#include "gfx/blend.h"
+#include "gfx/sprite.h"
+#include "platform/cpu.h"
+#include "scenes/scene3d.h"
 #include "scenes/scenes.h"
 
-void SceneLandscape() { PresentEmptyBand(); }
+namespace {
+
+// The drifting mushroom's sampled place (its box centre); it holds outside the
+// keys of its track.
+Vec3 DrifterPosition = {0, 0, 0};
+
+constexpr std::int32_t Drifter = 65;
+constexpr std::int32_t FarSea = 69;
+constexpr std::int32_t FadeTicks = 128;
+
+}  // namespace
+
+void SceneLandscape() {
+  EnterLetterbox();
+  LightIntensity = 2000;
+  AmbientLevel = 150;
+  if (MmxPresent) EndMmx();
+  RestoreKeyframes(LandKeys);
+  FollowCameraTracks();
+  LightAtEye();
+
+  for (std::int32_t m = 0; m < LandCount; ++m) TransformMesh(LandMeshes[m], {1, 1, 1}, {0, 0, 0}, {0, 0, 0});
+  Mesh& drifter = LandMeshes[Drifter];
+  SplineEvaluate(drifter.pathTrack, SceneTicks, DrifterPosition.x, DrifterPosition.y, DrifterPosition.z);
+  TransformMesh(drifter, {1, 1, 1}, {0, 0, 0},
+                {DrifterPosition.x - drifter.centre.x, DrifterPosition.y - drifter.centre.y,
+                 DrifterPosition.z - drifter.centre.z});
+  BuildDrawList(LandMeshes, LandCount);
+
+  for (std::int32_t k = DrawList.count - 1; k >= 0; --k) {
+    const DrawEntry& e = DrawList.entries[k];
+    const Mesh& mesh = LandMeshes[e.mesh];
+    DrawMeshFace(mesh, e.face, FaceMapping::Mapped, mesh.texture, mesh.mode);
+    // The mushrooms get their highlight at once, before the next face.
+    if (e.mesh > 64 && e.mesh != FarSea) DrawMeshFace(mesh, e.face, FaceMapping::Environment, LandTextures[3], 101);
+  }
+
+  DrawSprite(FramePtr, 320, 10, 0, 0, UpStrip, 2);
+  DrawSprite(FramePtr, 320, 350, 0, 0, DownStrip, 2);
+  std::int32_t t = SceneTicks;
+  if (t < FadeTicks) BlendFrames(FramePtr, FramePtr, WhiteFrame, 255 - 2 * t, BandBytes);
+  PresentFrame();
+}

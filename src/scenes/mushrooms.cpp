@@ -1,4 +1,50 @@
-#include "scenes/empty_band.h"
+// Scene 4: the mushroom grove, environment-mapped caps, the flare riding the
+// light, opened by the white mask dissolve.
+#include "display/display.h"
+#include "driver/assets.h"
+#include "driver/frame_clock.h"
+#include "driver/model_assets.h"
+#include "engine3d/camera.h"
+#include "engine3d/draw_list.h"
+#include "engine3d/light.h"
+#include "engine3d/load3ds.h"
+#include "engine3d/spline.h"
+#include "engine3d/transform.h"
+#include "gfx/mask.h"
+#include "gfx/sprite.h"
+#include "platform/cpu.h"
+#include "scenes/scene3d.h"
 #include "scenes/scenes.h"
 
-void SceneMushrooms() { PresentEmptyBand(); }
+namespace {
+
+// Where the light track last put the light; it holds outside the track's keys.
+Vec3 ShroomLight = {0, 0, 0};
+
+constexpr std::int32_t MaskTicks = 128;
+
+}  // namespace
+
+void SceneMushrooms() {
+  EnterLetterbox();
+  if (MmxPresent) EndMmx();
+  RestoreKeyframes(ShroomKeys);
+  FollowCameraTracks();
+  SplineEvaluate(LightPathTrack, SceneTicks, ShroomLight.x, ShroomLight.y, ShroomLight.z);
+  LightPosition = TruncatePoint(ShroomLight);
+  ShroomMeshes[2].vertices[0] = LightPosition;  // the flare shines where the light is
+
+  for (std::int32_t m = 0; m < ShroomCount; ++m) TransformMesh(ShroomMeshes[m], {1, 1, 1}, {0, 0, 0}, {0, 0, 0});
+  BuildDrawList(ShroomMeshes, ShroomCount);
+  for (std::int32_t k = DrawList.count - 1; k >= 0; --k) {
+    const DrawEntry& e = DrawList.entries[k];
+    const Mesh& mesh = ShroomMeshes[e.mesh];
+    DrawMeshFace(mesh, e.face, e.mesh == 0 ? FaceMapping::Environment : FaceMapping::Mapped, mesh.texture, mesh.mode);
+  }
+
+  DrawSprite(FramePtr, 320, 10, 0, 0, UpStrip, 2);
+  DrawSprite(FramePtr, 320, 350, 0, 0, DownStrip, 2);
+  std::int32_t t = SceneTicks;
+  if (t < MaskTicks) MaskFill(FramePtr, ShroomMask, 0xFFFF, 255 - 2 * t, BandBytes);
+  PresentFrame();
+}

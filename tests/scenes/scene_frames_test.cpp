@@ -1,5 +1,6 @@
 // Frames of the 2D scenes at the ticks where their protocol changes, drawn
-// with pictures the tests fill themselves.
+// with pictures the tests fill themselves (the emblem cleared, so that only
+// what a test puts in shows).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,13 +28,14 @@ bool All(const std::vector<std::uint16_t>& band, std::uint16_t value) {
 
 class SceneFrames : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { StartShowWithoutData(); }
+  static void SetUpTestSuite() { StartShowOnce(); }
   void SetUp() override {
     std::fill(LogoPicture.pixels, LogoPicture.pixels + Band, 0);
     std::fill(CreditsBackground, CreditsBackground + Band, 0);
     std::fill(CreditsMask, CreditsMask + Band, 0);
     std::fill(TitleBackground, TitleBackground + Band, 0);
     std::fill(TitleLogoSource, TitleLogoSource + TitleLogoLevels, 0);
+    std::fill(CreditsEmblem.pixels, CreditsEmblem.pixels + EmblemPixels, 0);
     for (Mask8 source : {PortraitSource1, PortraitSource2, PortraitSource3})
       std::fill(source, source + PortraitLevels, 255);
   }

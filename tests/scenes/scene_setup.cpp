@@ -1,10 +1,9 @@
 #include "scene_setup.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "display/display.h"
+#include "driver/console_out.h"
 #include "driver/demo.h"
 #include "driver/frame_clock.h"
 #include "driver/options.h"
@@ -14,20 +13,17 @@
 
 namespace fs = std::filesystem;
 
-void StartShowWithoutData() {
+void StartShowOnce() {
   static bool started = false;
   if (started) return;
   started = true;
-  fs::path dir = fs::temp_directory_path() / ("vyr-scenes-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  fs::copy_file(fs::path(VYR_BUILD_DIR) / "system.xm", dir / "system.xm", fs::copy_options::overwrite_existing);
-  fs::current_path(dir);
+  fs::current_path(VYR_BUILD_DIR);
   StartHost(HostKind::Offline);
   const char* argv[] = {"vyr"};
   SetCommandLine(1, argv);
+  ConsoleOut = stderr;
   RunStartupSteps();
   StartShow();
-  fs::remove_all(dir);
 }
 
 std::vector<std::uint16_t> DrawAt(void (*scene)(), std::int32_t tick) {

@@ -1,12 +1,12 @@
-// The show started on the offline host in a folder with the music and no
-// data, so every picture is black and every mask level 0 until a test fills
-// them; the tests then draw single frames at chosen ticks.
+// The show started once per test program on the offline host with the
+// build's data; tests then draw single frames at chosen ticks, some with
+// pictures they fill themselves.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 // Runs once per test program.
-void StartShowWithoutData();
+void StartShowOnce();
 
 // Draws one frame of scene at the given SceneTicks and returns its band.
 std::vector<std::uint16_t> DrawAt(void (*scene)(), std::int32_t tick);

@@ -1,0 +1,24 @@
+// What the three 3D scenes do alike: put the camera where the tracks say, and
+// draw the sorted faces.
+#pragma once
+#include <cstdint>
+
+#include "engine3d/mesh.h"
+#include "engine3d/vec_math.h"
+#include "gfx/image.h"
+
+// Camera roll, eye and target from the keyframe globals at SceneTicks (each read
+// afresh), then CameraUpdate.
+void FollowCameraTracks();
+
+// The light at the camera's eye, each component truncated toward zero.
+void LightAtEye();
+
+// Whole-number world position, truncated toward zero.
+Point3i TruncatePoint(const Vec3& p);
+
+// One face of the draw list with DrawTriangle: mapped (the mesh's mapping
+// coordinates) or environment-mapped (view normals plus 128).
+enum class FaceMapping { Mapped, Environment };
+void DrawMeshFace(const Mesh& mesh, std::int32_t face, FaceMapping mapping, const TextureSet& texture,
+                  std::int32_t mode);

@@ -1,0 +1,39 @@
+// The island of the landscape scene as functions: its height, where its
+// mushrooms stand, the drifting mushroom's way and the camera's flight.
+#pragma once
+#include "models/model_geometry.h"
+
+constexpr int IslandTiles = 8;       // 8 x 8 terrain meshes
+constexpr int IslandTileCells = 8;   // cells along a tile's side
+constexpr double IslandCell = 275;
+constexpr double IslandHalf = IslandTiles * IslandTileCells * IslandCell / 2;  // 8800: no part of it lies
+// farther than the far distance from an eye over it, so none drops out of view
+constexpr double IslandFloor = -1000;  // the deepest lake bed
+constexpr double IslandPeak = 3600;
+
+// The lakes and the inner part of the sea share one grid of cells.
+// Its cells are two ground cells wide, so the water sorts well against the shores.
+constexpr int SeaInnerCells = IslandTiles * IslandTileCells / 2;
+constexpr double SeaCell = 2 * IslandCell;
+constexpr double SeaInnerHalf = SeaInnerCells * SeaCell / 2;  // the island's edge
+
+double IslandHeight(double x, double y);
+
+struct MushroomSpot {
+  const char* name;
+  double x, y, height, cap, lean, leanAngle;
+};
+extern const MushroomSpot MushroomSpots[3];
+constexpr double DrifterHeight = 1500;
+constexpr double DrifterCap = 800;
+// Height of the drifter's bounding-box centre above its foot.
+constexpr double DrifterCentreHeight = (DrifterHeight + 0.6 * DrifterCap - 120) / 2;
+P3 DriftingMushroomAt(int tick);  // the centre of its bounding box
+
+constexpr int FlightKeys = 51;
+constexpr int FlightStep = 80;  // the last key at tick 4000
+P3 FlightEyeAt(int tick);
+P3 FlightTargetAt(int tick);
+double FlightRollAt(int tick);  // degrees
+
+inline TdsVec ToTds(P3 p) { return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)}; }

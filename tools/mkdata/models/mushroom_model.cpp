@@ -1,0 +1,148 @@
+// "shrooms\pilz.3ds": a grove of glowing mushrooms under a night dome, a light
+// weaving between the caps and a camera circling in on them.
+#include <cmath>
+#include <numbers>
+
+#include "models/model_geometry.h"
+#include "models/show_models.h"
+#include "models/texture_atlas.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+struct Shroom {
+  double x, y;     // foot on the ground
+  double height;   // where the cap's rim sits
+  double cap;      // cap radius
+  double stem;     // stem radius
+  double lean;     // sideways drift per unit of height
+  double leanAngle;
+};
+
+constexpr Shroom Grove[] = {
+    {0, 0, 700, 420, 70, 0.06, 0.5},          {660, 400, 420, 260, 45, 0.10, 0.4},
+    {-580, 470, 520, 300, 50, 0.08, 2.6},     {-320, -640, 350, 210, 38, 0.12, 4.3},
+    {540, -540, 560, 330, 55, 0.05, 5.5},     {1180, -60, 300, 180, 32, 0.14, 0.1},
+    {-1080, -160, 460, 250, 42, 0.09, 3.3},   {160, 1040, 330, 200, 35, 0.11, 1.7},
+};
+
+constexpr double GroundHalf = 3000;  // the ground square runs from -3000 to 3000
+constexpr double DomeRadius = 4400;  // covers the square's corners
+
+// Soft mounds around the grove, sinking a little at its rim.
+double GroundHeight(double x, double y) {
+  return 45 * std::sin(x * 0.0021 + 0.7) * std::cos(y * 0.0017 - 0.4) + 30 * std::sin((x + y) * 0.0033) -
+         0.000012 * (x * x + y * y);
+}
+
+void AddCap(MeshBuilder& caps, const Shroom& s) {
+  double ground = GroundHeight(s.x, s.y);
+  std::vector<ProfilePoint> profile;
+  // From the curled rim up to the crown.
+  constexpr int Rings = 6;
+  for (int k = 0; k < Rings; ++k) {
+    double a = double(k) / (Rings - 1);
+    double phi = a * Pi / 2;
+    double r = s.cap * std::cos(phi) * (0.96 + 0.1 * std::sin(2 * phi));
+    double z = s.height + 0.55 * s.cap * std::sin(phi) - 0.16 * s.cap * (1 - a) * (1 - a);
+    profile.push_back({k == Rings - 1 ? 0.0 : r, z, 0});
+  }
+  AddLathe(caps, {s.x, s.y, ground}, 16, profile, 2, s.lean, s.leanAngle);
+}
+
+void AddStemAndGills(MeshBuilder& b, const Shroom& s) {
+  double ground = GroundHeight(s.x, s.y);
+  double top = s.height - 0.06 * s.cap;
+  std::vector<ProfilePoint> stem;
+  // The foot flares and sinks into the ground; the stem thins towards the cap.
+  const double foot[][2] = {{1.7, -30}, {1.35, 0.08}, {1.05, 0.3}, {0.95, 0.55}, {0.88, 0.8}, {0.85, 1.0}};
+  for (const auto& f : foot) {
+    double z = f[1] < 0 ? f[1] : f[1] * top;
+    stem.push_back({s.stem * f[0], z, AtlasRows(f[1] < 0 ? 0 : f[1], PilzStemRows.lo, PilzStemRows.hi)});
+  }
+  AddLathe(b, {s.x, s.y, ground}, 12, stem, 1, s.lean, s.leanAngle);
+  // Gills: from the stem out to under the rim, facing down.
+  std::vector<ProfilePoint> gills = {
+      {s.stem * 0.85, top, AtlasRows(0.0, PilzGillRows.lo, PilzGillRows.hi)},
+      {s.cap * 0.55, s.height - 0.11 * s.cap, AtlasRows(0.5, PilzGillRows.lo, PilzGillRows.hi)},
+      {s.cap * 0.93, s.height - 0.16 * s.cap, AtlasRows(1.0, PilzGillRows.lo, PilzGillRows.hi)}};
+  AddLathe(b, {s.x, s.y, ground}, 12, gills, 2, s.lean, s.leanAngle);
+}
+
+void AddGround(MeshBuilder& b) {
+  constexpr int Cells = 18;
+  // One mirrored tile of the moss band: its 70 rows over 700 units, its 256
+  // columns over 2600, so a texel is about square on the ground.
+  constexpr double TileV = 700, TileU = 2600;
+  AddGrid(b, Cells, Cells, false, [&](int i, int j) {
+    double x = -GroundHalf + 2 * GroundHalf * i / Cells;
+    double y = -GroundHalf + 2 * GroundHalf * j / Cells;
+    return GridPoint{{x, y, GroundHeight(x, y)}, Mirror(x / TileU), AtlasRows(Mirror(y / TileV), PilzMossRows.lo, PilzMossRows.hi)};
+  });
+}
+
+// The inside of a dome: its faces look inwards, at the grove.
+void AddDome(MeshBuilder& b) {
+  constexpr int Segments = 24;
+  constexpr int Rings = 6;
+  std::vector<ProfilePoint> profile;
+  // Walked from the crown down to below the horizon, so the outside of the
+  // surface (to the right of the walk) faces the centre.
+  for (int k = 0; k <= Rings; ++k) {
+    double elevation = (80.0 - 88.0 * k / Rings) * Pi / 180;
+    double r = k == 0 ? 0.0 : DomeRadius * std::cos(elevation);
+    profile.push_back({r, DomeRadius * std::sin(elevation), AtlasRows(1.0 - double(k) / Rings, PilzSkyRows.lo, PilzSkyRows.hi)});
+  }
+  AddLathe(b, {0, 0, -250}, Segments, profile, 1);
+}
+
+// The grove seen from a wide circle first, then from among the stems, and at
+// the end from low beside the tallest mushroom, looking up past its cap.
+const std::vector<P3> CameraWay = {
+    {2600, -1500, 1300}, {2300, 300, 1050}, {1500, 1700, 800}, {0, 2200, 600},     {-1500, 1500, 500},
+    {-1900, 0, 420},     {-1300, -1300, 380}, {0, -1750, 330},  {1300, -1100, 300}, {1500, 200, 260},
+    {800, 900, 230},     {-300, 850, 210},  {-850, 150, 200},   {-600, -500, 190},  {150, -900, 180}};
+const std::vector<P3> TargetWay = {
+    {0, 0, 450},     {100, 100, 450},  {0, 200, 420},    {-200, 200, 380},  {-300, 0, 350},
+    {-300, -200, 330}, {0, -300, 330}, {200, -300, 330}, {300, 0, 350},     {300, 200, 380},
+    {0, 300, 420},   {-200, 200, 450}, {-100, 0, 520},   {0, 0, 640},       {0, 0, 760}};
+// The light circles the grove just above the caps, dipping towards them.
+P3 LightAt(int tick) {
+  double a = tick * 0.0042 + 0.8;
+  double r = 650 + 250 * std::sin(tick * 0.0061);
+  return {r * std::cos(a), r * std::sin(a), 1150 + 200 * std::sin(tick * 0.0093 + 1.0)};
+}
+
+}  // namespace
+
+TdsScene MakeMushroomScene() {
+  MeshBuilder caps("caps", false);
+  for (const Shroom& s : Grove) AddCap(caps, s);
+  MeshBuilder ground("grove");
+  for (const Shroom& s : Grove) AddStemAndGills(ground, s);
+  AddGround(ground);
+  AddDome(ground);
+
+  constexpr int Keys = 50;
+  constexpr int Step = 50;  // the last key at tick 2450
+  SmoothPath eye(CameraWay), target(TargetWay);
+  const double last = (Keys - 1) * Step;
+  TdsScene scene;
+  scene.meshes = {caps.mesh, ground.mesh};
+  // The camera the scene falls back to once the keys run out: the last view.
+  auto roll = [](int t) { return 6.0 * std::sin(t * 0.004); };
+  P3 lastEye = eye.At(1), lastTarget = target.At(1);
+  scene.cameras.push_back({"cam", {float(lastEye.x), float(lastEye.y), float(lastEye.z)},
+                           {float(lastTarget.x), float(lastTarget.y), float(lastTarget.z)},
+                           static_cast<float>(roll(static_cast<int>(last))), 35.0f});
+  P3 light = LightAt(0);
+  scene.lights.push_back({"glow", {float(light.x), float(light.y), float(light.z)}});
+  TdsNode camera{TdsNodeKind::Camera, "cam", SampleKeys(Keys, Step, [&](int t) { return eye.At(t / last); }), {}};
+  camera.roll = SampleKeys(Keys, Step, [&](int t) { return P3{roll(t), 0, 0}; });
+  scene.nodes.push_back(camera);
+  scene.nodes.push_back({TdsNodeKind::Target, "cam", SampleKeys(Keys, Step, [&](int t) { return target.At(t / last); }), {}});
+  scene.nodes.push_back({TdsNodeKind::Light, "glow", SampleKeys(Keys, Step, LightAt), {}});
+  scene.lastFrame = static_cast<std::int32_t>(last);
+  return scene;
+}

@@ -1,0 +1,294 @@
+// The textures are painted for the light they get on screen: the shade table
+// shows a texture's own colours at level 166, less below and up to about nine
+// times brighter at 255, so the lit meshes' textures are painted darker than
+// they should look close to the light, and the dome's sky brighter than it
+// will look from afar.
+#include "textures/show_textures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "art/canvas.h"
+#include "art/lettering.h"
+#include "art/noise.h"
+#include "art/quantise.h"
+#include "art/ramp.h"
+#include "art/sdf.h"
+#include "models/texture_atlas.h"
+#include "writers/pcx_writer.h"
+
+using art::Canvas;
+using art::ColourRamp;
+using art::Hex;
+using art::Rgb;
+
+namespace {
+
+constexpr float Pi = std::numbers::pi_v<float>;
+constexpr int Side = TextureSide;
+
+// Black must stay exactly black where the texture is added onto the frame.
+ShowTexture Finish(const char* name, const Canvas& canvas, bool blackIsNothing = false) {
+  art::QuantiseOptions options;
+  options.reserveBlack = blackIsNothing;
+  art::IndexedImage image = art::Quantise(canvas, options);
+  return {name, EncodePcx(image.indices.data(), Side, Side, image.palette.data())};
+}
+
+// t from 0 to 1 across the rows of a band (clamped outside it).
+float InBand(int y, AtlasBand band) { return art::Clamp01(float(y - band.lo) / float(band.hi - band.lo)); }
+
+template <typename Paint>
+Canvas PaintEach(Paint paint) {
+  Canvas c(Side, Side);
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) c.At(x, y) = paint(float(x), float(y));
+  return c;
+}
+
+// "shrooms\pilz_b.pcx": stems, gills, moss and sky in their bands.
+ShowTexture GroveTexture() {
+  const ColourRamp stem({{0.0f, Hex(0x1c1030)}, {0.45f, Hex(0x4a3466)}, {0.8f, Hex(0x7e6a94)}, {1.0f, Hex(0x9c8cb0)}});
+  const ColourRamp gill({{0.0f, Hex(0x240a26)}, {0.5f, Hex(0x6a1e52)}, {1.0f, Hex(0xb04a6a)}});
+  const ColourRamp moss({{0.0f, Hex(0x06121a)}, {0.4f, Hex(0x0e2e36)}, {0.75f, Hex(0x1c4a4a)}, {1.0f, Hex(0x2e5e52)}});
+  const ColourRamp sky({{0.0f, Hex(0x070414)}, {0.45f, Hex(0x1a1250)}, {0.8f, Hex(0x4a2a7a)}, {1.0f, Hex(0x8a3a8a)}});
+  return Finish("shrooms\\pilz_b.pcx", PaintEach([&](float x, float y) -> Rgb {
+    int row = int(y);
+    if (row < (PilzStemRows.hi + PilzGillRows.lo) / 2) {
+      // Fibres run along the stem: fine across it (u), long along it (v).
+      float f = art::Fbm(x / 5.0f, y / 60.0f, 11) * 0.6f + art::Fbm(x / 18.0f, y / 30.0f, 12) * 0.4f;
+      float foot = InBand(row, PilzStemRows);  // 1 at the foot
+      Rgb c = stem(art::Clamp01(0.55f + 0.5f * f - 0.25f * foot));
+      // Glowing freckles near the foot.
+      art::WorleyCell w = art::Worley(x / 9.0f, y / 9.0f, 13);
+      c += Hex(0x2a8a9a) * (foot * art::Clamp01(1.0f - w.f1 * 3.2f));
+      return c;
+    }
+    if (row < (PilzGillRows.hi + PilzMossRows.lo) / 2) {
+      // Gills: thin radial blades round the cap (u), brighter towards the rim.
+      float t = InBand(row, PilzGillRows);
+      float blade = 0.5f + 0.5f * std::sin(x * 2 * Pi / 16.0f + art::Fbm(x / 20.0f, y / 20.0f, 21) * 2);
+      return gill(art::Clamp01(0.3f + 0.3f * blade + 0.3f * t));
+    }
+    if (row < (PilzMossRows.hi + PilzSkyRows.lo) / 2) {
+      art::Vec2 p = art::DomainWarp(x / 40.0f, y / 40.0f, 31, 0.8f);
+      float f = art::Fbm(p.x, p.y, 32);
+      Rgb c = moss(art::Clamp01(0.5f + 0.6f * f));
+      // Spores: small cyan points in the cells' hearts.
+      art::WorleyCell w = art::Worley(x / 11.0f, y / 11.0f, 33);
+      if ((w.id & 3) == 0) c += Hex(0x3cc8c0) * art::Clamp01(1.0f - w.f1 * 4.0f);
+      return c;
+    }
+    // The sky: violet at the horizon to deep indigo overhead, with stars.
+    float up = InBand(row, PilzSkyRows);  // 1 at the crown
+    Rgb c = sky(art::Clamp01(1.0f - up + 0.12f * art::Fbm(x / 50.0f, y / 12.0f, 41)));
+    // On the dome a texel is about twice as tall as it is wide: stars are
+    // painted flat, two texels by one.
+    art::WorleyCell w = art::Worley(x / 8.0f, y / 4.0f, 42);
+    if ((w.id % 4) == 0) c += Hex(0xe8e0ff) * (art::Clamp01(1.0f - w.f1 * 8.0f) * (0.6f + up));
+    return c;
+  }));
+}
+
+// "shrooms\pilz_p.pcx": a glossy cap seen by the direction it faces. The
+// middle faces the viewer; up (low rows) reflects the violet sky, down the
+// teal ground; a hot highlight sits up and to the left.
+ShowTexture CapGloss() {
+  const ColourRamp body({{0.0f, Hex(0x3a1048)}, {0.45f, Hex(0x82247a)}, {0.8f, Hex(0xc0409c)}, {1.0f, Hex(0xe070b0)}});
+  return Finish("shrooms\\pilz_p.pcx", PaintEach([&](float x, float y) -> Rgb {
+    float nx = (x - 128) / 127, ny = (y - 128) / 127;
+    float r = std::min(1.0f, std::sqrt(nx * nx + ny * ny));
+    Rgb c = body(1.0f - r * r);
+    // Reflected world: sky above, ground below, blended across the horizon.
+    float horizon = art::Smoothstep(-0.15f, 0.25f, ny);
+    c += art::Mix(Hex(0x3a2a70), Hex(0x0a3a3a), horizon) * (0.5f * r);
+    // Speckles of the cap's skin that catch the light.
+    art::WorleyCell w = art::Worley(x / 14.0f, y / 14.0f, 51);
+    c += Hex(0xff9ad0) * (0.35f * art::Clamp01(1.0f - w.f1 * 3.0f) * (1 - r));
+    float hx = nx + 0.35f, hy = ny + 0.42f;
+    float spot = std::exp(-(hx * hx + hy * hy) * 18.0f);
+    c = art::Screen(c, Hex(0xfff0f8) * (0.85f * spot));
+    return c;
+  }));
+}
+
+// Soft radial light falling to exact black before the square's edge.
+float Falloff(float x, float y, float reach) {
+  float r = std::sqrt((x - 127.5f) * (x - 127.5f) + (y - 127.5f) * (y - 127.5f)) / reach;
+  if (r >= 1.0f) return 0.0f;
+  float edge = 1.0f - r * r;
+  return edge * edge;
+}
+
+// "shrooms\flare.pcx": a warm glow with a white core and four faint rays.
+ShowTexture Flare() {
+  return Finish("shrooms\\flare.pcx", PaintEach([](float x, float y) -> Rgb {
+    float dx = x - 127.5f, dy = y - 127.5f;
+    float r = std::sqrt(dx * dx + dy * dy);
+    float glow = Falloff(x, y, 126.0f);
+    float core = std::exp(-r * r / 180.0f);
+    float rays = std::exp(-std::fabs(dx) / 3.0f) + std::exp(-std::fabs(dy) / 3.0f);
+    Rgb c = Hex(0xa04010) * (0.9f * glow * glow) + Hex(0xffb060) * (0.55f * glow * glow * glow) +
+            Hex(0xfff4e0) * core + Hex(0xffd8a0) * (0.35f * rays * glow * glow);
+    c = art::Clamp(c);
+    return art::Luma(c) < 0.004f ? Rgb{} : c;
+  }), true);
+}
+
+// "land\land7.pcx": the ground by height (rows: lake bed at the top row,
+// crests at the bottom), detail across.
+ShowTexture Terrain() {
+  const ColourRamp height({{0.0f, Hex(0x010306)},
+                           {0.22f, Hex(0x03080e)},
+                           {0.32f, Hex(0x0c2226)},   // wet shore
+                           {0.42f, Hex(0x123a34)},   // moss
+                           {0.58f, Hex(0x1c3c4a)},
+                           {0.7f, Hex(0x34305a)},    // violet rock
+                           {0.84f, Hex(0x4e4a6e)},
+                           {1.0f, Hex(0x8a90a8)}});  // frost
+  return Finish("land\\land7.pcx", PaintEach([&](float x, float y) -> Rgb {
+    float t = y / 255.0f;
+    art::Vec2 p = art::DomainWarp(x / 32.0f, y / 32.0f, 61, 0.7f);
+    float f = art::Fbm(p.x, p.y, 62);
+    float cracks = art::Ridged(x / 24.0f, y / 24.0f, 63);
+    Rgb c = height(art::Clamp01(t + 0.06f * f));
+    c = c * (0.8f + 0.35f * f);
+    // Rock shows cracks, moss glows faintly in its hollows.
+    c = c * (1.0f - 0.35f * art::Smoothstep(0.6f, 0.9f, t) * cracks);
+    float mossy = art::Smoothstep(0.3f, 0.4f, t) * (1 - art::Smoothstep(0.55f, 0.65f, t));
+    art::WorleyCell w = art::Worley(x / 10.0f, y / 10.0f, 64);
+    if ((w.id & 7) == 0) c += Hex(0x108070) * (mossy * art::Clamp01(1.0f - w.f1 * 5.0f));
+    return c;
+  }));
+}
+
+// "land\water1.pcx": dark water with warped ripples and cold glints.
+ShowTexture Water() {
+  const ColourRamp water({{0.0f, Hex(0x020818)}, {0.5f, Hex(0x0a2444)}, {0.8f, Hex(0x1a4a6a)}, {1.0f, Hex(0x4a8aa0)}});
+  return Finish("land\\water1.pcx", PaintEach([&](float x, float y) -> Rgb {
+    art::Vec2 p = art::DomainWarp(x / 48.0f, y / 48.0f, 71, 1.2f);
+    float f = art::Fbm(p.x * 1.5f, p.y * 0.6f, 72);
+    float ripple = 0.5f + 0.5f * std::sin((p.y * 0.6f + f) * 9.0f);
+    Rgb c = water(art::Clamp01(0.35f + 0.4f * f + 0.25f * ripple * ripple));
+    float glint = art::Smoothstep(0.55f, 0.8f, art::Fbm(p.x * 3, p.y * 3, 73));
+    return c + Hex(0x8ad8e8) * (0.5f * glint * ripple);
+  }));
+}
+
+// "land\pilz5.pcx": the giant mushrooms, drawn unlit: a glowing cap with pale
+// spots above, a pale fibrous stem below.
+ShowTexture GiantSkin() {
+  const ColourRamp cap({{0.0f, Hex(0x3a0a2a)}, {0.5f, Hex(0x8a1a4a)}, {0.85f, Hex(0xd04a4a)}, {1.0f, Hex(0xf08a50)}});
+  const ColourRamp stem({{0.0f, Hex(0x2a2040)}, {0.6f, Hex(0x8a7aa0)}, {1.0f, Hex(0xcabed8)}});
+  return Finish("land\\pilz5.pcx", PaintEach([&](float x, float y) -> Rgb {
+    int row = int(y);
+    if (row < (LandCapRows.hi + LandStemRows.lo) / 2) {
+      float t = InBand(row, LandCapRows);  // 0 at the crown, 1 at the rim
+      float f = art::Fbm(x / 30.0f, y / 30.0f, 81);
+      Rgb c = cap(art::Clamp01(0.9f - 0.6f * t + 0.2f * f));
+      art::WorleyCell w = art::Worley(x / 22.0f, y / 22.0f, 82);
+      float spot = art::Clamp01((0.32f - w.f1) * 12.0f) * (1 - t * 0.6f);
+      return art::Mix(c, Hex(0xf8e6d0), spot);
+    }
+    float t = InBand(row, LandStemRows);  // 0 under the cap, 1 at the foot
+    float f = art::Fbm(x / 4.0f, y / 50.0f, 83);
+    return stem(art::Clamp01(0.75f + 0.35f * f - 0.45f * t * t));
+  }));
+}
+
+// "land\phong.pcx": the highlight added over the giant mushrooms, up and to
+// the left of the middle, on black.
+ShowTexture Highlight() {
+  return Finish("land\\phong.pcx", PaintEach([](float x, float y) -> Rgb {
+    float g = Falloff(x + 26, y + 30, 110.0f);
+    float hot = std::pow(g, 6.0f);
+    Rgb c = Hex(0x3a50a0) * (0.5f * g * g) + Hex(0xd8f0ff) * hot;
+    c = art::Clamp(c);
+    return art::Luma(c) < 0.004f ? Rgb{} : c;
+  }), true);
+}
+
+struct Greeting {
+  const char* name;
+  const char* big;           // the line that carries the panel
+  const char* small[2];      // the lines under it
+  std::uint32_t seed;
+  Rgb deep, bright, ink, glow;
+};
+
+// A greeting panel: a background of warped noise in the panel's colours,
+// a ring of light behind the words, lettering with a bevel and a glow.
+ShowTexture GreetingPanel(const Greeting& g) {
+  const ColourRamp back({{0.0f, g.deep * 0.5f}, {0.55f, g.deep}, {1.0f, g.bright}});
+  Canvas c = PaintEach([&](float x, float y) -> Rgb {
+    art::Vec2 p = art::DomainWarp(x / 40.0f, y / 40.0f, g.seed, 1.5f);
+    float f = art::Fbm(p.x, p.y, g.seed + 1);
+    float ring = std::exp(-std::pow((art::SdCircle(x, y, 128, 112, 84)) / 10.0f, 2.0f));
+    float vignette = 1.0f - 0.5f * art::Smoothstep(70.0f, 180.0f, std::hypot(x - 128, y - 128));
+    return back(art::Clamp01(0.45f + 0.45f * f)) * vignette + g.glow * (0.35f * ring);
+  });
+  // A frame one pixel in from the edge, so the panel reads as a plate.
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      float d = -art::SdBox(float(x), float(y), 127.5f, 127.5f, 124, 124, 10);
+      c.At(x, y) = art::Mix(c.At(x, y), g.glow * 0.8f, art::OutlineCoverage(d - 4, 1.2f));
+    }
+
+  art::Field text = art::EmptyDistance(Side, Side);
+  art::TextStyle big;
+  big.text = g.big;
+  big.size = std::min(76.0f, art::SizeForWidth(g.big, 220.0f));
+  big.centreX = 128;
+  big.centreY = 104;
+  big.slant = 0.08f;
+  art::AddText(text, big);
+  art::Field small = art::EmptyDistance(Side, Side);
+  for (int k = 0; k < 2; ++k) {
+    art::TextStyle line;
+    line.text = g.small[k];
+    line.size = std::min(30.0f, art::SizeForWidth(g.small[k], 210.0f));
+    line.centreX = 128;
+    line.centreY = 172.0f + 34.0f * k;
+    art::AddText(small, line);
+  }
+  art::Field smooth = art::Blur(text, 1, 1);
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      Rgb& p = c.At(x, y);
+      float d = text.At(x, y);
+      // Glow and a dark drop shadow first, then the bevelled letters.
+      p = p * (1.0f - 0.6f * art::FillCoverage(text.At(std::max(0, x - 3), std::max(0, y - 3)) - 2));
+      p += g.glow * (0.9f * art::Glow(d, 6.0f, 20.0f));
+      art::BevelShade b = art::Bevel(smooth, x, y, 4.0f);
+      Rgb letter = g.ink * (0.45f + 0.6f * b.diffuse) + Hex(0xffffff) * (0.7f * b.specular);
+      p = art::Mix(p, letter, art::FillCoverage(d));
+      float s = small.At(x, y);
+      p = p * (1.0f - 0.5f * art::FillCoverage(s - 2.5f));
+      p = art::Mix(p, Hex(0xf4f0ff), art::FillCoverage(s));
+    }
+  return Finish(g.name, c);
+}
+
+const Greeting Greetings[4] = {
+    {"greetz\\t1.pcx", "hello", {"to the whole", "demo scene"}, 101, Hex(0x1a0a3a), Hex(0x5a2a8a), Hex(0xffb860),
+     Hex(0xff6a30)},
+    {"greetz\\t2.pcx", "coders", {"pixel artists", "and musicians"}, 111, Hex(0x04202a), Hex(0x1a6a6a), Hex(0xa8f0ff),
+     Hex(0x30c0e0)},
+    {"greetz\\t3.pcx", "parties", {"every compo and", "every late night"}, 121, Hex(0x2a0622), Hex(0x8a1a5a),
+     Hex(0xffc0e8), Hex(0xff40a0)},
+    {"greetz\\t4.pcx", "and you", {"who watch this", "- thank you -"}, 131, Hex(0x0a1030), Hex(0x2a3a8a), Hex(0xe8f0ff),
+     Hex(0x8a90ff)},
+};
+
+}  // namespace
+
+std::vector<ShowTexture> MakeShowTextures() {
+  std::vector<ShowTexture> all = {GroveTexture(), CapGloss(), Flare(), Terrain(), Water(), GiantSkin(), Highlight()};
+  for (const Greeting& g : Greetings) all.push_back(GreetingPanel(g));
+  return all;
+}
+
+void AddShowTextures(ZipArchive& archive) {
+  for (ShowTexture& t : MakeShowTextures()) archive.Add(t.name, std::move(t.pcx));
+}
