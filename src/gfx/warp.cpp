@@ -112,13 +112,21 @@ struct SpanRow {
   std::int32_t uLow, uHigh, vLow, vHigh;
 };
 
-// A window of 64 source pixels in two registers: H source rows of S pixels each
-// from (umin, vmin); window lane j x S + c is source pixel (umin + c, vmin + j).
-// Rows up to G of the block whose samples all fall in such a window become one
-// permute per two rows; the window's lanes keep the source order, so loading
-// only the lanes from the lowest to the highest named one reads nothing but the
-// pixels between the first and last sample.
-template <int G, int S>
+// Lanes f .. l of a 64-lane stretch, either end possibly outside it.
+inline std::uint64_t LaneRange(std::int32_t f, std::int32_t l) {
+  if (l < 0 || f > 63) return 0;
+  f = std::max(f, 0), l = std::min(l, 63);
+  return (~std::uint64_t{0} << f) & (~std::uint64_t{0} >> (63 - l));
+}
+
+// A window of N (64 or 128) source pixels in N / 32 registers: source rows of S
+// pixels each from (umin, vmin); window lane j x S + c is source pixel
+// (umin + c, vmin + j). Up to G rows of the block whose samples all fall in
+// such a window take one permute (two for 128 lanes) per two rows. The window's
+// lanes keep the source order, so loading only the lanes from the lowest to the
+// highest named one reads nothing but the pixels between the first and last
+// sample.
+template <int G, int S, int N>
 VYR_LANES512_TARGET inline void WindowRows(std::uint16_t* out, const std::uint16_t* src, const SpanRow* w,
                                            std::int32_t umin, std::int32_t vmin) {
   constexpr int Shift = S == 8 ? 3 : S == 16 ? 4 : 5;
@@ -148,22 +156,26 @@ VYR_LANES512_TARGET inline void WindowRows(std::uint16_t* out, const std::uint16
   __m256i high256 = _mm256_max_epu16(_mm512_castsi512_si256(high), _mm512_extracti64x4_epi64(high, 1));
   __m128i low128 = _mm_min_epu16(_mm256_castsi256_si128(low256), _mm256_extracti128_si256(low256, 1));
   __m128i high128 = _mm_max_epu16(_mm256_castsi256_si128(high256), _mm256_extracti128_si256(high256, 1));
-  const unsigned first = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(low128))) & 63;
-  const unsigned last =
-      63 - (static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(high128, _mm_set1_epi16(63))))) &
-            63);
-  const std::uint64_t named = (~std::uint64_t{0} << first) & (~std::uint64_t{0} >> (63 - last));
+  const std::int32_t first = _mm_cvtsi128_si32(_mm_minpos_epu16(low128)) & 127;
+  const std::int32_t last = 127 - (_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(high128, _mm_set1_epi16(127)))) & 127);
+  std::uint64_t named[2] = {LaneRange(first, last), N > 64 ? LaneRange(first - 64, last - 64) : 0};
   const std::uint16_t* base = src + (vmin * WarpSourcePitch + umin);
-  __m512i window[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
-#pragma GCC unroll 8
-  for (int j = 0; j < 64 / S; ++j) {
-    const int half = j * S / 32, lane = j * S % 32;
-    const auto lanes = static_cast<__mmask32>((named >> (32 * half)) & ((std::uint64_t{1} << S) - 1) << lane);
+  __m512i window[N / 32];
+  for (auto& r : window) r = _mm512_setzero_si512();
+#pragma GCC unroll 16
+  for (int j = 0; j < N / S; ++j) {
+    const int reg = j * S / 32, lane = j * S % 32;
+    const auto lanes = static_cast<__mmask32>((named[reg / 2] >> (32 * (reg % 2))) & ((std::uint64_t{1} << S) - 1)
+                                              << lane);
     // Lanes below `lane` are masked off, so the address before them is never read.
-    window[half] = _mm512_mask_loadu_epi16(window[half], lanes, base + j * WarpSourcePitch - lane);
+    window[reg] = _mm512_mask_loadu_epi16(window[reg], lanes, base + j * WarpSourcePitch - lane);
   }
   for (int p = 0; p < Pairs; ++p) {
-    const __m512i pixels = _mm512_permutex2var_epi16(window[0], index[p], window[1]);
+    __m512i pixels = _mm512_permutex2var_epi16(window[0], index[p], window[1]);
+    if constexpr (N > 64) {
+      const __m512i upper = _mm512_permutex2var_epi16(window[2], index[p], window[3]);
+      pixels = _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index[p], _mm512_set1_epi16(64)), pixels, upper);
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * p * ScreenWidth), _mm512_castsi512_si256(pixels));
     if (G > 1)
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (2 * p + 1) * ScreenWidth),
@@ -182,11 +194,17 @@ VYR_LANES512_TARGET inline bool TryWindow(std::uint16_t* out, const std::uint16_
   }
   const std::uint32_t width = static_cast<std::uint32_t>(umax - umin), height = static_cast<std::uint32_t>(vmax - vmin);
   if (width < 8 && height < 8)
-    WindowRows<G, 8>(out, src, w, umin, vmin);
+    WindowRows<G, 8, 64>(out, src, w, umin, vmin);
   else if (width < 16 && height < 4)
-    WindowRows<G, 16>(out, src, w, umin, vmin);
+    WindowRows<G, 16, 64>(out, src, w, umin, vmin);
   else if (width < 32 && height < 2)
-    WindowRows<G, 32>(out, src, w, umin, vmin);
+    WindowRows<G, 32, 64>(out, src, w, umin, vmin);
+  else if (width < 16 && height < 8)
+    WindowRows<G, 16, 128>(out, src, w, umin, vmin);
+  else if (width < 32 && height < 4)
+    WindowRows<G, 32, 128>(out, src, w, umin, vmin);
+  else if (width < 8 && height < 16)
+    WindowRows<G, 8, 128>(out, src, w, umin, vmin);
   else
     return false;
   return true;
