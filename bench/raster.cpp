@@ -2,6 +2,8 @@
 // the band's 460 800 bytes so that they can be read as multiples of the copy.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -110,27 +112,71 @@ void BM_MaskFill(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskFill);
 
-// 40 x 23 blocks of 16 pixels; the last row of blocks is 8 rows high (360 = 22 x 16 + 8).
-void BM_WarpBlockGrid(benchmark::State& state) {
-  Band& b = TheBand();
-  std::vector<std::int32_t> gu(41 * 24), gv(41 * 24);
-  for (int j = 0; j <= 23; ++j)
-    for (int i = 0; i <= 40; ++i) {
-      gu[j * 41 + i] = std::min(std::max(i * 15 + 8 + (j % 3) * 3, 0), 630);
-      gv[j * 41 + i] = std::min(std::max(j * 15 + 4 + (i % 4) * 2, 0), 350);
-    }
-  for (auto _ : state) {
+// 40 x 23 blocks of 16 pixels over a 41 x 24 grid of source points; the last
+// row of blocks is 8 rows high (360 = 22 x 16 + 8).
+struct WarpPoints {
+  std::vector<std::int32_t> u = std::vector<std::int32_t>(41 * 24), v = std::vector<std::int32_t>(41 * 24);
+  void Draw(const std::uint16_t* picture) const {
     for (int j = 0; j < 23; ++j)
       for (int i = 0; i < 40; ++i) {
         int a = j * 41 + i, c = a + 41;
-        WarpBlock(FramePtr, b.picture.data(), j == 22 ? 8 : 16, i * 16, j * 16, gu[a], gv[a], gu[a + 1], gv[a + 1],
-                  gu[c], gv[c], gu[c + 1], gv[c + 1]);
+        WarpBlock(FramePtr, picture, j == 22 ? 8 : 16, i * 16, j * 16, u[a], v[a], u[a + 1], v[a + 1], u[c], v[c],
+                  u[c + 1], v[c + 1]);
       }
+  }
+};
+
+// Near 1:1, each point moved a few pixels, as the credits' ripple moves them.
+WarpPoints RippleLikePoints() {
+  WarpPoints g;
+  for (int j = 0; j <= 23; ++j)
+    for (int i = 0; i <= 40; ++i) {
+      g.u[j * 41 + i] = std::min(std::max(i * 15 + 8 + (j % 3) * 3, 0), 630);
+      g.v[j * 41 + i] = std::min(std::max(j * 15 + 4 + (i % 4) * 2, 0), 350);
+    }
+  return g;
+}
+
+// Rotated and zoomed about the centre as the title's swirl at its tick 600:
+// source steps of up to about 0.4 pixels a pixel, in every direction.
+WarpPoints SwirlLikePoints() {
+  WarpPoints g;
+  const double t = 600, k = std::sin(t * 0.0001) * 0.4, s = std::sin(t * 0.01) + 1;
+  for (int j = 0; j <= 23; ++j)
+    for (int i = 0; i <= 40; ++i) {
+      double dx = i - 20, dy = j - 11, r = s * std::sqrt(dx * dx + dy * dy) + 20;
+      double sa = std::sin(k * r + t * 0.0001), ca = std::cos(k * r + t * 0.01);
+      double u = std::nearbyint((dx * sa - dy * ca) * 130 / r + 320), v = std::nearbyint((dx * ca + dy * sa) * 130 / r + 180);
+      g.u[j * 41 + i] = static_cast<std::int32_t>(std::min(std::max(u, 0.0), 639.0));
+      g.v[j * 41 + i] = static_cast<std::int32_t>(std::min(std::max(v, 0.0), 359.0));
+    }
+  return g;
+}
+
+// lanes512 0 takes the 128-bit path even where 512-bit registers are present.
+void WarpGridBench(benchmark::State& state, const WarpPoints& grid) {
+  Band& b = TheBand();
+  const std::uint8_t saved = Lanes512Present;
+  Lanes512Present = static_cast<std::uint8_t>(saved && state.range(0));
+  for (auto _ : state) {
+    grid.Draw(b.picture.data());
     benchmark::ClobberMemory();
   }
+  Lanes512Present = saved;
   Done(state);
 }
-BENCHMARK(BM_WarpBlockGrid);
+
+void BM_WarpBlockGrid(benchmark::State& state) {
+  static const WarpPoints grid = RippleLikePoints();
+  WarpGridBench(state, grid);
+}
+BENCHMARK(BM_WarpBlockGrid)->ArgName("lanes512")->Arg(1)->Arg(0);
+
+void BM_WarpBlockSwirl(benchmark::State& state) {
+  static const WarpPoints grid = SwirlLikePoints();
+  WarpGridBench(state, grid);
+}
+BENCHMARK(BM_WarpBlockSwirl)->ArgName("lanes512")->Arg(1)->Arg(0);
 
 void BM_DrawSpriteScaled100(benchmark::State& state) {
   Band& b = TheBand();

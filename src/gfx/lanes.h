@@ -6,10 +6,16 @@
 // at start-up; 0 keeps every wide path on 128-bit lanes. Tests clear it to
 // hold both widths against the plain rules.
 extern std::uint8_t Lanes256Present;
+// 1 when the processor also has 512-bit registers with 16-bit lane operations
+// and masks for the narrower widths (AVX-512 F, BW and VL); tests clear it to
+// hold the narrower paths against the plain rules.
+extern std::uint8_t Lanes512Present;
 
-// The compiler may use 256-bit instructions inside a function marked so; it is
-// only called when Lanes256Present is set.
+// The compiler may use 256-bit (512-bit) instructions inside a function marked
+// so; it is only called when Lanes256Present (Lanes512Present) is set.
 #if defined(__x86_64__) || defined(__i386__)
 #define VYR_LANES256 1
 #define VYR_LANES256_TARGET __attribute__((target("avx2")))
+#define VYR_LANES512 1
+#define VYR_LANES512_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
 #endif

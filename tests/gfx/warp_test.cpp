@@ -1,0 +1,166 @@
+// Every width of WarpBlock held pixel for pixel against the carry walk, on the
+// shapes the scenes give it, with the source fenced by unreadable pages.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "gfx/warp.h"
+#include "gfx_test_support.h"
+
+namespace {
+
+using Pixels = std::vector<std::uint16_t>;
+
+constexpr std::uint16_t Blank = 0xFFFF;
+
+// The widths WarpBlock can take on this processor, set into Lanes512Present.
+std::vector<std::uint8_t> WarpWidths() {
+#if defined(VYR_LANES512)
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+    return {0, 1};
+#endif
+  return {0};
+}
+
+struct Quad {
+  std::int32_t rows, u[4], v[4];
+};
+
+// The lowest and highest source offsets a block samples, by the row rule.
+std::pair<std::int32_t, std::int32_t> NamedRange(const Quad& q) {
+  std::int32_t low = INT32_MAX, high = INT32_MIN;
+  const std::int32_t dLu = ((q.u[2] - q.u[0]) << 8) / 16, dLv = ((q.v[2] - q.v[0]) << 8) / 16;
+  const std::int32_t dRu = ((q.u[3] - q.u[1]) << 8) / 16, dRv = ((q.v[3] - q.v[1]) << 8) / 16;
+  for (std::int32_t r = 0; r < q.rows; ++r) {
+    std::int32_t uL = ((q.u[0] << 8) + r * dLu) >> 8, vL = ((q.v[0] << 8) + r * dLv) >> 8;
+    std::int32_t uR = ((q.u[1] << 8) + r * dRu) >> 8, vR = ((q.v[1] << 8) + r * dRv) >> 8;
+    std::int32_t du = ((uR - uL) << 8) / 16, dv = ((vR - vL) << 8) / 16;
+    for (std::int32_t i = 0; i < 16; ++i) {
+      std::int32_t offset = (vL + ((i * dv) >> 8)) * 640 + uL + ((i * du) >> 8);
+      low = std::min(low, offset), high = std::max(high, offset);
+    }
+  }
+  return {low, high};
+}
+
+// Room for a picture between two unreadable pages; a run of its pixels is
+// placed right after the first page or right before the second.
+class FencedSource {
+ public:
+  explicit FencedSource(std::size_t pixels) {
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    inner_ = (pixels * 2 + page_ - 1) / page_ * page_;
+    void* map = mmap(nullptr, inner_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(map, MAP_FAILED);
+    base_ = static_cast<std::uint8_t*>(map);
+    EXPECT_EQ(mprotect(base_, page_, PROT_NONE), 0);
+    EXPECT_EQ(mprotect(base_ + page_ + inner_, page_, PROT_NONE), 0);
+  }
+  ~FencedSource() { munmap(base_, inner_ + 2 * page_); }
+  FencedSource(const FencedSource&) = delete;
+  FencedSource& operator=(const FencedSource&) = delete;
+
+  // Copies pixels low .. high of the picture against one fence; returns where
+  // pixel 0 would be (the block reads only low .. high from there).
+  const std::uint16_t* Place(const Pixels& picture, std::int32_t low, std::int32_t high, bool fenceAfter) {
+    const std::size_t bytes = static_cast<std::size_t>(high - low + 1) * 2;
+    std::uint8_t* first = fenceAfter ? base_ + page_ + inner_ - bytes : base_ + page_;
+    std::memcpy(first, picture.data() + low, bytes);
+    return reinterpret_cast<const std::uint16_t*>(reinterpret_cast<std::uintptr_t>(first) -
+                                                  static_cast<std::uintptr_t>(low) * 2);
+  }
+
+ private:
+  std::uint8_t* base_ = nullptr;
+  std::size_t page_ = 0, inner_ = 0;
+};
+
+class WarpWidthsTest : public testing::Test {
+ protected:
+  void SetUp() override { InitRasterGlobals(); }
+  void TearDown() override { Lanes512Present = saved; }
+  const std::uint8_t saved = Lanes512Present;
+};
+
+enum class Shape { Ripple, Swirl, Mirrored, Corner, Anywhere };
+
+// A quadrilateral of the given kind inside a 640 x height picture.
+Quad MakeQuad(Shape shape, std::mt19937& rng, int height) {
+  auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(rng); };
+  auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  Quad q{};
+  q.rows = whole(0, 3) == 0 ? 8 : whole(1, 16);
+  double cu = uniform(40, 600), cv = uniform(40, height - 40.0);
+  switch (shape) {
+    case Shape::Ripple:
+      // 16-pixel steps with each corner moved a few pixels.
+      for (int k = 0; k < 4; ++k) {
+        q.u[k] = static_cast<int>(cu) + (k & 1) * 16 + whole(-7, 7);
+        q.v[k] = static_cast<int>(cv) + (k >> 1) * 16 + whole(-3, 3);
+      }
+      break;
+    case Shape::Swirl:
+    case Shape::Mirrored: {
+      // Rotated by any angle and zoomed; mirrored swaps the corners left to right.
+      double angle = uniform(0, 6.2832), zoom = shape == Shape::Swirl ? uniform(0.05, 0.6) : uniform(0.3, 1.5);
+      for (int k = 0; k < 4; ++k) {
+        double x = ((k & 1) ^ (shape == Shape::Mirrored ? 1 : 0)) * 16 - 8, y = (k >> 1) * 16 - 8;
+        q.u[k] = static_cast<int>(std::lround(cu + zoom * (x * std::cos(angle) - y * std::sin(angle))));
+        q.v[k] = static_cast<int>(std::lround(cv + zoom * (x * std::sin(angle) + y * std::cos(angle))));
+      }
+      break;
+    }
+    case Shape::Corner: {
+      // Touching the picture's first or last pixel: corners pressed into one end.
+      bool last = whole(0, 1) == 1;
+      for (int k = 0; k < 4; ++k) {
+        int u = whole(0, 24), v = whole(0, 3);
+        q.u[k] = last ? 639 - u : u;
+        q.v[k] = last ? height - 1 - v : v;
+      }
+      q.u[whole(0, 3)] = last ? 639 : 0;
+      q.v[whole(0, 3)] = last ? height - 1 : 0;
+      break;
+    }
+    case Shape::Anywhere:
+      for (int k = 0; k < 4; ++k) q.u[k] = whole(0, 639), q.v[k] = whole(0, height - 1);
+      break;
+  }
+  for (int k = 0; k < 4; ++k) q.u[k] = std::clamp(q.u[k], 0, 639), q.v[k] = std::clamp(q.v[k], 0, height - 1);
+  return q;
+}
+
+TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
+  constexpr int Height = 120;
+  std::mt19937 rng(31);
+  Pixels picture(640 * Height);
+  for (auto& p : picture) p = static_cast<std::uint16_t>(rng());
+  const Shape shapes[] = {Shape::Ripple, Shape::Swirl, Shape::Mirrored, Shape::Corner, Shape::Anywhere};
+  const char* names[] = {"ripple", "swirl", "mirrored", "corner", "anywhere"};
+  FencedSource fenced(picture.size());
+  for (int s = 0; s < 5; ++s) {
+    for (int trial = 0; trial < 600; ++trial) {
+      const Quad q = MakeQuad(shapes[s], rng, Height);
+      const auto [low, high] = NamedRange(q);
+      TestScreen plain(40, 20, Blank);
+      WarpBlockPlain(FramePtr, picture.data(), q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2], q.u[3],
+                     q.v[3]);
+      for (bool fenceAfter : {true, false}) {
+        const std::uint16_t* source = fenced.Place(picture, low, high, fenceAfter);
+        for (std::uint8_t width : WarpWidths()) {
+          Lanes512Present = width;
+          TestScreen wide(40, 20, Blank);
+          WarpBlock(FramePtr, source, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2],
+                    q.u[3], q.v[3]);
+          ASSERT_EQ(wide.pixels, plain.pixels)
+              << names[s] << " trial " << trial << " lanes512 " << int(width) << " fence after " << fenceAfter;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
