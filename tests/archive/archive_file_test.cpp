@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "support/run_command.h"
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -76,6 +78,36 @@ TEST_F(ArchiveFileTest, AnOrdinaryFileOverridesTheMember) {
   std::filesystem::remove("all/up.dvk");
   std::filesystem::create_directory("all/up.dvk");
   EXPECT_EQ(AsText(ReadMember("all\\up.dvk")), "member");
+}
+
+// With standard input closed (vyr <&-) the next descriptor the system gives out
+// is 0, the handle of a record that is not open.
+TEST_F(ArchiveFileTest, APlainFileReadsWhileStandardInputIsClosed) {
+  WriteBytes("plain.bin", Text("plain"));
+  const int savedInput = dup(0);
+  ASSERT_GE(savedInput, 0);
+  close(0);
+  ArchiveFile file;
+  AssignFile(file, "plain.bin");
+  ResetFile(file);
+  const std::int32_t openError = ArchiveError;
+  const std::int32_t handle = file.handle;
+  char bytes[8] = {};
+  ReadBlock(file, bytes, 5);
+  const std::int32_t readError = ArchiveError;
+  CloseFile(file);
+  const std::int32_t closeError = ArchiveError;
+  const bool handleStillOpen = fcntl(handle, F_GETFD) != -1;
+  const bool inputStillClosed = fcntl(0, F_GETFD) == -1;
+  dup2(savedInput, 0);
+  close(savedInput);
+  EXPECT_EQ(openError, 0);
+  EXPECT_NE(handle, 0);
+  EXPECT_EQ(readError, 0);
+  EXPECT_EQ(std::string(bytes), "plain");
+  EXPECT_EQ(closeError, 0);
+  EXPECT_FALSE(handleStillOpen) << "the descriptor leaked";
+  EXPECT_TRUE(inputStillClosed);
 }
 
 TEST_F(ArchiveFileTest, TheArchiveOpenedFirstSuppliesAMemberBothHold) {
