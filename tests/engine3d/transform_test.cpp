@@ -115,6 +115,7 @@ TEST_F(TransformTest, ObliqueRolledCameraAndPlacedMeshTruncateTowardZero) {
   AddVertex({53, -71, 22}, {90, -45, 60});
   AddVertex({-250, 300, -100}, {0, 127, 0});
   AddVertex({-5, -3, -7}, {-73, -73, -73});
+  AddVertex({-2000, 6000, -900}, {0, -127, 0});
   TransformMesh(*mesh, Vec3{1.5, 0.75, 2}, Vec3{0.3, -0.2, 0.5}, Vec3{-40, 60, -25});
   const struct {
     ProjectedPoint p;
@@ -125,8 +126,11 @@ TEST_F(TransformTest, ObliqueRolledCameraAndPlacedMeshTruncateTowardZero) {
       {{316, 153, 955}, {72, -79, -46}, 125},  // t = 7; 130 - 5
       {{135, 307, 1177}, {-87, -51, 75}, 115}, // t = 20; 130 - 15
       {{278, 191, 1005}, {24, 123, -9}, 99},   // t = 40; 130 - 31
+      // Far out: depth 4194 (4195 were the matrix floored); facing away,
+      // t = -286947840 div 32777809 = -8 (-9 floored); 130 + 6.
+      {{-243, 340, 4194}, {87, 51, -75}, 136},
   };
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(mesh->projected[i].sx, expected[i].p.sx) << i;
     EXPECT_EQ(mesh->projected[i].sy, expected[i].p.sy) << i;
     EXPECT_EQ(mesh->projected[i].z, expected[i].p.z) << i;
