@@ -330,18 +330,33 @@ inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t l
     } while (out < end);
     return;
   }
-  if (distance == 1) {
-    std::uint64_t v = *from * 0x0101010101010101ull;
-    do {
-      std::memcpy(out, &v, 8);
-      out += 8;
-    } while (out < end);
-    return;
-  }
   if (distance < 8) {
-    // A short period: the first eight bytes one by one; after them the
-    // pattern repeats at a distance of whole periods of at least eight.
-    for (int i = 0; i < 8; ++i) out[i] = from[i];
+    // A short period. The first eight bytes are built in a register from the
+    // period's bytes; a period dividing eight then repeats that word.
+    std::uint64_t v = 0;
+    if (distance == 1) {
+      v = *from * 0x0101010101010101ull;
+    } else if (distance == 2) {
+      std::uint16_t pair;
+      std::memcpy(&pair, from, 2);
+      v = pair * 0x0001000100010001ull;
+    } else if (distance == 4) {
+      std::uint32_t quad;
+      std::memcpy(&quad, from, 4);
+      v = quad * 0x0000000100000001ull;
+    } else {
+      for (std::uint32_t i = 0; i < 8; ++i) v |= std::uint64_t{from[i % distance]} << (8 * i);
+    }
+    if ((distance & (distance - 1)) == 0) {
+      do {
+        std::memcpy(out, &v, 8);
+        out += 8;
+      } while (out < end);
+      return;
+    }
+    // Otherwise, after the first eight bytes, the pattern repeats at a
+    // distance of whole periods of at least eight.
+    std::memcpy(out, &v, 8);
     out += 8;
     if (out >= end) return;
     distance *= (8 + distance - 1) / distance;
