@@ -289,6 +289,45 @@ TEST_F(ArchiveFileTest, ADecodedReadOfDataCutShortReportsItRanOut) {
   EXPECT_EQ(FilePosition(file), 0);
 }
 
+// What reached the destination, for members whose data ends before their
+// declared size: a stored member stops at the end of the archive file, a
+// deflated one at the end of its stream (its position still moves on by the
+// count, as the show's reads do).
+TEST_F(ArchiveFileTest, ACountedReadTellsWhatReachedTheDestination) {
+  const Bytes text = Text("seven b"), stream = ZlibDeflate(text, 9, Z_DEFAULT_STRATEGY);
+  const std::vector<RawMember> members = {{"deflated", 8, stream, 100}, {"whole", 0, text, 7}, {"stored", 0, text, 100}};
+  Bytes zip = CraftZip(members, {});
+  std::size_t locals = 0;  // only the local headers and data remain
+  for (const RawMember& m : members) locals += 30 + m.name.size() + m.data.size();
+  zip.resize(locals);
+  WriteBytes("vyr.dat", zip);
+  WriteBytes("plain.bin", text);
+  ASSERT_NE(OpenArchive("vyr.dat"), nullptr);
+  const struct {
+    const char* name;
+    std::uint32_t offset, count, got, position;
+  } cases[] = {
+      {"deflated", 0, 50, 7, 50},
+      {"deflated", 3, 10, 4, 13},
+      {"whole", 2, 50, 5, 7},
+      {"stored", 0, 100, 7, 7},
+      {"plain.bin", 4, 10, 3, 7},
+  };
+  for (const auto& c : cases) {
+    ArchiveFile file;
+    AssignFile(file, c.name);
+    ResetFile(file);
+    SeekFile(file, c.offset);
+    Bytes out(c.count, 0xEE);
+    EXPECT_EQ(ReadBlockCounted(file, out.data(), c.count), c.got) << c.name << " " << c.offset;
+    EXPECT_EQ(ArchiveError, 0) << c.name;
+    EXPECT_EQ(FilePosition(file), static_cast<std::int32_t>(c.position)) << c.name << " " << c.offset;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + c.got), Bytes(text.begin() + c.offset, text.begin() + c.offset + c.got))
+        << c.name << " " << c.offset;
+    CloseFile(file);
+  }
+}
+
 // The stream of a member with a full flush at 65536: decoding can start there.
 struct FlushedMember {
   Bytes data, stream;
