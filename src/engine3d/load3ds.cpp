@@ -308,7 +308,7 @@ std::int32_t Load3DS(const char* name, Mesh* meshes, std::int32_t meshCapacity) 
   ld.meshes = meshes;
   ld.meshCapacity = meshCapacity;
   ld.meshCount = 0;
-  ld.currentName[0] = 0;
+  std::memset(ld.currentName, 0, sizeof ld.currentName);  // mesh names are copied whole
   MemoryStream& s = ld.stream;
   OpenMemoryStream(s, name);
   if (MmxPresent) EndMmx();
