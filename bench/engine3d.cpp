@@ -118,4 +118,29 @@ BENCHMARK_CAPTURE(BM_TransformAndSortScene, overview, View{{0, -600, 250}, {0, 1
 // Flying low through the field: the meshes behind the eye are skipped by the box test.
 BENCHMARK_CAPTURE(BM_TransformAndSortScene, low_flight, View{{0, 800, 60}, {0, 2800, -100}})->Unit(benchmark::kMicrosecond);
 
+// A crafted file of empty chunks: one main chunk holding n editor, n keyframer
+// and n object node chunks. Scans that each ran to the end of the file nested
+// four deep over it (about n^4 headers: 12 s at n = 160); ending each scan
+// with its chunk keeps the work in step with the file's size. n = 28000 is
+// about as large as the stream buffer holds.
+void BM_LoadCraftedEmptyChunks(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  ByteWriter w;
+  w.U16(0x4D4D);
+  w.U32(6 + 18 * n);
+  for (std::uint16_t id : {0x3D3D, 0xB000, 0xB002})
+    for (std::uint32_t i = 0; i < n; ++i) {
+      w.U16(id);
+      w.U32(6);
+    }
+  std::string path = "/tmp/bench_engine3d_crafted_" + std::to_string(getpid()) + ".3ds";
+  WriteFileBytes(path, w.bytes);
+  AllocateStreamBuffer();
+  auto meshes = std::make_unique<Mesh[]>(1);
+  for (auto _ : state) benchmark::DoNotOptimize(Load3DS(path.c_str(), meshes.get(), 1));
+  std::remove(path.c_str());
+  state.counters["file_bytes"] = static_cast<double>(w.Size());
+}
+BENCHMARK(BM_LoadCraftedEmptyChunks)->Arg(160)->Arg(28000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

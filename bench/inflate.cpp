@@ -1,9 +1,10 @@
-// The show's Deflate decoder against zlib's inflate on the same multi-megabyte
-// members: text, a picture and a mix with stored stretches, all compressed by
-// zlib at level 9. Our decoder reads the member from a file as the archive layer
-// does; zlib gets the compressed bytes in memory.
+// The show's Deflate decoder against zlib's inflate and libdeflate on the same
+// multi-megabyte members: text, a picture and a mix with stored stretches, all
+// compressed by zlib at level 9. Our decoder reads the member from a file as the
+// archive layer does; zlib and libdeflate get the compressed bytes in memory.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -131,7 +132,26 @@ void ZlibInflate(benchmark::State& state) {
   state.SetLabel(Names[state.range(0)]);
 }
 
+void LibdeflateInflate(benchmark::State& state) {
+  const Member& m = Get(static_cast<int>(state.range(0)));
+  Bytes out(m.data.size());
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    std::size_t got = 0;
+    if (libdeflate_deflate_decompress(d, m.stream.data(), m.stream.size(), out.data(), out.size(), &got) !=
+            LIBDEFLATE_SUCCESS ||
+        got != out.size())
+      state.SkipWithError("libdeflate failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_decompressor(d);
+  if (out != m.data) state.SkipWithError("wrong bytes");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.data.size()));
+  state.SetLabel(Names[state.range(0)]);
+}
+
 }  // namespace
 
 BENCHMARK(OwnInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibdeflateInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -301,26 +301,30 @@ void SeekFile(ArchiveFile& file, std::uint32_t position) {
 }
 
 void ReadBlock(ArchiveFile& file, void* destination, std::uint32_t count) {
+  ReadBlockCounted(file, destination, count);
+}
+
+std::uint32_t ReadBlockCounted(ArchiveFile& file, void* destination, std::uint32_t count) {
   ArchiveError = 0;
-  if (count == 0) return;
+  if (count == 0) return 0;
   if (file.handle == 0) {
     ArchiveError = ArchiveNotOpen;
-    return;
+    return 0;
   }
   if (!IsOpenMember(file)) {
     std::uint32_t got = 0;
     ArchiveError = IsOpenOrdinary(file) ? DosRead(file.handle, destination, count, &got) : DosFileNotOpen;
-    return;
+    return got;
   }
-  if (file.position >= file.uncompressedSize) return;
+  if (file.position >= file.uncompressedSize) return 0;
   if (count > file.uncompressedSize - file.position) count = file.uncompressedSize - file.position;
 
   if (file.method == 0) {
-    if ((ArchiveError = DosSeek(file.archive->file, file.dataOffset + file.position)) != 0) return;
+    if ((ArchiveError = DosSeek(file.archive->file, file.dataOffset + file.position)) != 0) return 0;
     std::uint32_t got = 0;
-    if ((ArchiveError = DosRead(file.archive->file, destination, count, &got)) != 0) return;
+    if ((ArchiveError = DosRead(file.archive->file, destination, count, &got)) != 0) return 0;
     file.position += got;
-    return;
+    return got;
   }
 
   // Resume from the checkpoint nearest below the position; the first of equals wins.
@@ -337,6 +341,7 @@ void ReadBlock(ArchiveFile& file, void* destination, std::uint32_t count) {
     case InflateBadMethod: ArchiveError = ArchiveBadMethod; break;
     default: ArchiveError = result; break;
   }
+  return request.delivered;
 }
 
 void CloseFile(ArchiveFile& file) {

@@ -86,4 +86,8 @@ std::int32_t FileLength(ArchiveFile& file);
 std::int32_t FilePosition(ArchiveFile& file);
 void SeekFile(ArchiveFile& file, std::uint32_t position);
 void ReadBlock(ArchiveFile& file, void* destination, std::uint32_t count);
+// ReadBlock, telling how many bytes reached the destination: fewer than asked
+// at the end of a file or of a member's data (a deflated member whose stream
+// ends before its declared size still advances the position by the count).
+std::uint32_t ReadBlockCounted(ArchiveFile& file, void* destination, std::uint32_t count);
 void CloseFile(ArchiveFile& file);

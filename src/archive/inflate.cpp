@@ -7,8 +7,15 @@ namespace {
 
 constexpr std::uint32_t InputBufferSize = 4096;
 constexpr std::uint32_t MaxMatch = 258;
-// Room after the window for the last eight-byte step of a match copy.
-constexpr std::uint32_t WindowSlack = 8;
+
+// The 32 KB window is kept in a longer linear buffer: the window's history
+// always lies just before the output position, so a match never wraps, and a
+// copy may run a few bytes past its end into space not yet decoded. Every
+// 32 KB of output (when the window would have wrapped) the window goes to the
+// output stage; every few windows the last 32 KB slide back to the start.
+constexpr std::uint32_t BufferWindows = 6;
+constexpr std::uint32_t CopySlack = 64;  // the widest step past a match's end, and more
+constexpr std::uint32_t BufferSize = InflateWindowSize * (BufferWindows + 1) + MaxMatch + CopySlack;
 
 // Table entries. Each level of a table is one allocation of these; a first-level
 // entry may link to a sub-table for the codes longer than the first level.
@@ -216,8 +223,9 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
 // The one decoder state.
 struct Decoder {
   DosHandle file;
-  std::uint8_t* window;
-  std::uint32_t windowPosition;
+  std::uint8_t* buffer;     // BufferSize bytes
+  std::uint32_t position;   // where the next byte goes, never below 32 KB
+  std::uint32_t flushAt;    // where the window is full; window byte 0 is at flushAt - 32 KB
   std::uint8_t input[InputBufferSize];
   std::uint32_t inputNext, inputEnd;
   std::uint64_t inputCount;
@@ -226,7 +234,7 @@ struct Decoder {
   std::uint64_t bitBuffer;   // bits above bitCount are always zero
   std::uint32_t bitCount;
   // Output request.
-  std::uint64_t outputBase;  // position of window byte 0
+  std::uint64_t outputBase;  // output position of window byte 0
   std::uint64_t target, end;
   std::uint8_t* destination;
   std::uint32_t delivered;
@@ -278,79 +286,101 @@ bool OutputStage(std::uint32_t n) {
   bool complete = to > State.end;
   std::uint64_t last = complete ? State.end : to;
   if (last > first) {
-    std::memcpy(State.destination + State.delivered, State.window + (first - from), last - first);
+    const std::uint8_t* window = State.buffer + State.flushAt - InflateWindowSize;
+    std::memcpy(State.destination + State.delivered, window + (first - from), last - first);
     State.delivered += static_cast<std::uint32_t>(last - first);
   }
   State.outputBase = last;
   return complete;
 }
 
-// The window is full: pass it on and start again at 0.
+// The bytes of the window decoded so far (its "window position").
+std::uint32_t WindowFill() { return State.position - (State.flushAt - InflateWindowSize); }
+
+// The window is full (the position reached flushAt, or a match ran past it):
+// pass it on; when the buffer has no room for another window, slide the last
+// 32 KB and what follows them back to the start.
 bool WindowFull() {
-  State.windowPosition = 0;
-  return OutputStage(InflateWindowSize);
+  bool complete = OutputStage(InflateWindowSize);
+  State.flushAt += InflateWindowSize;
+  if (State.flushAt + MaxMatch + CopySlack > BufferSize) {
+    std::uint32_t keepFrom = State.flushAt - 2 * InflateWindowSize;
+    std::memmove(State.buffer, State.buffer + keepFrom, State.position - keepFrom);
+    State.position -= keepFrom;
+    State.flushAt -= keepFrom;
+  }
+  return complete;
 }
 
-// Copies len bytes from distance back within the window; the window position
-// must leave room for them (no wrap of the destination).
-inline void CopyMatch(std::uint8_t* window, std::uint32_t position, std::uint32_t distance, std::uint32_t len) {
-  std::uint8_t* out = window + position;
-  if (distance > position) {
-    // The source starts in the older part at the window's end.
-    std::uint32_t source = position + InflateWindowSize - distance;
-    std::uint32_t piece = InflateWindowSize - source;
-    if (piece > len) piece = len;
-    std::memmove(out, window + source, piece);  // a source ahead of the destination copies forward
-    out += piece;
-    len -= piece;
-    if (!len) return;
-    distance = static_cast<std::uint32_t>(out - window);  // the rest comes from window byte 0
-  }
+// Copies len bytes from distance back (distance <= 32 KB <= the position).
+// Steps of eight or sixteen bytes may write up to fifteen bytes past the end,
+// where nothing has been decoded yet.
+inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t len) {
   const std::uint8_t* from = out - distance;
+  std::uint8_t* const end = out + len;
+  if (distance >= 16) {
+    do {
+      std::uint64_t a, b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + 8, 8);
+      std::memcpy(out, &a, 8);
+      std::memcpy(out + 8, &b, 8);
+      from += 16;
+      out += 16;
+    } while (out < end);
+    return;
+  }
   if (distance < 8) {
+    // A short period. The first eight bytes are built in a register from the
+    // period's bytes; a period dividing eight then repeats that word.
+    std::uint64_t v = 0;
     if (distance == 1) {
-      std::memset(out, *from, len);
+      v = *from * 0x0101010101010101ull;
+    } else if (distance == 2) {
+      std::uint16_t pair;
+      std::memcpy(&pair, from, 2);
+      v = pair * 0x0001000100010001ull;
+    } else if (distance == 4) {
+      std::uint32_t quad;
+      std::memcpy(&quad, from, 4);
+      v = quad * 0x0000000100000001ull;
+    } else {
+      for (std::uint32_t i = 0; i < 8; ++i) v |= std::uint64_t{from[i % distance]} << (8 * i);
+    }
+    if ((distance & (distance - 1)) == 0) {
+      do {
+        std::memcpy(out, &v, 8);
+        out += 8;
+      } while (out < end);
       return;
     }
-    // A short period: the first eight bytes one by one; after them the
-    // pattern repeats at a distance of whole periods of at least eight.
-    std::uint32_t head = len < 8 ? len : 8;
-    for (std::uint32_t i = 0; i < head; ++i) out[i] = from[i];
-    out += head;
-    len -= head;
-    if (!len) return;
+    // Otherwise, after the first eight bytes, the pattern repeats at a
+    // distance of whole periods of at least eight.
+    std::memcpy(out, &v, 8);
+    out += 8;
+    if (out >= end) return;
     distance *= (8 + distance - 1) / distance;
     from = out - distance;
   }
-  // Eight bytes at a time, each step reading only bytes that are already
-  // final. The step past the end overwrites up to seven old bytes that a
-  // later match may still need, so they are put back.
-  std::uint8_t* end = out + len;
-  std::uint64_t kept, v;
-  std::memcpy(&kept, end, 8);
+  // Each step reads only bytes that are already final.
   do {
+    std::uint64_t v;
     std::memcpy(&v, from, 8);
     std::memcpy(out, &v, 8);
     from += 8;
     out += 8;
   } while (out < end);
-  std::memcpy(end, &kept, 8);
 }
 
 // Result of a block: negative error, 0 block done, 1 request complete.
 constexpr std::int32_t BlockDone = 0;
 constexpr std::int32_t RequestComplete = 1;
 
-// Copies len bytes from distance back, in pieces that end at the window's end.
-std::int32_t CopyWithWrap(std::uint32_t distance, std::uint32_t len) {
-  while (len) {
-    std::uint32_t room = InflateWindowSize - State.windowPosition;
-    std::uint32_t n = len < room ? len : room;
-    CopyMatch(State.window, State.windowPosition, distance, n);
-    State.windowPosition += n;
-    len -= n;
-    if (State.windowPosition == InflateWindowSize && WindowFull()) return RequestComplete;
-  }
+// Copies a match; a window that fills up on the way is passed on.
+std::int32_t CopyAndFlush(std::uint32_t distance, std::uint32_t len) {
+  CopyMatch(State.buffer + State.position, distance, len);
+  State.position += len;
+  if (State.position >= State.flushAt && WindowFull()) return RequestComplete;
   return BlockDone;
 }
 
@@ -368,20 +398,21 @@ TableEntry DecodeSymbol(const DecodeTable& table) {
 }
 
 std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distances) {
-  std::uint8_t* const window = State.window;
+  std::uint8_t* const window = State.buffer;
   const std::uint64_t literalMask = (std::uint64_t{1} << literals.rootBits) - 1;
   const std::uint64_t distanceMask = (std::uint64_t{1} << distances.rootBits) - 1;
   for (;;) {
     // Fast loop: while eight input bytes and a longest match fit, nothing can
     // run out and nothing wraps, so no test is needed inside one symbol.
-    if (State.inputEnd - State.inputNext >= 8 && State.windowPosition <= InflateWindowSize - MaxMatch) {
+    if (State.inputEnd - State.inputNext >= 8 && State.position < State.flushAt) {
       std::uint64_t bits = State.bitBuffer;
       std::uint32_t bitCount = State.bitCount;
       const std::uint8_t* in = State.input + State.inputNext;
       const std::uint8_t* inLast = State.input + State.inputEnd - 8;
-      std::uint32_t position = State.windowPosition;
+      std::uint32_t position = State.position;
+      const std::uint32_t flushAt = State.flushAt;
       std::int32_t result = RequestComplete + 1;  // none yet
-      while (in <= inLast && position <= InflateWindowSize - MaxMatch) {
+      while (in <= inLast && position < flushAt) {
         if (bitCount < 48) {
           std::uint64_t v;
           std::memcpy(&v, in, 8);
@@ -429,15 +460,15 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
         std::uint32_t distance = d.value + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
         bits >>= extra;
         bitCount -= extra;
-        CopyMatch(window, position, distance, len);
+        CopyMatch(window + position, distance, len);
         position += len;
       }
       State.bitBuffer = bits;
       State.bitCount = bitCount;
       State.inputNext = static_cast<std::uint32_t>(in - State.input);
-      State.windowPosition = position;
+      State.position = position;
       if (result <= RequestComplete) return result;
-      if (position == InflateWindowSize && WindowFull()) return RequestComplete;
+      if (position >= flushAt && WindowFull()) return RequestComplete;
       continue;
     }
 
@@ -445,8 +476,8 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
     if (State.exhausted) return InflateDataRanOut;
     TableEntry e = DecodeSymbol(literals);
     if (e.op == OpLiteral) {
-      window[State.windowPosition++] = static_cast<std::uint8_t>(e.value);
-      if (State.windowPosition == InflateWindowSize && WindowFull()) return RequestComplete;
+      window[State.position++] = static_cast<std::uint8_t>(e.value);
+      if (State.position >= State.flushAt && WindowFull()) return RequestComplete;
       continue;
     }
     if (e.op == OpEnd) return BlockDone;
@@ -455,7 +486,7 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
     TableEntry d = DecodeSymbol(distances);
     if (!(d.op & OpBase)) return InflateBadData;
     std::uint32_t distance = d.value + TakeBits(d.op & 0x0F);
-    if (CopyWithWrap(distance, len) == RequestComplete) return RequestComplete;
+    if (CopyAndFlush(distance, len) == RequestComplete) return RequestComplete;
   }
 }
 
@@ -467,8 +498,8 @@ std::int32_t StoredBlock() {
   if (len != (~check & 0xFFFF)) return InflateBadData;
   while (len) {
     if (State.exhausted) return InflateDataRanOut;
-    std::uint32_t room = InflateWindowSize - State.windowPosition;
-    std::uint8_t* out = State.window + State.windowPosition;
+    std::uint32_t room = State.flushAt - State.position;
+    std::uint8_t* out = State.buffer + State.position;
     std::uint32_t n = 1;
     if (State.bitCount >= 8) {
       *out = static_cast<std::uint8_t>(TakeBits(8));
@@ -481,9 +512,9 @@ std::int32_t StoredBlock() {
     } else {
       *out = static_cast<std::uint8_t>(TakeBits(8));
     }
-    State.windowPosition += n;
+    State.position += n;
     len -= n;
-    if (State.windowPosition == InflateWindowSize && WindowFull()) return RequestComplete;
+    if (State.position >= State.flushAt && WindowFull()) return RequestComplete;
   }
   return BlockDone;
 }
@@ -576,14 +607,21 @@ bool RestoreWindow(const Checkpoint& checkpoint) {
     std::uint32_t len = data[at + 2] | data[at + 3] << 8;
     at += 4;
     if (size - at < len || offset + len > InflateWindowSize) return false;
-    std::memcpy(State.window + offset, data + at, len);
+    // Window byte w sits at flushAt - 32 KB + w: the bytes from the window
+    // position on are the older ones, and come first in the buffer.
+    for (std::uint32_t k = 0; k < len; ++k) {
+      std::uint32_t w = offset + k;
+      std::uint32_t linear = w >= checkpoint.windowPosition ? w - checkpoint.windowPosition
+                                                            : w + InflateWindowSize - checkpoint.windowPosition;
+      State.buffer[linear] = data[at + k];
+    }
     at += len;
   }
   return true;
 }
 
 std::int32_t DecodeBlocks() {
-  if (State.windowPosition == InflateWindowSize && WindowFull()) return InflateDone;
+  if (State.position >= State.flushAt && WindowFull()) return InflateDone;
   for (;;) {
     if (State.exhausted) return InflateDataRanOut;
     std::uint32_t last = TakeBits(1);
@@ -598,7 +636,7 @@ std::int32_t DecodeBlocks() {
     if (result == RequestComplete) return InflateDone;
     if (last) break;
   }
-  OutputStage(State.windowPosition);
+  OutputStage(WindowFill());
   return InflateDone;
 }
 
@@ -610,15 +648,17 @@ std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t com
   if (method != MethodDeflated) return InflateBadMethod;
   const Checkpoint start{};
   const Checkpoint& from = checkpoint ? *checkpoint : start;
-  // Zeroed, so that a stream reaching back before its start copies zeros.
-  State.window = static_cast<std::uint8_t*>(std::calloc(InflateWindowSize + WindowSlack, 1));
-  if (!State.window) return InflateNoMemory;
+  State.buffer = static_cast<std::uint8_t*>(std::malloc(BufferSize));
+  if (!State.buffer) return InflateNoMemory;
+  // The history is zeroed, so that a stream reaching back before its start
+  // copies zeros.
+  std::memset(State.buffer, 0, InflateWindowSize);
   std::int32_t result;
-  if (!RestoreWindow(from) || from.windowPosition > InflateWindowSize || from.bitCount > 16) {
+  if (from.windowPosition > InflateWindowSize || !RestoreWindow(from) || from.bitCount > 16) {
     result = InflateBadData;
   } else {
     if (std::int32_t error = DosSeek(file, dataOffset + from.inputOffset)) {
-      std::free(State.window);
+      std::free(State.buffer);
       DosRunTimeError(error);  // the one failure that ends the run
     }
     State.file = file;
@@ -628,7 +668,8 @@ std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t com
     State.inputNext = State.inputEnd = 0;
     State.bitBuffer = from.bitBuffer & ((1u << from.bitCount) - 1);
     State.bitCount = from.bitCount;
-    State.windowPosition = from.windowPosition;
+    State.position = InflateWindowSize;
+    State.flushAt = 2 * InflateWindowSize - from.windowPosition;
     State.outputBase = from.outputBase;
     State.target = request.target;
     State.end = std::uint64_t{request.target} + request.count;
@@ -637,7 +678,7 @@ std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t com
     result = DecodeBlocks();
     request.delivered = State.delivered;
   }
-  std::free(State.window);
-  State.window = nullptr;
+  std::free(State.buffer);
+  State.buffer = nullptr;
   return result;
 }

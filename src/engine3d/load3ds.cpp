@@ -84,13 +84,15 @@ ChunkHeader ReadHeader(MemoryStream& s) {
   return h;
 }
 
-// A length shorter than the header itself would never move the scan on; such
-// a chunk ends the scan instead of looping on it.
-void SkipChunk(MemoryStream& s, const ChunkHeader& h) {
+// Where the chunk ends. A length shorter than the header itself would never
+// move the scan on; such a chunk runs to the end of the file.
+std::int32_t ChunkEnd(const MemoryStream& s, const ChunkHeader& h) {
   std::int64_t next = std::int64_t{h.offset} + h.length;
   if (h.length < ChunkHeaderSize || next > s.size) next = s.size;
-  StreamSeek(s, static_cast<std::int32_t>(next));
+  return static_cast<std::int32_t>(next);
 }
+
+void SkipChunk(MemoryStream& s, const ChunkHeader& h) { StreamSeek(s, ChunkEnd(s, h)); }
 
 void ReadName(MemoryStream& s, char* name) {
   std::int32_t length = 0;
@@ -226,11 +228,13 @@ SplineTrack* PositionTrackFor(Loader& ld, NodeKind kind) {
   return nullptr;
 }
 
-// Runs to the end of the file: after its own node it passes over the nodes that
-// follow as whole chunks.
-void ParseNode(Loader& ld, NodeKind kind) {
+// The scans below end with the chunk that holds them. Run to the end of the
+// file, as the format's first readers did, they only pass over whole sibling
+// chunks in a well-formed file, but nested they cost n^4 headers on a crafted
+// one.
+void ParseNode(Loader& ld, NodeKind kind, std::int32_t end) {
   MemoryStream& s = ld.stream;
-  while (MoreToRead(s)) {
+  while (s.position < end) {
     ChunkHeader h = ReadHeader(s);
     if (h.id == ChunkNodeHeader) {
       ReadName(s, ld.currentName);
@@ -246,15 +250,15 @@ void ParseNode(Loader& ld, NodeKind kind) {
   }
 }
 
-void ParseKeyframer(Loader& ld) {
+void ParseKeyframer(Loader& ld, std::int32_t end) {
   MemoryStream& s = ld.stream;
-  while (MoreToRead(s)) {
+  while (s.position < end) {
     ChunkHeader h = ReadHeader(s);
     switch (h.id) {
-      case ChunkObjectNode: ParseNode(ld, NodeKind::Object); break;
-      case ChunkCameraNode: ParseNode(ld, NodeKind::Camera); break;
-      case ChunkTargetNode: ParseNode(ld, NodeKind::Target); break;
-      case ChunkLightNode: ParseNode(ld, NodeKind::Light); break;
+      case ChunkObjectNode: ParseNode(ld, NodeKind::Object, ChunkEnd(s, h)); break;
+      case ChunkCameraNode: ParseNode(ld, NodeKind::Camera, ChunkEnd(s, h)); break;
+      case ChunkTargetNode: ParseNode(ld, NodeKind::Target, ChunkEnd(s, h)); break;
+      case ChunkLightNode: ParseNode(ld, NodeKind::Light, ChunkEnd(s, h)); break;
       case ChunkFrames:
         ReadU32(s);  // start and end frame: the scenes keep their own time
         ReadU32(s);
@@ -266,13 +270,15 @@ void ParseKeyframer(Loader& ld) {
 }
 
 // Runs past the end of the editor chunk, which is how it reaches the keyframer
-// chunk that follows it.
-void ParseEditor(Loader& ld) {
+// chunk that follows it. It ends at the next editor chunk beside its own: the
+// scan that one starts reads everything after it again.
+void ParseEditor(Loader& ld, std::int32_t ownEnd) {
   MemoryStream& s = ld.stream;
   while (MoreToRead(s)) {
     ChunkHeader h = ReadHeader(s);
+    if (h.id == ChunkEditor && h.offset >= ownEnd) break;
     if (h.id == ChunkNamedObject) ParseNamedObject(ld);
-    else if (h.id == ChunkKeyframer) ParseKeyframer(ld);
+    else if (h.id == ChunkKeyframer) ParseKeyframer(ld, ChunkEnd(s, h));
     SkipChunk(s, h);
   }
 }
@@ -302,7 +308,7 @@ std::int32_t Load3DS(const char* name, Mesh* meshes, std::int32_t meshCapacity) 
   ld.meshes = meshes;
   ld.meshCapacity = meshCapacity;
   ld.meshCount = 0;
-  ld.currentName[0] = 0;
+  std::memset(ld.currentName, 0, sizeof ld.currentName);  // mesh names are copied whole
   MemoryStream& s = ld.stream;
   OpenMemoryStream(s, name);
   if (MmxPresent) EndMmx();
@@ -310,7 +316,7 @@ std::int32_t Load3DS(const char* name, Mesh* meshes, std::int32_t meshCapacity) 
   if (first.id == ChunkMain) {
     while (MoreToRead(s)) {
       ChunkHeader h = ReadHeader(s);
-      if (h.id == ChunkEditor) ParseEditor(ld);
+      if (h.id == ChunkEditor) ParseEditor(ld, ChunkEnd(s, h));
       SkipChunk(s, h);
     }
   }

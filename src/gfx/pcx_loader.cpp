@@ -34,7 +34,7 @@ std::uint32_t DecodePcxRuns(const std::uint8_t* encoded, std::uint32_t count, st
   return out;
 }
 
-void LoadPcx8(std::uint8_t* destination, std::uint32_t destinationSize, const char* name) {
+std::uint32_t LoadPcx8(std::uint8_t* destination, std::uint32_t destinationSize, const char* name) {
   MemoryStream stream;
   OpenMemoryStream(stream, name);
   std::uint8_t header[PcxHeaderSize];
@@ -46,8 +46,10 @@ void LoadPcx8(std::uint8_t* destination, std::uint32_t destinationSize, const ch
   StreamRead(stream, block.data(), n);
   StreamRead(stream, PcxPalette, PcxPaletteSize);
   CloseMemoryStream(stream);
-  if (n > 0) DecodePcxRuns(block.data(), static_cast<std::uint32_t>(n - 1), destination, destinationSize);
+  std::uint32_t written = 0;
+  if (n > 0) written = DecodePcxRuns(block.data(), static_cast<std::uint32_t>(n - 1), destination, destinationSize);
   for (std::uint8_t& c : PcxPalette) c >>= 2;
+  return written;
 }
 
 void PaletteToRgb565(const std::uint8_t* source, std::uint16_t* destination, std::uint32_t count) {

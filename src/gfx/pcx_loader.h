@@ -8,8 +8,9 @@
 extern std::uint8_t PcxPalette[768];
 
 // Decodes the file's index bytes back to back into destination, at most
-// destinationSize of them (a short file leaves the rest as it was); sets PcxPalette.
-void LoadPcx8(std::uint8_t* destination, std::uint32_t destinationSize, const char* name);
+// destinationSize of them (a short file leaves the rest as it was); sets
+// PcxPalette. Returns the number of bytes written.
+std::uint32_t LoadPcx8(std::uint8_t* destination, std::uint32_t destinationSize, const char* name);
 
 // Converts count / 2 indices into RGB565 words through PcxPalette.
 void PaletteToRgb565(const std::uint8_t* source, std::uint16_t* destination, std::uint32_t count);

@@ -35,7 +35,7 @@ std::uint32_t DecodeRle16Packets(const std::uint8_t* packets, std::uint32_t coun
   return out;
 }
 
-void LoadRle16(std::uint16_t* destination, std::uint32_t pixelCount, const char* name) {
+std::uint32_t LoadRle16(std::uint16_t* destination, std::uint32_t pixelCount, const char* name) {
   MemoryStream stream;
   OpenMemoryStream(stream, name);
   std::uint8_t header[TgaHeaderSize];
@@ -46,5 +46,5 @@ void LoadRle16(std::uint16_t* destination, std::uint32_t pixelCount, const char*
   std::vector<std::uint8_t> block(static_cast<std::size_t>(n));
   StreamRead(stream, block.data(), n);
   CloseMemoryStream(stream);
-  DecodeRle16Packets(block.data(), static_cast<std::uint32_t>(n), destination, pixelCount);
+  return DecodeRle16Packets(block.data(), static_cast<std::uint32_t>(n), destination, pixelCount);
 }

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 // Decodes the file's pixels into destination, at most pixelCount of them (a
-// short file leaves the rest as it was).
-void LoadRle16(std::uint16_t* destination, std::uint32_t pixelCount, const char* name);
+// short file leaves the rest as it was). Returns the number of pixels written.
+std::uint32_t LoadRle16(std::uint16_t* destination, std::uint32_t pixelCount, const char* name);
 
 // The packet rule alone: decodes count bytes of packets into at most pixelCount
 // pixels; returns the number written.

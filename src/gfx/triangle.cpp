@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "display/display.h"
+#include "engine3d/fixed_point.h"
 #include "gfx/span.h"
 #include "gfx/span_fill.h"
 
@@ -24,6 +25,13 @@ struct Vertex {
   std::int32_t x, y, u, v, c;
 };
 
+// 8.8 fixed point of a whole value; wraps as the 32-bit registers did.
+std::int32_t Fixed(std::int32_t whole) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(whole) << 8); }
+
+// Triangles this many pixels across or more are left out: below it every
+// 8.8 value of the walk stays inside 32 bits.
+constexpr std::int64_t MaxExtent = std::int64_t{1} << 22;
+
 std::int32_t Whole(std::int32_t fixed) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(fixed) >> 8); }
 
 // Which values a fill carries along the edges besides x.
@@ -39,18 +47,20 @@ void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
   }
   std::int32_t x = 0, u = 0, v = 0, c = 0, dx = 0, du = 0, dv = 0, dc = 0;
   if (a.y != b.y) {
-    x = a.x << 8, u = a.u << 8, v = a.v << 8, c = a.c << 8;
-    std::int32_t dy = b.y - a.y;
-    dx = ((b.x - a.x) << 8) / dy;
-    du = ((b.u - a.u) << 8) / dy;
-    dv = ((b.v - a.v) << 8) / dy;
-    dc = ((b.c - a.c) << 8) / dy;
+    x = Fixed(a.x), u = Fixed(a.u), v = Fixed(a.v), c = Fixed(a.c);
+    std::int32_t dy = WrapSub(b.y, a.y);
+    dx = WrapDiv(Fixed(WrapSub(b.x, a.x)), dy);
+    du = WrapDiv(Fixed(WrapSub(b.u, a.u)), dy);
+    dv = WrapDiv(Fixed(WrapSub(b.v, a.v)), dy);
+    dc = WrapDiv(Fixed(WrapSub(b.c, a.c)), dy);
   }
   std::int32_t first = a.y;
   if (a.y < 0) {
     if (b.y < 0) return;
     // As if the rows above the screen had been walked.
-    x += dx * -a.y, u += du * -a.y, v += dv * -a.y, c += dc * -a.y;
+    const std::int32_t hidden = WrapSub(0, a.y);
+    x = WrapAdd(x, WrapMul(dx, hidden)), u = WrapAdd(u, WrapMul(du, hidden));
+    v = WrapAdd(v, WrapMul(dv, hidden)), c = WrapAdd(c, WrapMul(dc, hidden));
     first = 0;
   }
   if (a.y == b.y) {
@@ -61,7 +71,7 @@ void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
     side.x[y] = x / 256;  // toward zero
     if constexpr (texture) side.u[y] = Whole(u), side.v[y] = Whole(v);
     if constexpr (light) side.c[y] = Whole(c);
-    x += dx, u += du, v += dv, c += dc;
+    x = WrapAdd(x, dx), u = WrapAdd(u, du), v = WrapAdd(v, dv), c = WrapAdd(c, dc);
   }
 }
 
@@ -86,12 +96,13 @@ void DrawRows(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], s
       std::swap(xa, xb), std::swap(ua, ub), std::swap(va, vb), std::swap(ca, cb);
     }
     const std::int32_t width = xb - xa;
-    SpanStart s{ua << 8, va << 8, ca << 8, 0, 0, 0};
-    if constexpr (textured) s.du = SpanStep((ub - ua) << 8, width), s.dv = SpanStep((vb - va) << 8, width);
-    if constexpr (what == Carried::TextureAndLight) s.dc = SpanStep((cb - ca) << 8, width);
+    SpanStart s{Fixed(ua), Fixed(va), Fixed(ca), 0, 0, 0};
+    if constexpr (textured) s.du = SpanStep(Fixed(ub - ua), width), s.dv = SpanStep(Fixed(vb - va), width);
+    if constexpr (what == Carried::TextureAndLight) s.dc = SpanStep(Fixed(cb - ca), width);
     if (xa < 0) {
       if (xb < 0) continue;
-      s.u += s.du * -xa, s.v += s.dv * -xa, s.c += s.dc * -xa;
+      s.u = WrapAdd(s.u, WrapMul(s.du, -xa)), s.v = WrapAdd(s.v, WrapMul(s.dv, -xa));
+      s.c = WrapAdd(s.c, WrapMul(s.dc, -xa));
       xa = 0;
     }
     if (xb >= ScreenWidth) {
@@ -112,14 +123,22 @@ void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
                   std::int32_t tu3, std::int32_t tv3,
                   std::int32_t c1, std::int32_t c2, std::int32_t c3, std::int32_t mode) {
   const TextureSet t = tex;
+  // A face just in front of the eye can project far outside the screen. Such a
+  // triangle is left out before anything is read; one wholly off the screen
+  // draws nothing anyway.
+  const auto [minX, maxX] = std::minmax({std::int64_t{x1}, std::int64_t{x2}, std::int64_t{x3}});
+  const auto [minY, maxY] = std::minmax({std::int64_t{y1}, std::int64_t{y2}, std::int64_t{y3}});
+  if (maxX - minX >= MaxExtent || maxY - minY >= MaxExtent) return;
+  if (maxX < 0 || minX >= ScreenWidth || maxY < 0 || minY >= ScreenHeight) return;
   Vertex p[3] = {{x1, y1, tu1, tv1, c1}, {x2, y2, tu2, tv2, c2}, {x3, y3, tu3, tv3, c3}};
   if (p[0].y > p[1].y) std::swap(p[0], p[1]);
   if (p[1].y > p[2].y) std::swap(p[1], p[2]);
   if (p[0].y > p[1].y) std::swap(p[0], p[1]);
 
   std::int32_t fill = mode;
-  if ((mode == 6 || mode == 7) && c1 + c2 + c3 <= 3) fill = FlatFillMode;
-  const std::uint32_t level = static_cast<std::uint32_t>((c1 + c2 + c3) / 3);
+  const std::int32_t lightSum = WrapAdd(WrapAdd(c1, c2), c3);
+  if ((mode == 6 || mode == 7) && lightSum <= 3) fill = FlatFillMode;
+  const std::uint32_t level = static_cast<std::uint32_t>(lightSum / 3);
   switch (fill) {
     case 5: return DrawRows<5>(dst, t, p, level);
     case 6: return DrawRows<6>(dst, t, p, level);

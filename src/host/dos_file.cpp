@@ -93,6 +93,15 @@ std::int32_t DosOpenRead(const char* name, DosHandle* handle) {
   if (!DosResolveName(name, path, sizeof path)) return DosFileNotFound;
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno);
+  // With standard input closed the file gets descriptor 0, which the file layer
+  // takes for "not open": move it up.
+  if (fd == 0) {
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 1);
+    int error = errno;
+    close(fd);
+    if (moved < 0) return DosErrorFromErrno(error);
+    fd = moved;
+  }
   // DOS opens files only; a directory is refused as it would be there.
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

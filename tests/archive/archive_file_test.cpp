@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "support/run_command.h"
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -76,6 +78,36 @@ TEST_F(ArchiveFileTest, AnOrdinaryFileOverridesTheMember) {
   std::filesystem::remove("all/up.dvk");
   std::filesystem::create_directory("all/up.dvk");
   EXPECT_EQ(AsText(ReadMember("all\\up.dvk")), "member");
+}
+
+// With standard input closed (vyr <&-) the next descriptor the system gives out
+// is 0, the handle of a record that is not open.
+TEST_F(ArchiveFileTest, APlainFileReadsWhileStandardInputIsClosed) {
+  WriteBytes("plain.bin", Text("plain"));
+  const int savedInput = dup(0);
+  ASSERT_GE(savedInput, 0);
+  close(0);
+  ArchiveFile file;
+  AssignFile(file, "plain.bin");
+  ResetFile(file);
+  const std::int32_t openError = ArchiveError;
+  const std::int32_t handle = file.handle;
+  char bytes[8] = {};
+  ReadBlock(file, bytes, 5);
+  const std::int32_t readError = ArchiveError;
+  CloseFile(file);
+  const std::int32_t closeError = ArchiveError;
+  const bool handleStillOpen = fcntl(handle, F_GETFD) != -1;
+  const bool inputStillClosed = fcntl(0, F_GETFD) == -1;
+  dup2(savedInput, 0);
+  close(savedInput);
+  EXPECT_EQ(openError, 0);
+  EXPECT_NE(handle, 0);
+  EXPECT_EQ(readError, 0);
+  EXPECT_EQ(std::string(bytes), "plain");
+  EXPECT_EQ(closeError, 0);
+  EXPECT_FALSE(handleStillOpen) << "the descriptor leaked";
+  EXPECT_TRUE(inputStillClosed);
 }
 
 TEST_F(ArchiveFileTest, TheArchiveOpenedFirstSuppliesAMemberBothHold) {
@@ -255,6 +287,45 @@ TEST_F(ArchiveFileTest, ADecodedReadOfDataCutShortReportsItRanOut) {
   ReadBlock(file, out.data(), 30000);
   EXPECT_EQ(ArchiveError, ArchiveDataRanOut);
   EXPECT_EQ(FilePosition(file), 0);
+}
+
+// What reached the destination, for members whose data ends before their
+// declared size: a stored member stops at the end of the archive file, a
+// deflated one at the end of its stream (its position still moves on by the
+// count, as the show's reads do).
+TEST_F(ArchiveFileTest, ACountedReadTellsWhatReachedTheDestination) {
+  const Bytes text = Text("seven b"), stream = ZlibDeflate(text, 9, Z_DEFAULT_STRATEGY);
+  const std::vector<RawMember> members = {{"deflated", 8, stream, 100}, {"whole", 0, text, 7}, {"stored", 0, text, 100}};
+  Bytes zip = CraftZip(members, {});
+  std::size_t locals = 0;  // only the local headers and data remain
+  for (const RawMember& m : members) locals += 30 + m.name.size() + m.data.size();
+  zip.resize(locals);
+  WriteBytes("vyr.dat", zip);
+  WriteBytes("plain.bin", text);
+  ASSERT_NE(OpenArchive("vyr.dat"), nullptr);
+  const struct {
+    const char* name;
+    std::uint32_t offset, count, got, position;
+  } cases[] = {
+      {"deflated", 0, 50, 7, 50},
+      {"deflated", 3, 10, 4, 13},
+      {"whole", 2, 50, 5, 7},
+      {"stored", 0, 100, 7, 7},
+      {"plain.bin", 4, 10, 3, 7},
+  };
+  for (const auto& c : cases) {
+    ArchiveFile file;
+    AssignFile(file, c.name);
+    ResetFile(file);
+    SeekFile(file, c.offset);
+    Bytes out(c.count, 0xEE);
+    EXPECT_EQ(ReadBlockCounted(file, out.data(), c.count), c.got) << c.name << " " << c.offset;
+    EXPECT_EQ(ArchiveError, 0) << c.name;
+    EXPECT_EQ(FilePosition(file), static_cast<std::int32_t>(c.position)) << c.name << " " << c.offset;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + c.got), Bytes(text.begin() + c.offset, text.begin() + c.offset + c.got))
+        << c.name << " " << c.offset;
+    CloseFile(file);
+  }
 }
 
 // The stream of a member with a full flush at 65536: decoding can start there.

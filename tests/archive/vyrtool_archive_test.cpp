@@ -56,7 +56,7 @@ TEST_F(VyrtoolArchiveTest, PackListAndCatRoundTrip) {
     EXPECT_EQ(listing, expected);
     EXPECT_NE(listing.find(std::string(archive) == "packed.dat" ? "8 " : "0 "), std::string::npos);
     EXPECT_NE(listing.find(" 200000 "), std::string::npos);
-    EXPECT_NE(listing.find("credz\\face.dvk\n"), std::string::npos);
+    EXPECT_NE(listing.find("credz/face.dvk\n"), std::string::npos);
 
     EXPECT_EQ(Vyrtool(std::string("cat ") + archive + " CREDZ/FACE.DVK").out, picture);
     EXPECT_EQ(Vyrtool(std::string("cat ") + archive + " notes.txt --offset 4990").out,
@@ -70,6 +70,7 @@ TEST_F(VyrtoolArchiveTest, PackListAndCatRoundTrip) {
 TEST_F(VyrtoolArchiveTest, ReportsErrorsWithTheirCodes) {
   Bytes bad = {0x07};
   WriteBytes("bad.dat", CraftZip({{"bad", 8, bad, 10}, {"ok", 0, {'o', 'k'}, 2}}, {}));
+  std::filesystem::create_directory("folder");
   const struct {
     const char* arguments;
     int status;
@@ -85,6 +86,7 @@ TEST_F(VyrtoolArchiveTest, ReportsErrorsWithTheirCodes) {
       {"pack out.dat ../bad.dat", 1, "relative path"},
       {"pack out.dat /tmp/x", 1, "relative path"},
       {"pack out.dat nothere", 1, "cannot read"},
+      {"pack out.dat folder", 1, "folder: not a regular file"},
       {"ls", 2, "usage: vyrtool ls"},
   };
   for (const auto& c : cases) {
@@ -93,6 +95,34 @@ TEST_F(VyrtoolArchiveTest, ReportsErrorsWithTheirCodes) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
   }
   EXPECT_EQ(Vyrtool("cat bad.dat ok").out, (Bytes{'o', 'k'}));
+}
+
+// A member may declare far more than its data holds: cat streams what there is
+// in bounded pieces (the memory limit below is far under the declared 4 GiB)
+// and says the data ended early.
+TEST_F(VyrtoolArchiveTest, CatOfAMemberWhoseDataEndsBeforeItsDeclaredSize) {
+  const Bytes hello = {'h', 'e', 'l', 'l', 'o'}, text = TextLike(3000, 5);
+  WriteBytes("short.dat", CraftZip({{"deflated", 8, ZlibDeflate(hello, 9, Z_DEFAULT_STRATEGY), 0xFFFFFFF0u},
+                                    {"cut", 8, ZlibDeflate(text, 9, Z_DEFAULT_STRATEGY), 4000}},
+                                   {}));
+  const struct {
+    const char* arguments;
+    Bytes out;
+    const char* message;
+  } cases[] = {
+      {"cat short.dat deflated", hello, "deflated: the data ends after 5 of the 4294967280 bytes asked for"},
+      {"cat short.dat deflated --offset 2 --count 10", Bytes(hello.begin() + 2, hello.end()),
+       "deflated: the data ends after 3 of the 10 bytes asked for"},
+      {"cat short.dat cut --offset 2990", Bytes(text.begin() + 2990, text.end()), "cut: the data ends after 10 of the 1010 bytes asked for"},
+  };
+  for (const auto& c : cases) {
+    int status = RunCommand("ulimit -v 1000000; " + Tool + " " + c.arguments + " > out.bin 2> err.txt").code;
+    Bytes err = ReadBytes("err.txt");
+    EXPECT_EQ(status, 1) << c.arguments;
+    EXPECT_NE(std::string(err.begin(), err.end()).find(c.message), std::string::npos)
+        << c.arguments << ": " << std::string(err.begin(), err.end());
+    EXPECT_EQ(ReadBytes("out.bin"), c.out) << c.arguments;
+  }
 }
 
 TEST_F(VyrtoolArchiveTest, CatsEveryMemberOfArchivesFromOtherWriters) {

@@ -101,6 +101,12 @@ TEST_F(ZipWriterTest, WritesTheSameBytesEveryTimeAndOtherToolsAcceptThem) {
                        "z = zipfile.ZipFile('show.dat')\n"
                        "sys.exit(z.testzip() is not None or len(z.infolist()) != 4)\"").code,
             0);
+  // Folders are separated by "/" in the archive, so other tools make folders
+  // of them, and unzip has nothing to warn about.
+  EXPECT_EQ(RunCommand("python3 -c \"import zipfile\nzipfile.ZipFile('show.dat').extractall('out')\"").code, 0);
+  EXPECT_EQ(ReadBytes("out/show/greets.txt"), zip.members[1].bytes);
+  EXPECT_EQ(RunCommand("unzip -Z1 show.dat").out, "show/title.dvk\nshow/greets.txt\nshow/raw.bin\nempty\n");
+  EXPECT_EQ(RunCommand("unzip -t show.dat 2>&1 | grep -ci warning").out, "0\n");
   // An archive with no members at all.
   ASSERT_TRUE(WriteZipArchive("none.dat", ZipArchive{}));
   EXPECT_EQ(ReadBytes("none.dat").size(), 22u);

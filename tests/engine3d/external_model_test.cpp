@@ -4,6 +4,7 @@
 
 #include "support/run_command.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -102,6 +103,30 @@ TEST(ExternalModel, ModelCommandReportsTracksCameraAndLight) {
                                "\"camera_roll\": {\"keys\": 1, \"first\": 3, \"last\": 3}",
                                "\"light_path\": {\"keys\": 0, \"first\": null, \"last\": null}"})
     EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
+}
+
+// Values a file may hold are shown as they are, whatever the tool uses
+// internally to tell "no camera" or "no light".
+TEST(ExternalModel, ModelCommandShowsEveryCameraAndLightAndWarnsOnlyAboveItsCapacity) {
+  TdsScene scene;
+  scene.cameras = {{"Cam", {std::nanf(""), 1, 2}, {0, 0, 10}, 0, 35}};
+  scene.lights = {{"Omni", {-3.0e9f, 5, 6}}};
+  CommandResult odd = RunCommand("'" + Tool() + "' model '" + WriteScene(scene, "odd.3ds") + "' 2>&1");
+  ASSERT_EQ(odd.code, 0) << odd.out;
+  EXPECT_NE(odd.out.find("\"camera\": {\"eye\": [null, 1, 2], \"target\": [0, 0, 10]"), std::string::npos) << odd.out;
+  EXPECT_NE(odd.out.find("\"light\": [-2147483648, 5, 6]"), std::string::npos) << odd.out;
+
+  for (int count : {128, 129}) {
+    TdsScene many;
+    for (int i = 0; i < count; ++i) many.meshes.push_back({"m" + std::to_string(i), {{0, 0, 0}}, {}, {}});
+    std::string path = WriteScene(many, "many" + std::to_string(count) + ".3ds");
+    CommandResult model = RunCommand("'" + Tool() + "' model '" + path + "' 2>'" + path + ".err'");
+    ASSERT_EQ(model.code, 0) << count;
+    const std::string warning = FileBytes(path + ".err");
+    EXPECT_EQ(warning.find("only the first 128 meshes") != std::string::npos, count > 128) << count << ": " << warning;
+    EXPECT_NE(model.out.find("\"name\": \"M127\""), std::string::npos) << count;
+    EXPECT_EQ(model.out.find("\"name\": \"M128\""), std::string::npos) << count;
+  }
 }
 
 TEST(ExternalModel, ModelCommandRejectsMissingAndForeignFiles) {

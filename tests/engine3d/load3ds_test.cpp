@@ -285,6 +285,114 @@ TEST_F(Load3DSTest, LongTrackKeepsTheFirstKeysThatFit) {
   EXPECT_EQ(meshes[0].pathTrack.keys[50].time, 100);
 }
 
+// The format keeps vertex, mapping and face counts and node numbers in 16 bits.
+TEST_F(Load3DSTest, WriterRefusesCountsTheFormatCannotHold) {
+  TdsMesh many = Triangle("many");
+  many.vertices.resize(65536, {0, 0, 0});
+  TdsMesh mapped = Triangle("mapped");
+  mapped.mapping.resize(65536, {0, 0});
+  TdsMesh faced = Triangle("faced");
+  faced.faces.resize(65536, {0, 1, 2});
+  for (const TdsMesh& m : {many, mapped, faced}) EXPECT_TRUE(WriteTds(TdsScene{{m}, {}, {}, {}, 0, 0, false}).empty()) << m.name;
+  TdsScene nodes;
+  nodes.nodes.resize(65536, {TdsNodeKind::Light, "l", {}, {}});
+  EXPECT_TRUE(WriteTds(nodes).empty());
+  many.vertices.resize(65535);
+  EXPECT_FALSE(WriteTds(TdsScene{{many}, {}, {}, {}, 0, 0, false}).empty());
+}
+
+// Chunks put together by hand, so the track layout is checked against the
+// format rather than against our own writer.
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Chunk(std::uint16_t id, std::initializer_list<Bytes> parts) {
+  ByteWriter w;
+  w.U16(id);
+  w.U32(0);
+  for (const Bytes& p : parts) w.Bytes(p);
+  w.PatchU32(2, static_cast<std::uint32_t>(w.Size()));
+  return w.bytes;
+}
+
+Bytes NodeHeader(const char* name) {
+  ByteWriter w;
+  w.CText(name);
+  w.U16(0x4000);
+  w.U16(0);
+  w.U16(0xFFFF);
+  return Chunk(0xB010, {w.bytes});
+}
+
+Bytes OneTriangleObject(const char* name) {
+  ByteWriter obj, vertices, faces;
+  obj.CText(name);
+  vertices.U16(3);
+  for (float f : {0.f, 0.f, 0.f, 10.f, 0.f, 0.f, 0.f, 10.f, 0.f}) vertices.F32(f);
+  faces.U16(1);
+  for (std::uint16_t i : {0, 1, 2, 7}) faces.U16(i);
+  return Chunk(0x4000, {obj.bytes, Chunk(0x4100, {Chunk(0x4110, {vertices.bytes}), Chunk(0x4120, {faces.bytes})})});
+}
+
+// Flags, eight bytes the loader passes over, the key count, then per key the
+// frame, the key flags and the value.
+TEST_F(Load3DSTest, ReadsAHandWrittenPositionTrackAndNoRollOutsideACamera) {
+  ByteWriter track, roll;
+  track.U16(0x0040);
+  for (int i = 0; i < 8; ++i) track.U8(0xAA);
+  track.U32(2);
+  track.U32(7);
+  track.U16(0);
+  for (float f : {1.5f, -2.0f, 300.25f}) track.F32(f);
+  track.U32(0x10000);
+  track.U16(0);
+  for (float f : {-8.0f, 0.5f, 4.0f}) track.F32(f);
+  roll.U16(0);
+  roll.Zeros(8);
+  roll.U32(1);
+  roll.U32(3);
+  roll.U16(0);
+  roll.F32(90.0f);
+  const Bytes file = Chunk(0x4D4D, {Chunk(0x3D3D, {OneTriangleObject("Rock")}),
+                                    Chunk(0xB000, {Chunk(0xB002, {NodeHeader("ROCK"), Chunk(0xB020, {track.bytes}),
+                                                                  Chunk(0xB024, {roll.bytes})})})});
+  CameraRollTrack = Sentinel(500);
+  auto meshes = MeshStore(1);
+  ASSERT_EQ(Load3DS(WriteBytes(file, "hand.3ds").c_str(), meshes.data(), 1), 1);
+  const SplineTrack& path = meshes[0].pathTrack;
+  ASSERT_EQ(path.count, 2);
+  EXPECT_EQ(path.keys[0].time, 7);
+  EXPECT_EQ(path.keys[0].position.x, 1.5);
+  EXPECT_EQ(path.keys[0].position.y, -2.0);
+  EXPECT_EQ(path.keys[0].position.z, 300.25);
+  EXPECT_EQ(path.keys[1].time, 0x10000);
+  EXPECT_EQ(path.keys[1].position.x, -8.0);
+  EXPECT_EQ(path.keys[1].position.z, 4.0);
+  ExpectSameTrack(CameraRollTrack, Sentinel(500));  // an object's roll is not the camera's
+}
+
+// Each scan ends with the chunk that holds it: a node placed after the
+// keyframer chunk is no longer taken for one of its nodes.
+TEST_F(Load3DSTest, NodesOutsideTheKeyframerAreNotRead) {
+  TdsScene scene;
+  scene.meshes = {Triangle("Stone"), Triangle("Shroom")};
+  scene.nodes = {{TdsNodeKind::Object, "shroom", {{0, {0, 0, 0}}, {40, {10, 20, 30}}}, {}}};
+  ByteWriter track;
+  track.U16(0);
+  track.Zeros(8);
+  track.U32(1);
+  track.U32(5);
+  track.U16(0);
+  for (float f : {1.f, 2.f, 3.f}) track.F32(f);
+  ByteWriter w;
+  w.Bytes(WriteTds(scene));
+  w.Bytes(Chunk(0xB002, {NodeHeader("STONE"), Chunk(0xB020, {track.bytes})}));
+  w.PatchU32(2, static_cast<std::uint32_t>(w.Size()));
+  auto meshes = MeshStore(2);
+  ASSERT_EQ(Load3DS(WriteBytes(w.bytes, "stray.3ds").c_str(), meshes.data(), 2), 2);
+  EXPECT_EQ(meshes[0].pathTrack.count, 0);
+  EXPECT_EQ(meshes[1].pathTrack.count, 2);
+}
+
 // Every cut of a file loads without reading past it and keeps what came before.
 TEST_F(Load3DSTest, TruncatedFilesKeepWhatWasRead) {
   std::vector<std::uint8_t> whole = WriteTds(AnimatedScene());

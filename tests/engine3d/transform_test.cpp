@@ -101,6 +101,46 @@ TEST_F(TransformTest, ShadeIsAmbientPlusLightOverDistance) {
   }
 }
 
+// A rolled camera looking down at a slant, a scaled, turned and moved mesh,
+// negative coordinates and quotients that are not whole: the matrices are
+// truncated toward zero when made integer, every product divided by 4096
+// toward zero, and the light is placed by the world-to-view matrix alone.
+// Worked with the rules in double precision and 64-bit integers.
+TEST_F(TransformTest, ObliqueRolledCameraAndPlacedMeshTruncateTowardZero) {
+  LookAt({-120, -900, 250}, {35, 40, -60}, 30);
+  LightPosition = {-300, -200, 400};
+  LightIntensity = 400;
+  AmbientLevel = 130;
+  AddVertex({-37, 15, -48}, {-70, 60, -80});
+  AddVertex({53, -71, 22}, {90, -45, 60});
+  AddVertex({-250, 300, -100}, {0, 127, 0});
+  AddVertex({-5, -3, -7}, {-73, -73, -73});
+  AddVertex({-2000, 6000, -900}, {0, -127, 0});
+  TransformMesh(*mesh, Vec3{1.5, 0.75, 2}, Vec3{0.3, -0.2, 0.5}, Vec3{-40, 60, -25});
+  const struct {
+    ProjectedPoint p;
+    Point3i normal;
+    std::uint8_t shade;  // 130 + (-400 x t) div 512, t = (normal . d x 512) div |d|^2
+  } expected[] = {
+      {{272, 227, 1061}, {-63, 71, 76}, 97},   // t = 17352704 div 399075 = 43; 130 - 33
+      {{316, 153, 955}, {72, -79, -46}, 125},  // t = 7; 130 - 5
+      {{135, 307, 1177}, {-87, -51, 75}, 115}, // t = 20; 130 - 15
+      {{278, 191, 1005}, {24, 123, -9}, 99},   // t = 40; 130 - 31
+      // Far out: depth 4194 (4195 were the matrix floored); facing away,
+      // t = -286947840 div 32777809 = -8 (-9 floored); 130 + 6.
+      {{-243, 340, 4194}, {87, 51, -75}, 136},
+  };
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(mesh->projected[i].sx, expected[i].p.sx) << i;
+    EXPECT_EQ(mesh->projected[i].sy, expected[i].p.sy) << i;
+    EXPECT_EQ(mesh->projected[i].z, expected[i].p.z) << i;
+    EXPECT_EQ(mesh->viewNormals[i].x, expected[i].normal.x) << i;
+    EXPECT_EQ(mesh->viewNormals[i].y, expected[i].normal.y) << i;
+    EXPECT_EQ(mesh->viewNormals[i].z, expected[i].normal.z) << i;
+    EXPECT_EQ(mesh->shade[i], expected[i].shade) << i;
+  }
+}
+
 TEST_F(TransformTest, ViewNormalsTurnWithObjectAndCamera) {
   AddVertex({0, 0, 0}, {127, 0, 0});
   const double quarter = std::acos(0.0);
@@ -132,6 +172,10 @@ TEST_F(TransformTest, BoxTestRejectsMeshesWhollyOffOneSide) {
       {"below", {-10, 900, -3000}, {10, 1100, -2000}, false},
       {"behind", {-10, -200, -10}, {10, -100, 10}, false},
       {"far", {-10, 30000, -10}, {10, 40000, 10}, false},
+      {"at the far distance", {-10, 25000, -10}, {10, 25000, 10}, true},
+      {"just past the far distance", {-10, 25001, -10}, {10, 25001, 10}, false},
+      {"from the right edge on", {625, 1000, -10}, {700, 1000, 10}, false},  // sx = 625 x 512 div 1000 + 320 = 640
+      {"from one pixel inside the right edge", {624, 1000, -10}, {700, 1000, 10}, true},  // sx = 639
       {"split left and right", {-3000, 900, -10}, {3000, 1100, 10}, true},
       {"across the eye plane", {-10, -100, -10}, {10, 100, 10}, true},
       {"straddling the far distance", {-10, 20000, -10}, {10, 30000, 10}, true},

@@ -87,14 +87,22 @@ TEST_F(ImageLoaders, PcxPaletteKeepsTheTopSixBits) {
   EXPECT_EQ(PcxPalette[767], 0x3F);
 }
 
-TEST_F(ImageLoaders, MissingOrShortPcxLeavesTheDestinationAndClearsThePalette) {
-  std::memset(PcxPalette, 7, sizeof PcxPalette);
-  for (const Bytes& file : {Bytes{}, Bytes(500, 0xC5), Bytes(896, 0xC5)}) {
+// The palette is read from just after the header, as far as the file goes
+// (bytes past its end read as zeros): a missing or empty file clears it.
+TEST_F(ImageLoaders, MissingOrShortPcxLeavesTheDestinationAndReadsThePaletteItHas) {
+  const struct {
+    Bytes file;
+    std::size_t paletteBytes;  // palette bytes from the file (C5h >> 2 = 31h), zeros after them
+  } cases[] = {{Bytes{}, 0}, {Bytes(500, 0xC5), 500 - 128}, {Bytes(896, 0xC5), 768}};
+  for (const auto& c : cases) {
+    std::memset(PcxPalette, 7, sizeof PcxPalette);
     Bytes dst(16, Untouched);
-    std::string name = WriteTempFile(file, ".pcx");
+    std::string name = WriteTempFile(c.file, ".pcx");
     LoadPcx8(dst.data(), static_cast<std::uint32_t>(dst.size()), name.c_str());
-    EXPECT_EQ(dst, Bytes(16, Untouched)) << file.size();
+    EXPECT_EQ(dst, Bytes(16, Untouched)) << c.file.size();
+    for (std::size_t i = 0; i < 768; ++i) ASSERT_EQ(PcxPalette[i], i < c.paletteBytes ? 0x31 : 0) << c.file.size() << " " << i;
   }
+  std::memset(PcxPalette, 7, sizeof PcxPalette);
   Bytes dst(4, Untouched);
   LoadPcx8(dst.data(), 4, (testing::TempDir() + "no such picture.pcx").c_str());
   EXPECT_EQ(dst, Bytes(4, Untouched));
@@ -223,6 +231,20 @@ TEST_F(ImageLoaders, Rle16EncoderRoundTripsThroughTheDecoder) {
     EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), dst.begin())) << w << "x" << h;
     EXPECT_EQ(dst.back(), 0xBEEF);
   }
+}
+
+// Both formats keep sizes in 16 bits: a size they cannot hold gives no file.
+TEST_F(ImageLoaders, EncodersRefuseSizesTheirHeadersCannotHold) {
+  const std::pair<int, int> refused[] = {{0, 4}, {4, 0}, {-1, 4}, {4, -3}, {65536, 1}, {1, 65536}};
+  const std::vector<std::uint8_t> indices(65536, 1), palette(768, 0);
+  const std::vector<std::uint16_t> pixels(65536, 1);
+  for (auto [w, h] : refused) {
+    EXPECT_TRUE(EncodePcx(indices.data(), w, h, palette.data()).empty()) << w << "x" << h;
+    EXPECT_TRUE(EncodeRle16(pixels.data(), w, h).empty()) << w << "x" << h;
+  }
+  // The largest sizes still fit (the PCX header holds width - 1 and height - 1).
+  EXPECT_FALSE(EncodePcx(indices.data(), 65535, 1, palette.data()).empty());
+  EXPECT_FALSE(EncodeRle16(pixels.data(), 1, 65535).empty());
 }
 
 TEST_F(ImageLoaders, TextureHoldsIndicesTexelsAndTheTablesOfItsPalette) {

@@ -135,6 +135,60 @@ TEST_F(Triangles, EntirelyOffScreenDrawsNothing) {
   }
 }
 
+// A face just in front of the eye projects far outside the screen. Triangles
+// 2^22 pixels or more across are left out before anything is read; smaller
+// ones, however far out, draw exactly their visible part.
+TEST_F(Triangles, HugeTrianglesAreLeftOutAndLargeOnesStillCoverTheScreen) {
+  const struct {
+    const char* what;
+    Corner a, b, c;
+    std::int32_t mode;
+  } leftOut[] = {
+      {"tall, textured", {3, -2147473220, 0, 0, 0}, {20, 2147446217, 255, 255, 0}, {10, 5, 128, 30, 0}, 5},
+      {"wide, lit", {-2147483647, 2, 0, 0, 10}, {2147483647, 10, 255, 0, 200}, {5, 20, 100, 255, 90}, 7},
+      {"just 2^22 tall", {0, -4194300, 0, 0, 0}, {20, 4, 255, 0, 0}, {10, 20, 0, 255, 0}, 101},
+      {"just 2^22 wide", {-4194294, 0, 0, 0, 0}, {6, 10, 255, 0, 0}, {10, 20, 0, 255, 0}, 5},
+      {"far out, small", {1 << 30, 0, 0, 0, 0}, {(1 << 30) + 900, 10, 255, 0, 0}, {(1 << 30) + 5, 20, 0, 255, 0}, 5},
+  };
+  for (const auto& t : leftOut) {
+    TestScreen s(32, 24, 0x1111);
+    Draw(tex.set, t.a, t.b, t.c, t.mode);
+    for (int y = 0; y < 24; ++y) ASSERT_EQ(Drawn(s, y, 0x1111).size(), 0u) << t.what << ", row " << y;
+    EXPECT_TRUE(s.GuardIntact()) << t.what;
+  }
+  // Just under the limit every pixel is covered, in the flat fallback colour.
+  TestScreen s(32, 24, 0x1111);
+  Draw(tex.set, {-2000000, -10, 0, 0, 0}, {2000000, -10, 0, 0, 0}, {0, 2000000, 0, 0, 0}, 6);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(s.At(x, y), 0x0020) << x << "," << y;
+  EXPECT_TRUE(s.GuardIntact());
+}
+
+// Mode 7 through the tracing texture: a pixel is its light level << 8 | u.
+// Worked by hand: side A runs from (0, 0) light 16 to (0, 4) light 64, so its
+// light steps by (48 << 8) / 4 = 3072 a row; side B runs to (9, 4) light 200 and
+// u 128, stepping x by 576, light by 11776 and u by 8192 a row; v grows by 16 a
+// row on both. On row y the span starts at light 16 + 12y and steps light by
+// ((cb - ca) << 8) / width.
+TEST_F(Triangles, GouraudLightFollowsTheEdgesAndTheSpan) {
+  TestScreen s(16, 8);
+  Draw(tex.set, {0, 0, 0, 0, 16}, {0, 4, 0, 64, 64}, {9, 4, 128, 64, 200}, 7);
+  const std::vector<std::vector<std::uint16_t>> rows = {
+      {},
+      {0x1C00, 0x2D10},                                  // light 28 to 62 over 2: 4352
+      {0x2800, 0x3910, 0x4A20, 0x5B30},                  // 40 to 108 over 4: 4352
+      {0x3400, 0x4510, 0x5620, 0x6730, 0x7840, 0x8950},  // 52 to 154 over 6: 4352
+      // 64 to 200 over 9: light 34816 / 9 = 3868 and u 32768 / 9 = 3640 a pixel
+      {0x4000, 0x4F0E, 0x5E1C, 0x6D2A, 0x7C38, 0x8B47, 0x9A55, 0xA963, 0xB871},
+  };
+  for (int y = 0; y < 8; ++y) {
+    std::vector<std::pair<int, std::uint16_t>> want;
+    if (y < static_cast<int>(rows.size()))
+      for (std::size_t x = 0; x < rows[y].size(); ++x) want.push_back({static_cast<int>(x), rows[y][x]});
+    EXPECT_EQ(Drawn(s, y), want) << "row " << y;
+  }
+}
+
 TEST_F(Triangles, DarkFacesFallBackToTheFlatRamp) {
   struct Case {
     int mode;

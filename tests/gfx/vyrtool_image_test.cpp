@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gfx_test_support.h"
+#include "writers/pcx_writer.h"
 #include "writers/rle16_writer.h"
 
 namespace {
@@ -96,7 +97,40 @@ TEST(VyrtoolImage, RefusesBadRequests) {
       {"image '" + dvk + "' --size 4x4 -o /nonexistent/dir/out.png", 1},  // cannot write
   };
   for (const Case& c : cases) EXPECT_EQ(RunShell("'" + Tool + "' " + c.args), c.exitCode) << c.args;
-  EXPECT_EQ(RunShell("'" + Tool + "' image '" + dvk + "' --size 4x4 -o '" + out + "'"), 0);
+}
+
+// The loaders see at most the 512000 bytes a memory stream holds, and decode
+// as many pixels as the data gives: the tool says when that is not the size
+// asked for.
+TEST(VyrtoolImage, SaysWhenThePictureDataDoesNotFitTheSize) {
+  std::vector<std::uint16_t> pixels(16, 0x1234);
+  std::vector<std::uint8_t> indices(16, 7), palette(768, 0);
+  const std::string dvk = WriteTempFile(EncodeRle16(pixels.data(), 4, 4), ".dvk");
+  const std::string pcx = WriteTempFile(EncodePcx(indices.data(), 4, 4, palette.data()), ".pcx");
+  Bytes huge = EncodeRle16(pixels.data(), 4, 4);
+  huge.resize(512001, 0);
+  const std::string big = WriteTempFile(huge, ".dvk");
+  const struct {
+    std::string file, size;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {dvk, "4x4", 0, ""},
+      {pcx, "4x4", 0, ""},
+      {dvk, "4x5", 1, "short: 16 of 20 pixels"},
+      {pcx, "5x4", 1, "short: 16 of 20 pixels"},
+      {dvk, "3x5", 1, "more picture data than 3x5"},
+      {pcx, "2x2", 1, "more picture data than 2x2"},
+      {big, "4x4", 1, "512001 bytes: more than the 512000"},
+  };
+  for (const auto& c : cases) {
+    const std::string png = c.file + ".png", err = c.file + ".err";
+    CommandResult r = RunCommand("'" + Tool + "' image '" + c.file + "' --size " + c.size + " -o '" + png + "' 2>'" + err + "'");
+    EXPECT_EQ(r.code, c.exitCode) << c.file << " " << c.size;
+    const std::string said = FileBytes(err);
+    if (*c.message) EXPECT_NE(said.find(c.message), std::string::npos) << c.size << ": " << said;
+    else EXPECT_EQ(said, "") << c.size;
+  }
 }
 
 }  // namespace

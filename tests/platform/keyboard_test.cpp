@@ -35,14 +35,18 @@ TEST_F(Keyboard, ExtendedPrefixClearsItsOwnEntryAndTheKeySharesItsBaseEntry) {
   EXPECT_EQ(KeyState[0x60].load(), 0);
 }
 
-TEST_F(Keyboard, InstallClearsHeldKeysAndRemoveRestoresTheBiosHandler) {
+TEST_F(Keyboard, InstallClearsHeldKeysAndRemoveRestoresTheBiosHandlers) {
+  const InterruptHandler biosService = GetInterruptVector(0x16);
   for (int i = 0; i < 128; ++i) KeyState[i].store(1);
   InstallKeyboard();
   EXPECT_EQ(KeyState[0].load(), 1);  // entry 0 is left alone
   for (int i = 1; i < 128; ++i) ASSERT_EQ(KeyState[i].load(), 0) << i;
   EXPECT_EQ(GetInterruptVector(0x09), &KeyboardInterrupt);
+  EXPECT_NE(GetInterruptVector(0x16), biosService);  // keyboard service calls do nothing meanwhile
+  EXPECT_NE(GetInterruptVector(0x16), nullptr);
   RemoveKeyboard();
   EXPECT_EQ(GetInterruptVector(0x09), biosHandler);
+  EXPECT_EQ(GetInterruptVector(0x16), biosService);
   KeyboardControllerReceive(0x01);  // no longer reaches KeyState
   EXPECT_EQ(KeyState[1].load(), 0);
 }

@@ -1,7 +1,10 @@
 // vyrtool cat ARCHIVE NAME [--offset N] [--count N]: the member's bytes on
 // standard output, read the way the show reads: with the archive open, an
-// ordinary file of that name comes first. The whole range is one ReadBlock,
-// since every decoded read starts again at the nearest checkpoint.
+// ordinary file of that name comes first. The range is read in pieces of
+// bounded size, whatever the member declares; every decoded read starts again
+// at the nearest checkpoint, so the pieces are large. Data that ends before the
+// range does is an error, never padding.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,12 @@
 #include "archive/archive_file.h"
 #include "archive_errors.h"
 #include "commands.h"
+
+namespace {
+
+constexpr std::uint32_t CatPieceSize = 8u << 20;
+
+}  // namespace
 
 int CmdCat(int argc, char** argv) {
   const ToolCommand& self = *FindCommand(argv[0]);
@@ -45,13 +54,25 @@ int CmdCat(int argc, char** argv) {
     if (ArchiveError) status = ReportArchiveError("cat", name, ArchiveError);
     std::uint32_t available = offset < length ? length - offset : 0;
     if (!counted || count > available) count = available;
-    std::vector<std::uint8_t> bytes(count);
-    if (!status) ReadBlock(file, bytes.data(), count);
-    if (!status && ArchiveError) status = ReportArchiveError("cat", name, ArchiveError);
-    std::uint32_t delivered = status ? 0 : static_cast<std::uint32_t>(FilePosition(file)) - offset;
-    if (!status && delivered <= count && std::fwrite(bytes.data(), 1, delivered, stdout) != delivered) {
-      std::fprintf(stderr, "vyrtool cat: cannot write the output\n");
-      status = 1;
+    std::vector<std::uint8_t> piece(std::min<std::uint32_t>(count, CatPieceSize));
+    std::uint32_t done = 0;
+    while (!status && done < count) {
+      const std::uint32_t want = std::min<std::uint32_t>(count - done, CatPieceSize);
+      const std::uint32_t got = ReadBlockCounted(file, piece.data(), want);
+      if (ArchiveError) {
+        status = ReportArchiveError("cat", name, ArchiveError);
+        break;
+      }
+      if (std::fwrite(piece.data(), 1, got, stdout) != got) {
+        std::fprintf(stderr, "vyrtool cat: cannot write the output\n");
+        status = 1;
+      }
+      done += got;
+      if (!status && got < want) {
+        std::fprintf(stderr, "vyrtool cat: %s: the data ends after %u of the %u bytes asked for\n", name,
+                     static_cast<unsigned>(done), static_cast<unsigned>(count));
+        status = 1;
+      }
     }
     CloseFile(file);
   }

@@ -81,7 +81,8 @@ int CmdImage(int argc, char** argv) {
       return 1;
     }
   }
-  // The loaders take a missing file for an empty one; say so instead.
+  // The loaders take a missing file for an empty one, and see only what a
+  // memory stream holds; say so instead.
   ArchiveFile probe;
   AssignFile(probe, file);
   ResetFile(probe);
@@ -90,23 +91,42 @@ int CmdImage(int argc, char** argv) {
     if (archive) CloseArchive(archive);
     return 1;
   }
+  const auto fileSize = static_cast<std::uint32_t>(FileLength(probe));
   CloseFile(probe);
+  if (fileSize > static_cast<std::uint32_t>(StreamBufferSize)) {
+    std::fprintf(stderr, "vyrtool image: %s: %u bytes: more than the %d the show's loaders read\n", file,
+                 static_cast<unsigned>(fileSize), StreamBufferSize);
+    if (archive) CloseArchive(archive);
+    return 1;
+  }
 
   AllocateStreamBuffer();
-  std::size_t area = static_cast<std::size_t>(width) * height;
-  std::vector<std::uint16_t> pixels(area, 0);
+  // One place more than the picture, to tell data that goes on past it.
+  const std::uint32_t area = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height);
+  std::vector<std::uint16_t> pixels(area + 1, 0);
+  std::uint32_t decoded = 0;
   if (pcx) {
-    std::vector<std::uint8_t> indices(area, 0);
-    LoadPcx8(indices.data(), static_cast<std::uint32_t>(area), file);
-    PaletteToRgb565(indices.data(), pixels.data(), static_cast<std::uint32_t>(area * 2));
+    std::vector<std::uint8_t> indices(area + 1, 0);
+    decoded = LoadPcx8(indices.data(), area + 1, file);
+    PaletteToRgb565(indices.data(), pixels.data(), area * 2);
   } else {
-    LoadRle16(pixels.data(), static_cast<std::uint32_t>(area), file);
+    decoded = LoadRle16(pixels.data(), area + 1, file);
   }
   if (archive) CloseArchive(archive);
 
   std::string error;
   if (!WritePngRgb565(output, pixels.data(), width, height, error)) {
     std::fprintf(stderr, "vyrtool image: cannot write %s: %s\n", output, error.c_str());
+    return 1;
+  }
+  // The picture is written all the same: it is what the show would draw.
+  if (decoded < area) {
+    std::fprintf(stderr, "vyrtool image: %s: the picture data is short: %u of %u pixels\n",
+                 file, static_cast<unsigned>(decoded), static_cast<unsigned>(area));
+    return 1;
+  }
+  if (decoded > area) {
+    std::fprintf(stderr, "vyrtool image: %s: more picture data than %dx%d\n", file, width, height);
     return 1;
   }
   return 0;

@@ -17,9 +17,9 @@
 
 namespace {
 
-// More than any scene's store holds.
-constexpr std::int32_t ToolMeshCapacity = 128;
-Mesh ToolMeshes[ToolMeshCapacity];
+// More than any scene's store holds; one place more tells a file with more.
+constexpr std::int32_t ToolMeshesShown = 128;
+Mesh ToolMeshes[ToolMeshesShown + 1];
 
 std::string Number(double v) {
   if (!std::isfinite(v)) return "null";
@@ -109,28 +109,38 @@ int CmdModel(int argc, char** argv) {
     }
   }
   AllocateStreamBuffer();
-  // Marks that no file value can leave, so a file without a camera or a light
-  // shows null rather than a camera or light at the origin.
-  const double noCamera = std::nan("");
-  Camera.eye.x = noCamera;
-  LightPosition.x = std::numeric_limits<std::int32_t>::min();
+  // Load3DS leaves the camera and the light alone when the file has none. Any
+  // value may come from a file, so the file is loaded twice over two different
+  // marks: a mark that survives both loads was not written.
   bool ok = CheckModelFile(file);
-  std::int32_t count = ok ? Load3DS(file, ToolMeshes, ToolMeshCapacity) : 0;
+  bool hasCamera = false, hasLight = false;
+  std::int32_t count = 0;
+  for (int pass = 0; ok && pass < 2; ++pass) {
+    const double cameraMark = pass ? -1.5 : 2.5;
+    const std::int32_t lightMark = pass ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int32_t>::min();
+    Camera.eye.x = cameraMark;
+    LightPosition.x = lightMark;
+    count = Load3DS(file, ToolMeshes, ToolMeshesShown + 1);
+    hasCamera |= std::memcmp(&Camera.eye.x, &cameraMark, sizeof cameraMark) != 0;
+    hasLight |= LightPosition.x != lightMark;
+  }
   if (archive) CloseArchive(archive);
   if (!ok) return 1;
-  if (count == ToolMeshCapacity)
-    std::fprintf(stderr, "vyrtool model: %s: only the first %d meshes are described\n", file, ToolMeshCapacity);
+  if (count > ToolMeshesShown) {
+    std::fprintf(stderr, "vyrtool model: %s: only the first %d meshes are described\n", file, ToolMeshesShown);
+    count = ToolMeshesShown;
+  }
 
   std::printf("{\n  \"file\": %s,\n  \"meshes\": [\n", Text(file).c_str());
   for (std::int32_t i = 0; i < count; ++i) PrintMesh(ToolMeshes[i], i + 1 == count);
   std::printf("  ],\n");
-  if (std::isnan(Camera.eye.x))
+  if (!hasCamera)
     std::printf("  \"camera\": null,\n");
   else
     std::printf("  \"camera\": {\"eye\": %s, \"target\": %s, \"roll\": %s},\n",
                 Triple(Camera.eye.x, Camera.eye.y, Camera.eye.z).c_str(),
                 Triple(Camera.target.x, Camera.target.y, Camera.target.z).c_str(), Number(Camera.roll).c_str());
-  if (LightPosition.x == std::numeric_limits<std::int32_t>::min())
+  if (!hasLight)
     std::printf("  \"light\": null,\n");
   else
     std::printf("  \"light\": %s,\n", Triple(LightPosition.x, LightPosition.y, LightPosition.z).c_str());

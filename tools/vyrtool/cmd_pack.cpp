@@ -1,8 +1,8 @@
 // vyrtool pack ARCHIVE [--stored] FILE...: an archive of the files, each under
-// its relative path with "\" as the separator, deflated unless --stored.
+// its relative path, deflated unless --stored.
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "commands.h"
@@ -30,6 +30,17 @@ bool MemberName(const std::string& path, std::string* name) {
   return true;
 }
 
+// A read error is reported, never thrown.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::uint8_t piece[65536];
+  while (std::size_t n = std::fread(piece, 1, sizeof piece, f)) bytes->insert(bytes->end(), piece, piece + n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
 }  // namespace
 
 int CmdPack(int argc, char** argv) {
@@ -48,10 +59,14 @@ int CmdPack(int argc, char** argv) {
       std::fprintf(stderr, "vyrtool pack: %s: give a relative path without \"..\"\n", path.c_str());
       return 1;
     }
-    std::ifstream in(path, std::ios::binary);
+    // Only files: a folder or a device has no bytes to pack.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      std::fprintf(stderr, "vyrtool pack: %s: not a regular file\n", path.c_str());
+      return 1;
+    }
     std::vector<std::uint8_t> bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    if (!ReadWholeFile(path, &bytes)) {
       std::fprintf(stderr, "vyrtool pack: %s: cannot read it\n", path.c_str());
       return 1;
     }

@@ -6,7 +6,7 @@ namespace {
 
 constexpr int MaxPacket = 128;
 
-int RunLength(const std::uint16_t* p, int remaining) {
+int RunLength(const std::uint16_t* p, std::int64_t remaining) {
   int run = 1;
   while (run < remaining && run < MaxPacket && p[run] == p[0]) ++run;
   return run;
@@ -15,6 +15,7 @@ int RunLength(const std::uint16_t* p, int remaining) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeRle16(const std::uint16_t* pixels, int width, int height) {
+  if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) return {};  // the header holds 16 bits
   ByteWriter w;
   w.U8(0);      // no ID field
   w.U8(0);      // no colour map
@@ -26,8 +27,8 @@ std::vector<std::uint8_t> EncodeRle16(const std::uint16_t* pixels, int width, in
   w.U16(static_cast<std::uint16_t>(height));
   w.U8(16);
   w.U8(0x20);  // rows from the top
-  const int total = width * height;
-  for (int i = 0; i < total;) {
+  const std::int64_t total = std::int64_t{width} * height;
+  for (std::int64_t i = 0; i < total;) {
     int run = RunLength(pixels + i, total - i);
     if (run >= 2) {
       w.U8(static_cast<std::uint8_t>(0x80 | (run - 1)));

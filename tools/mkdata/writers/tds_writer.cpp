@@ -191,6 +191,10 @@ void WriteKeyframer(ChunkWriter& w, const TdsScene& scene) {
 }  // namespace
 
 std::vector<std::uint8_t> WriteTds(const TdsScene& scene) {
+  // Counts and node numbers are 16-bit in the format.
+  for (const TdsMesh& m : scene.meshes)
+    if (m.vertices.size() > 0xFFFF || m.faces.size() > 0xFFFF || m.mapping.size() > 0xFFFF) return {};
+  if (scene.nodes.size() > 0xFFFF) return {};
   ChunkWriter w;
   std::size_t main = w.Begin(0x4D4D);
   std::size_t version = w.Begin(0x0002);

@@ -64,4 +64,6 @@ struct TdsScene {
   bool keyframerFirst = false;
 };
 
+// Empty when a mesh has more than 65535 vertices, faces or mapping
+// coordinates, or the scene more than 65535 nodes: the format counts in 16 bits.
 std::vector<std::uint8_t> WriteTds(const TdsScene& scene);

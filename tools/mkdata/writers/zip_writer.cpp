@@ -12,6 +12,15 @@
 
 namespace {
 
+// The show names folders with "\"; ZIP writes "/", which other tools turn into
+// folders. The reader matches either.
+std::string StoredName(const std::string& name) {
+  std::string stored = name;
+  for (char& c : stored)
+    if (c == '\\') c = '/';
+  return stored;
+}
+
 constexpr std::uint32_t SpacingStep = 4096;
 // A fixed stamp keeps the archive the same on every run: 1 June 1997, 12:00.
 constexpr std::uint16_t DosTime = 12 << 11;
@@ -131,7 +140,7 @@ bool VerifyArchive(const std::string& path, const std::vector<ZipMember>& member
   const MemberEntry* entry = archive->members;
   for (std::size_t i = 0; ok && i < members.size(); ++i, entry = entry->next) {
     const ZipMember& m = members[i];
-    if (!entry || m.name != entry->name || entry->uncompressedSize != m.bytes.size()) {
+    if (!entry || StoredName(m.name) != entry->name || entry->uncompressedSize != m.bytes.size()) {
       *error = "member list differs at \"" + m.name + "\"";
       ok = false;
       break;
@@ -210,9 +219,10 @@ bool BuildZipArchive(const std::vector<ZipMember>& members, ZipLayout* layout, s
       *error = "archive larger than 4 GB";
       return false;
     }
+    const std::string name = StoredName(m.name);
     w.U32(0x04034B50);
     PutHeaderTail(w, m, crc, data.size());
-    w.Bytes(m.name.data(), m.name.size());
+    w.Bytes(name.data(), name.size());
     w.Bytes(data);
 
     central.U32(0x02014B50);
@@ -223,11 +233,11 @@ bool BuildZipArchive(const std::vector<ZipMember>& members, ZipLayout* layout, s
     central.U16(0);  // internal attributes
     central.U32(0);  // external attributes
     central.U32(static_cast<std::uint32_t>(offset));
-    central.Bytes(m.name.data(), m.name.size());
+    central.Bytes(name.data(), name.size());
 
     if (!packed.checkpoints.empty()) {
       if (comment.Size() == 0) comment.Bytes("OMZ", 3);
-      comment.CText(m.name);
+      comment.CText(name);
       for (const Checkpoint& c : packed.checkpoints) {
         comment.U32(c.inputOffset);
         comment.U32(c.outputBase);

@@ -9,7 +9,7 @@
 #include <vector>
 
 struct ZipMember {
-  std::string name;  // "\" separates folders, as the show names its files
+  std::string name;  // "\" or "/" separates folders; the archive holds "/"
   std::vector<std::uint8_t> bytes;
   bool deflated = true;
 };
