@@ -79,9 +79,12 @@ Archive* ShowPictures::archive_ = nullptr;
 TEST_F(ShowPictures, EveryMemberDecodesToExactlyItsSize) {
   for (const Member& m : Members) {
     SCOPED_TRACE(m.name);
-    // Stored under exactly this name (the reader would forgive case and slashes).
+    // Stored under exactly this name, with the ZIP's "/" between folders (the
+    // reader would forgive case and either slash).
+    std::string zipName = m.name;
+    std::replace(zipName.begin(), zipName.end(), '\\', '/');
     int stored = 0;
-    for (const MemberEntry* e = archive_->members; e; e = e->next) stored += std::string(e->name) == m.name;
+    for (const MemberEntry* e = archive_->members; e; e = e->next) stored += std::string(e->name) == zipName;
     EXPECT_EQ(stored, 1);
     std::vector<std::uint8_t> file = Bytes(m.name);
     ASSERT_GT(file.size(), 0u) << "missing";
