@@ -12,6 +12,8 @@
 
 #include "commands.h"
 #include "host/host.h"
+#include "driver/demo.h"
+#include "driver/exit_report.h"
 #include "driver/frame_clock.h"
 #include "offline_show.h"
 #include "png_file.h"
@@ -229,5 +231,10 @@ int CmdCapture(int argc, char** argv) {
     return 1;
   }
   std::printf("frames %lld ticks %d\n", played, TotalTicks.load());
+  if (frame.ended) {
+    // The show's own end, with its report on standard error.
+    ShutDown();
+    WriteExitReport();
+  }
   return 0;
 }
