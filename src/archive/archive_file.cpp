@@ -11,7 +11,6 @@ Archive* ArchiveList = nullptr;
 namespace {
 
 constexpr std::uint32_t LocalHeaderSignature = 0x04034B50;
-constexpr std::uint32_t CentralHeaderSignature = 0x02014B50;
 constexpr std::uint32_t EndRecordSignature = 0x06054B50;
 constexpr std::uint32_t EndRecordSize = 22;
 constexpr std::uint32_t EndSearchSpan = 1500;
