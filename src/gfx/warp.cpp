@@ -101,8 +101,10 @@ void WideRow(std::uint16_t* out, const std::uint16_t* src, const WarpRow& w) {
 #if defined(VYR_LANES512) && defined(__SSE2__)
 // GCC 12's own 512-bit extract intrinsics start from an undefined register and
 // warn about it.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // A row of whole source points: pixel i samples (uL + floor(i x du / 16),
 // vL + floor(i x dv / 16)), since each edge step of the rule is exactly 16 x the
@@ -242,7 +244,9 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
     }
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 }  // namespace

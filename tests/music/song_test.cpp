@@ -27,7 +27,6 @@ namespace {
 // in ticks of the show's 60 Hz clock.
 constexpr double TicksPerPosition = 64.0 * 3.0 * 2.5 / 146.0 * 60.0;  // 197.26
 constexpr int MixRate = 44100;
-constexpr int FramesPerTick = MixRate / 60;  // 735
 
 struct Cue {
   int position, row;

@@ -33,7 +33,6 @@ constexpr std::array<int, SongChannels> ChannelPan = {
     128, 128, 168, 96, 128, 80, 128, 176, 72, 192, 120, 150, 160, 128, 140, 116, 60, 128, 196, 100};
 
 constexpr int EffectPanning = 0x08;
-constexpr int EffectSetVolume = 0x0C;
 
 int XmNote(int midi) { return midi - 11; }  // midi 60 (C4) is XM note 49
 
