@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/machine.h"
+
 namespace {
 
 std::int32_t DosErrorFromErrno(int error) {
@@ -148,5 +150,5 @@ std::int32_t DosClose(DosHandle handle) {
 void DosRunTimeError(std::int32_t code) {
   std::fflush(stdout);
   std::fprintf(stderr, "Runtime error %d\n", static_cast<int>(code));
-  std::exit(static_cast<int>(code));
+  DosTerminate(static_cast<int>(code));
 }

@@ -23,7 +23,9 @@ struct VideoCardConfig {
 // Chooses the host; called once by main() or a test before anything else.
 void StartHost(HostKind kind, std::uint32_t randomSeed = 0);
 HostKind CurrentHost();
-// Stops the host's threads and devices; registered with atexit by StartHost.
+// Stops the host's threads and devices. Every end of the program goes through
+// DosTerminate (machine.h), which calls it before exit; it is also registered
+// with atexit, for a return from main.
 void StopHost();
 
 void ConfigureVideoCard(const VideoCardConfig& config);

@@ -20,6 +20,9 @@ struct SoundSettings {
 std::vector<std::string> SoundDeviceNames();
 int DefaultSoundDevice();  // the host's default output, or NoSoundDevice
 
+// Frames in the device's buffer at a mixing rate: about 20 ms, so the heard
+// position moves in steps that small at every rate.
+std::uint16_t DeviceBufferFrames(int rate);
 bool OpenSoundDevice(const SoundSettings& settings);  // false: device not available
 void CloseSoundDevice();
 void StartMixing();

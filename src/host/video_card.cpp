@@ -3,7 +3,9 @@
 // VideoCardConfig so every start-up path can be taken.
 #include "host/video_card.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -12,7 +14,6 @@
 namespace host {
 
 std::atomic<std::uint16_t> DisplayStart{0};
-std::atomic<bool> InRetrace{false};
 
 namespace {
 
@@ -27,6 +28,33 @@ std::uint32_t WindowBase = 0;
 std::uint16_t Mode = TextMode;
 std::vector<std::uint16_t> Banks;
 std::uint32_t StatusReads = 0;
+
+// Three pictures: one the card fills, one handed over, one the window thread
+// shows. Plain arrays, never destroyed: the window thread reads one until it
+// is stopped.
+std::uint16_t Pictures[3][PictureWidth * PictureHeight];
+constexpr unsigned Fresh = 4;             // the handed-over picture is not taken yet
+std::atomic<unsigned> HandedOver{0};      // index, plus Fresh
+unsigned Filling = 1;                     // the card's own (the main thread's)
+unsigned Taken = 2;                       // the window thread's
+std::atomic<bool> Wanted{true};
+
+// Called only where the page at the display start is whole: the main thread
+// writes video memory between these calls, never during them.
+void HandOver() {
+  if (CurrentHost() != HostKind::Window) return;
+  std::uint32_t start = std::uint32_t(DisplayStart.load()) * 1280u;
+  std::uint32_t size = VramSize();
+  std::uint32_t bytes = start < size ? std::min(PageBytes, size - start) : 0;
+  auto* picture = reinterpret_cast<std::uint8_t*>(Pictures[Filling]);
+  std::memcpy(picture, Memory.data() + start, bytes);
+  std::memset(picture + bytes, 0, PageBytes - bytes);
+  Filling = HandedOver.exchange(Filling | Fresh, std::memory_order_acq_rel) & 3;
+}
+
+void HandOverIfWanted() {
+  if (Wanted.load(std::memory_order_relaxed) && Wanted.exchange(false, std::memory_order_acq_rel)) HandOver();
+}
 
 void Put16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -100,6 +128,7 @@ void SetMode(Registers& r) {
   DisplayStart = 0;
   WindowBase = 0;
   Banks.clear();
+  HandOver();
   WindowHostModeSet(true);
   r.ax = VbeSuccess;
 }
@@ -126,12 +155,33 @@ void SetDisplayStartLine(Registers& r) {
     return;
   }
   DisplayStart = r.dx;
+  HandOverIfWanted();
   r.ax = VbeSuccess;
 }
 
 }  // namespace
 
 std::uint8_t* Vram() { return Memory.data(); }
+
+std::int64_t RefreshNumber(Clock::time_point t) {
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  return ns * 60 / 1'000'000'000;
+}
+
+Clock::time_point RefreshTime(std::int64_t refresh) {
+  // The first nanosecond that RefreshNumber counts as this refresh.
+  return Clock::time_point(std::chrono::nanoseconds((refresh * 1'000'000'000 + 59) / 60));
+}
+
+const std::uint16_t* TakePicture() {
+  if (!(HandedOver.load(std::memory_order_acquire) & Fresh)) return nullptr;
+  Taken = HandedOver.exchange(Taken, std::memory_order_acq_rel) & 3;
+  return Pictures[Taken];
+}
+
+const std::uint16_t* CurrentPicture() { return Pictures[Taken]; }
+
+void WantPicture() { Wanted.store(true, std::memory_order_release); }
 std::uint32_t VramSize() { return std::uint32_t(Config.totalMemory64k) * 65536u; }
 
 void ResetVideoCard() {
@@ -148,7 +198,16 @@ std::uint8_t* VgaWindow(std::uint16_t offset) { return Memory.data() + WindowBas
 
 bool AnswerStatusPort() {
   if (CurrentHost() == HostKind::Offline) return (++StatusReads & 1) == 0;  // every other read in retrace
-  return InRetrace.load(std::memory_order_acquire);
+  HandOverIfWanted();
+  Clock::time_point now = Clock::now();
+  std::int64_t refresh = RefreshNumber(now);
+  if (now - RefreshTime(refresh) < RetraceLength) return true;
+  // Until the next retrace the answer cannot change: the read returns shortly
+  // before it instead of letting a polling loop hold a core that the window
+  // and the mixer need.
+  Clock::time_point soon = RefreshTime(refresh + 1) - std::chrono::microseconds(300);
+  if (soon > now) std::this_thread::sleep_until(soon);
+  return false;
 }
 
 }  // namespace host
