@@ -20,6 +20,7 @@ std::vector<std::int16_t> LastAudio;
 void StartHost(HostKind kind, std::uint32_t randomSeed) {
   Kind = kind;
   ConfigureVideoCard(VideoCardConfig{});
+  ConfigureSoundCard(SoundCardConfig{});
   host::ResetKeyboardVectors();
   if (kind == HostKind::Window)
     randomSeed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());

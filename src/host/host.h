@@ -20,6 +20,16 @@ struct VideoCardConfig {
   std::uint16_t totalMemory64k = 32;  // 2 MB
 };
 
+// What the sound card and its kit answer, so that every error path of the
+// music can be reached: the kit's start-up failing (out of system resources),
+// the setup screen skipped or failing, the output device not available.
+struct SoundCardConfig {
+  enum class Setup { Asks, Skipped, Fails };
+  bool startupFails = false;
+  Setup setup = Setup::Asks;
+  bool deviceUnavailable = false;
+};
+
 // Chooses the host; called once by main() or a test before anything else.
 void StartHost(HostKind kind, std::uint32_t randomSeed = 0);
 HostKind CurrentHost();
@@ -30,6 +40,9 @@ void StopHost();
 
 void ConfigureVideoCard(const VideoCardConfig& config);
 const VideoCardConfig& VideoCard();
+// StartHost sets both cards to their defaults (everything works).
+void ConfigureSoundCard(const SoundCardConfig& config);
+const SoundCardConfig& SoundCard();
 
 // Inspection of the video card, for tests and the tools.
 const std::uint8_t* VideoMemory();

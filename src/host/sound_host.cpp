@@ -16,6 +16,7 @@
 #include <new>
 #include <thread>
 
+#include "host/console.h"
 #include "host/dos_file.h"
 #include "host/host.h"
 #include "host/sdl_driver.h"
@@ -158,6 +159,17 @@ void RunTimer(std::uint32_t milliHertz) {
 
 }  // namespace
 
+bool StartSoundKit() { return !SoundCard().startupFails; }
+
+SetupResult ChooseSoundSettings(int* device, int* rate) {
+  switch (SoundCard().setup) {
+    case SoundCardConfig::Setup::Skipped: return SetupResult::Skipped;
+    case SoundCardConfig::Setup::Fails: return SetupResult::Failed;
+    case SoundCardConfig::Setup::Asks: break;
+  }
+  return RunSoundSetup(SoundDeviceNames(), device, rate) ? SetupResult::Accepted : SetupResult::Skipped;
+}
+
 std::vector<std::string> SoundDeviceNames() {
   std::vector<std::string> names;
   if (CurrentHost() != HostKind::Window || !InitAudio()) return names;
@@ -186,6 +198,7 @@ int DefaultSoundDevice() { return SoundDeviceNames().empty() ? NoSoundDevice : 0
 
 bool OpenSoundDevice(const SoundSettings& settings) {
   Settings = settings;
+  if (SoundCard().deviceUnavailable) return false;
   if (settings.device == NoSoundDevice) return true;
   std::vector<std::string> names = SoundDeviceNames();
   if (settings.device < 0 || settings.device >= static_cast<int>(names.size())) return false;
@@ -324,3 +337,10 @@ void MixOffline(std::uint32_t frames, std::vector<std::int16_t>* out) {
 }
 
 }  // namespace host
+
+namespace {
+SoundCardConfig SoundCardAnswers;
+}  // namespace
+
+void ConfigureSoundCard(const SoundCardConfig& config) { SoundCardAnswers = config; }
+const SoundCardConfig& SoundCard() { return SoundCardAnswers; }

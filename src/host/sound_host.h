@@ -16,6 +16,14 @@ struct SoundSettings {
   bool interpolate = true;
 };
 
+// The sound kit's start-up; false when it cannot start.
+bool StartSoundKit();
+
+// The setup step: the user's choice of device and rate (console.h), or what
+// the sound card's configuration makes of it.
+enum class SetupResult { Accepted, Skipped, Failed };
+SetupResult ChooseSoundSettings(int* device, int* rate);
+
 // The host's audio output devices; empty when there is no sound card.
 std::vector<std::string> SoundDeviceNames();
 int DefaultSoundDevice();  // the host's default output, or NoSoundDevice
