@@ -58,7 +58,7 @@ bool DosResolveName(const char* name, char* hostPath, std::uint32_t hostPathSize
     // Walk the parts, keeping those that exist and matching the others by case.
     std::size_t start = 0;
     if (path[0] == '/') {
-      resolved = "/";
+      resolved.push_back('/');  // not = "/": GCC 12 at -O2 sees a false -Wrestrict there
       start = 1;
     }
     while (start <= path.size()) {

@@ -13,7 +13,8 @@ VirtualDisplay::VirtualDisplay() {
   // A display number of our own: the X server's lock file tells which are taken.
   for (int n = 90 + getpid() % 400;; ++n) {
     if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-    name_ = ":" + std::to_string(n);
+    name_ = std::to_string(n);
+    name_.insert(0, 1, ':');  // not ":" + ...: GCC 12 at -O2 sees a false -Wrestrict there
     break;
   }
   pidFile_ = (std::filesystem::temp_directory_path() / ("xvfb-" + std::to_string(getpid()) + name_.substr(1)))
