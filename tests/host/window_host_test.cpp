@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -31,19 +32,34 @@ std::string WindowPixel(const VirtualDisplay& x, int px, int py) {
   return r.out;
 }
 
+// The value once it has become the expected one, or the last one seen after
+// some seconds (a guard against waiting for ever on a loaded machine).
+std::string Eventually(const std::function<std::string()>& value, const std::string& expected) {
+  std::string seen;
+  for (int i = 0; i < 100; ++i) {
+    seen = value();
+    if (seen == expected) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return seen;
+}
+
+// The window's size, "WIDTHxHEIGHT".
+std::string WindowSize(const VirtualDisplay& x) {
+  CommandResult r = RunCommand(x.Environment() + "xdotool search --name '^vyr$' getwindowgeometry --shell | "
+                               "sed -n 's/^WIDTH=//p;s/^HEIGHT=//p' | head -2 | paste -sd x");
+  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
+}
+
 void FillBand(std::uint16_t left, std::uint16_t right) {
   EnterLetterbox();
   for (int y = 0; y < ScreenHeight; ++y)
     for (int x = 0; x < ScreenWidth; ++x) FramePtr[y * ScreenWidth + x] = x < 320 ? left : right;
   PresentFrame();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few refreshes
 }
 
-TEST(WindowHost, TheWindowShowsThePageAtTheDisplayStart) {
-  VirtualDisplay x;
-  if (!x.Available() || !ProgramAvailable("import") || !ProgramAvailable("convert"))
-    GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
-  setenv("DISPLAY", x.Name().c_str(), 1);
+void StartTheMode() {
   StartHost(HostKind::Window);
   InitDisplayGlobals();
   ASSERT_TRUE(VesaDetect());
@@ -51,20 +67,86 @@ TEST(WindowHost, TheWindowShowsThePageAtTheDisplayStart) {
   SetupFrameBuffers();
   ASSERT_TRUE(VesaSetMode(VideoMode640x480x16));
   Letterbox = 1;
+}
+
+void EndTheMode() {
+  SetVideoMode(TextMode80x25);
+  StopHost();
+  unsetenv("DISPLAY");
+  StartHost(HostKind::Offline);
+}
+
+TEST(WindowHost, TheWindowShowsThePageAtTheDisplayStart) {
+  VirtualDisplay x;
+  if (!x.Available() || !ProgramAvailable("import") || !ProgramAvailable("convert"))
+    GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
+  setenv("DISPLAY", x.Name().c_str(), 1);
+  StartTheMode();
   // An 800 x 600 screen takes the window at the mode's own size.
   FillBand(0xF800, 0x001F);  // red | blue, on page 0
-  EXPECT_EQ(WindowPixel(x, 100, 240), "31,0,0");
+  EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "31,0,0"), "31,0,0");
   EXPECT_EQ(WindowPixel(x, 540, 240), "0,0,31");
   EXPECT_EQ(WindowPixel(x, 320, 30), "0,0,0");   // top bar
   EXPECT_EQ(WindowPixel(x, 320, 450), "0,0,0");  // bottom bar
   FillBand(0x07E0, 0xFFFF);  // green | white, on page 1
   EXPECT_EQ(DisplayStartLine(), 480);
-  EXPECT_EQ(WindowPixel(x, 100, 240), "0,63,0");
+  EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "0,63,0"), "0,63,0");
   EXPECT_EQ(WindowPixel(x, 540, 240), "31,63,31");
-  SetVideoMode(TextMode80x25);
-  StopHost();
-  unsetenv("DISPLAY");
-  StartHost(HostKind::Offline);
+  EndTheMode();
+}
+
+// With a window manager (openbox) on a 16:10 screen, Alt+Enter makes the
+// window cover the screen with the picture at 4:3 in the middle (853 x 639
+// at x = 85, black pillars beside it), and a second Alt+Enter brings the
+// window back at its size.
+TEST(WindowHost, AltEnterTogglesFullscreenWithThePictureAtFourByThree) {
+  VirtualDisplay x("1024x640");
+  if (!x.Available() || !ProgramAvailable("openbox") || !ProgramAvailable("xprop") || !ProgramAvailable("import") ||
+      !ProgramAvailable("convert"))
+    GTEST_SKIP() << "Xvfb, xdotool, openbox, xprop and ImageMagick are needed";
+  std::string wm = RunCommand(x.Environment() + "openbox --sm-disable >/dev/null 2>&1 & echo $!").out;
+  for (int i = 0; i < 100; ++i) {
+    if (RunCommand(x.Environment() + "xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") !=
+        std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  setenv("DISPLAY", x.Name().c_str(), 1);
+  StartTheMode();
+  FillBand(0xF800, 0x001F);  // red | blue
+  EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "31,0,0"), "31,0,0");
+  EXPECT_EQ(WindowSize(x), "640x480");
+
+  const std::string altEnter = x.Environment() + "xdotool search --name '^vyr$' windowactivate --sync key alt+Return";
+  RunCommand(altEnter);
+  EXPECT_EQ(Eventually([&] { return WindowSize(x); }, "1024x640"), "1024x640");
+  struct Spot {
+    int x, y;
+    const char* colour;
+  } full[] = {
+      {40, 320, "0,0,0"},     // left pillar
+      {82, 320, "0,0,0"},     // just left of the picture
+      {88, 320, "31,0,0"},    // its left edge
+      {500, 320, "31,0,0"},   // left half of the band
+      {520, 320, "0,0,31"},   // right half
+      {935, 320, "0,0,31"},   // its right edge
+      {941, 320, "0,0,0"},    // just right of it
+      {1000, 320, "0,0,0"},   // right pillar
+      {300, 40, "0,0,0"},     // the letterbox bar at the top of the picture
+      {300, 600, "0,0,0"},    // and at its bottom
+      {300, 120, "31,0,0"},   // the band's first rows (60 of 480: 80 of 639)
+  };
+  EXPECT_EQ(Eventually([&] { return WindowPixel(x, 40, 320) + " " + WindowPixel(x, 88, 320); }, "0,0,0 31,0,0"),
+            "0,0,0 31,0,0");
+  for (const Spot& s : full) EXPECT_EQ(WindowPixel(x, s.x, s.y), s.colour) << s.x << "," << s.y;
+
+  RunCommand(altEnter);
+  EXPECT_EQ(Eventually([&] { return WindowSize(x); }, "640x480"), "640x480");
+  EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "31,0,0"), "31,0,0");
+  EXPECT_EQ(WindowPixel(x, 540, 240), "0,0,31");
+  EXPECT_EQ(WindowPixel(x, 320, 30), "0,0,0");
+  EndTheMode();
+  RunCommand("kill " + wm);
 }
 
 }  // namespace
