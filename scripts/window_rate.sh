@@ -33,14 +33,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=""
-for n in $(seq $((200 + $$ % 300)) 999); do
-  [[ -e /tmp/.X$n-lock ]] && continue
-  display=":$n"
-  break
-done
-Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
+for _ in $(seq 100); do
+  [[ -s "$work/display" ]] && break
+  sleep 0.1
+done
+display=":$(head -1 "$work/display")"
 for _ in $(seq 100); do
   DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break
   sleep 0.1
