@@ -54,8 +54,10 @@ done
 (cd "$build" && DISPLAY=$display SDL_AUDIODRIVER=dummy VYR_HOST_STATS=1 ./vyr "$@" </dev/null \
   >"$work/out" 2>"$work/err"; echo $? >"$work/code") &
 show=$!
-for _ in $(seq 300); do
-  DISPLAY=$display xdotool search --name '^vyr$' >/dev/null 2>&1 && break
+window=none
+for _ in $(seq 600); do
+  DISPLAY=$display xdotool search --name '^vyr$' >/dev/null 2>&1 && window=yes && break
+  [[ -s "$work/code" ]] && break
   sleep 0.1
 done
 sleep "$seconds"
@@ -64,6 +66,10 @@ for _ in $(seq 600); do
   [[ -s "$work/code" ]] && break
   sleep 0.1
 done
+if [[ ! -s "$work/code" ]]; then
+  echo "no end after Escape (window: $window); the program's threads:" >&2
+  gdb -p "$(pgrep -P "$show" vyr || echo 0)" -batch -ex "thread apply all bt 10" 2>/dev/null | grep -E "^Thread|^#" >&2 || true
+fi
 kill "$show" 2>/dev/null || true
 wait "$show" 2>/dev/null || true
 

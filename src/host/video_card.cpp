@@ -37,11 +37,16 @@ constexpr unsigned Fresh = 4;             // the handed-over picture is not take
 std::atomic<unsigned> HandedOver{0};      // index, plus Fresh
 unsigned Filling = 1;                     // the card's own (the main thread's)
 unsigned Taken = 2;                       // the window thread's
-std::atomic<bool> Wanted{true};
+// The main thread's side: whether the screen changed since the last hand-over
+// (a display start set, a bank switched for a banked copy), and in which
+// refresh that hand-over was.
+bool Changed = false;
+std::int64_t HandedOverIn = -1;
+std::int64_t QuietRefresh = -1;  // the refresh in which the status port last read "no retrace"
 
 // Called only where the page at the display start is whole: the main thread
 // writes video memory between these calls, never during them.
-void HandOver() {
+void HandOver(std::int64_t refresh) {
   if (CurrentHost() != HostKind::Window) return;
   std::uint32_t start = std::uint32_t(DisplayStart.load()) * 1280u;
   std::uint32_t size = VramSize();
@@ -50,10 +55,18 @@ void HandOver() {
   std::memcpy(picture, Memory.data() + start, bytes);
   std::memset(picture + bytes, 0, PageBytes - bytes);
   Filling = HandedOver.exchange(Filling | Fresh, std::memory_order_acq_rel) & 3;
+  Changed = false;
+  HandedOverIn = refresh;
 }
 
-void HandOverIfWanted() {
-  if (Wanted.load(std::memory_order_relaxed) && Wanted.exchange(false, std::memory_order_acq_rel)) HandOver();
+// A change is handed over at once when it is the first in this refresh or
+// when the window has taken the last one, so the window never waits for the
+// main loop nor the main loop for the window; at thousands of frames a second
+// that is a copy or two per refresh.
+void HandOverIfDue() {
+  if (!Changed) return;
+  std::int64_t refresh = RefreshNumber(Clock::now());
+  if (refresh != HandedOverIn || !(HandedOver.load(std::memory_order_acquire) & Fresh)) HandOver(refresh);
 }
 
 void Put16(std::uint8_t* p, std::uint16_t v) {
@@ -128,7 +141,7 @@ void SetMode(Registers& r) {
   DisplayStart = 0;
   WindowBase = 0;
   Banks.clear();
-  HandOver();
+  HandOver(-1);  // a black screen, which the first picture may follow at once
   WindowHostModeSet(true);
   r.ax = VbeSuccess;
 }
@@ -145,6 +158,7 @@ void SetWindow(Registers& r) {
   }
   WindowBase = base;
   Banks.push_back(r.dx);
+  Changed = true;  // a banked copy is under way; whole at the next status read
   r.ax = VbeSuccess;
 }
 
@@ -155,7 +169,8 @@ void SetDisplayStartLine(Registers& r) {
     return;
   }
   DisplayStart = r.dx;
-  HandOverIfWanted();
+  Changed = true;
+  HandOverIfDue();
   r.ax = VbeSuccess;
 }
 
@@ -180,8 +195,6 @@ const std::uint16_t* TakePicture() {
 }
 
 const std::uint16_t* CurrentPicture() { return Pictures[Taken]; }
-
-void WantPicture() { Wanted.store(true, std::memory_order_release); }
 std::uint32_t VramSize() { return std::uint32_t(Config.totalMemory64k) * 65536u; }
 
 void ResetVideoCard() {
@@ -192,16 +205,24 @@ void ResetVideoCard() {
   DisplayStart = 0;
   WindowBase = 0;
   Banks.clear();
+  QuietRefresh = -1;
 }
 
 std::uint8_t* VgaWindow(std::uint16_t offset) { return Memory.data() + WindowBase + offset; }
 
 bool AnswerStatusPort() {
   if (CurrentHost() == HostKind::Offline) return (++StatusReads & 1) == 0;  // every other read in retrace
-  HandOverIfWanted();
+  HandOverIfDue();
   Clock::time_point now = Clock::now();
   std::int64_t refresh = RefreshNumber(now);
-  if (now - RefreshTime(refresh) < RetraceLength) return true;
+  // A retrace begun since a read found none counts even when this read comes
+  // after it (the host descheduled the thread): on the PC a polling loop is
+  // never away long enough to miss one.
+  if (now - RefreshTime(refresh) < RetraceLength || (QuietRefresh >= 0 && refresh > QuietRefresh)) {
+    QuietRefresh = -1;
+    return true;
+  }
+  QuietRefresh = refresh;
   // Until the next retrace the answer cannot change: the read returns shortly
   // before it instead of letting a polling loop hold a core that the window
   // and the mixer need.

@@ -23,13 +23,13 @@ std::int64_t RefreshNumber(Clock::time_point t);
 Clock::time_point RefreshTime(std::int64_t refresh);
 
 // The hand-over of the displayed page to the window thread. The card copies
-// the page at the display start into a picture of its own at the moments it
-// is whole (a display start set, a status port read, a mode set), at most once
-// per request; the window thread takes the newest and asks for the next.
-// Returns null when nothing new was handed over since the last take.
+// the page at the display start into a picture of its own where the main
+// thread has left it whole (a display start set, a status port read after a
+// banked copy, a mode set), once per refresh at most; the window thread takes
+// the newest at each refresh. Returns null when nothing new was handed over
+// since the last take.
 const std::uint16_t* TakePicture();
 const std::uint16_t* CurrentPicture();  // the one taken last (black at first)
-void WantPicture();
 
 // Window host hooks, called from the video BIOS.
 bool WindowHostAvailable();   // a display exists (starts the window thread)

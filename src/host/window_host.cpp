@@ -107,6 +107,10 @@ struct SurfacePath {
       int row = y * PictureHeight / picture.h;
       if (row == lastRow) {
         std::memcpy(line, last, std::size_t(picture.w) * sizeof(Pixel));
+      } else if (picture.w == 2 * PictureWidth) {  // twice the mode's size: each pixel twice
+        const std::uint16_t* in = source + row * PictureWidth;
+        auto* out = reinterpret_cast<Pixel*>(line);
+        for (int x = 0; x < PictureWidth; ++x) out[2 * x] = out[2 * x + 1] = static_cast<Pixel>(colours[in[x]]);
       } else {
         const std::uint16_t* in = source + row * PictureWidth;
         auto* out = reinterpret_cast<Pixel*>(line);
@@ -306,7 +310,6 @@ void RunMonitor() {
     }
     redraw = PumpEvents(screen, escapeHeld) || redraw;
     const std::uint16_t* picture = TakePicture();
-    WantPicture();
     if (screen.window && (picture || redraw)) {
       screen.Show(CurrentPicture());
       if (picture) refreshes.Add();
