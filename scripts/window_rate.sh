@@ -3,9 +3,11 @@
 # only OpenGL is Mesa's software one): how many refreshes a second the window
 # shows and the average frame rate of the exit report.
 #
-#   scripts/window_rate.sh [-b build-dir] [-t seconds] [-s WxH] [-l busy-loops] [vyr words...]
+#   scripts/window_rate.sh [-b build-dir] [-p program] [-t seconds] [-s WxH] [-l busy-loops] [vyr words...]
 #
-# -l N runs N busy loops beside the show (a loaded machine). Prints one line:
+# The show runs in the build folder (where its data are), as build-dir/vyr
+# unless -p names another build of the program. -l N runs N busy loops beside
+# the show (a loaded machine). Prints one line:
 #   size=1280x1024 words=vsync seconds=20 busy=0 window_hz=60.00 average=59.87 exit=0
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -13,9 +15,11 @@ build="$here/../build"
 seconds=20
 size=1280x1024
 busy=0
-while getopts "b:t:s:l:" opt; do
+program=""
+while getopts "b:p:t:s:l:" opt; do
   case "$opt" in
     b) build="$OPTARG" ;;
+    p) program="$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG")" ;;
     t) seconds="$OPTARG" ;;
     s) size="$OPTARG" ;;
     l) busy="$OPTARG" ;;
@@ -24,6 +28,7 @@ while getopts "b:t:s:l:" opt; do
 done
 shift $((OPTIND - 1))
 build="$(cd "$build" && pwd)"
+program="${program:-$build/vyr}"
 
 work="$(mktemp -d)"
 pids=()
@@ -51,7 +56,7 @@ for _ in $(seq "$busy"); do
   pids+=($!)
 done
 
-(cd "$build" && DISPLAY=$display SDL_AUDIODRIVER=dummy VYR_HOST_STATS=1 ./vyr "$@" </dev/null \
+(cd "$build" && DISPLAY=$display SDL_AUDIODRIVER=dummy VYR_HOST_STATS=1 "$program" "$@" </dev/null \
   >"$work/out" 2>"$work/err"; echo $? >"$work/code") &
 show=$!
 window=none

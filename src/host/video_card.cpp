@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,26 +30,31 @@ std::uint16_t Mode = TextMode;
 std::vector<std::uint16_t> Banks;
 std::uint32_t StatusReads = 0;
 
-// Three pictures: one the card fills, one handed over, one the window thread
+// The hand-over of the picture to the window thread. Like a monitor, the
+// window shows at refresh k the page at the display start as it was when
+// refresh k began. It is copied, once per refresh, by whichever thread comes
+// to the card first in that refresh: the main thread at a display start set
+// (the page it leaves) or a status port read (the page shown), or the window
+// thread when the main loop has not come (it may read a page on the linear
+// path only: there the main loop never writes the page at the display start).
+// All of it under CardLock, which each side holds only for a check or a copy.
+std::mutex CardLock;
+// Three pictures: one being filled, one handed over, one the window thread
 // shows. Plain arrays, never destroyed: the window thread reads one until it
 // is stopped.
 std::uint16_t Pictures[3][PictureWidth * PictureHeight];
 constexpr unsigned Fresh = 4;             // the handed-over picture is not taken yet
 std::atomic<unsigned> HandedOver{0};      // index, plus Fresh
-unsigned Filling = 1;                     // the card's own (the main thread's)
+unsigned Filling = 1;                     // under CardLock
 unsigned Taken = 2;                       // the window thread's
-// The main thread's side: whether the screen changed since the last hand-over
-// (a display start set, a bank switched for a banked copy), and in which
-// refresh that hand-over was.
-bool Changed = false;
-std::int64_t HandedOverIn = -1;
+bool Changed = false;          // a display start set or a bank switched since the last hand-over
+bool Flipped = false;          // a display start set since the mode set, and no bank switched since
+std::int64_t HandedOverIn = -1;  // the refresh of the last hand-over
 std::int64_t QuietRefresh = -1;  // the refresh in which the status port last read "no retrace"
 
-// Called only where the page at the display start is whole: the main thread
-// writes video memory between these calls, never during them.
-void HandOver(std::int64_t refresh) {
-  if (CurrentHost() != HostKind::Window) return;
-  std::uint32_t start = std::uint32_t(DisplayStart.load()) * 1280u;
+// CardLock is held.
+void HandOver(std::uint16_t line, std::int64_t refresh) {
+  std::uint32_t start = std::uint32_t(line) * 1280u;
   std::uint32_t size = VramSize();
   std::uint32_t bytes = start < size ? std::min(PageBytes, size - start) : 0;
   auto* picture = reinterpret_cast<std::uint8_t*>(Pictures[Filling]);
@@ -59,14 +65,11 @@ void HandOver(std::int64_t refresh) {
   HandedOverIn = refresh;
 }
 
-// A change is handed over at once when it is the first in this refresh or
-// when the window has taken the last one, so the window never waits for the
-// main loop nor the main loop for the window; at thousands of frames a second
-// that is a copy or two per refresh.
-void HandOverIfDue() {
-  if (!Changed) return;
+// The main thread comes to the card; CardLock is held.
+void HandOverIfFirstInRefresh() {
+  if (!Changed || CurrentHost() != HostKind::Window) return;
   std::int64_t refresh = RefreshNumber(Clock::now());
-  if (refresh != HandedOverIn || !(HandedOver.load(std::memory_order_acquire) & Fresh)) HandOver(refresh);
+  if (refresh > HandedOverIn) HandOver(DisplayStart.load(), refresh);
 }
 
 void Put16(std::uint8_t* p, std::uint16_t v) {
@@ -136,12 +139,17 @@ void SetMode(Registers& r) {
     r.ax = VbeFailed;
     return;
   }
-  if (!(r.bx & 0x8000)) std::memset(Memory.data(), 0, Memory.size());
+  {
+    std::lock_guard<std::mutex> g(CardLock);
+    if (!(r.bx & 0x8000)) std::memset(Memory.data(), 0, Memory.size());
+    DisplayStart = 0;
+    if (CurrentHost() == HostKind::Window) HandOver(0, -1);  // black; the first picture may follow at once
+    Changed = false;
+    Flipped = false;
+  }
   Mode = 0x111;
-  DisplayStart = 0;
   WindowBase = 0;
   Banks.clear();
-  HandOver(-1);  // a black screen, which the first picture may follow at once
   WindowHostModeSet(true);
   r.ax = VbeSuccess;
 }
@@ -158,7 +166,9 @@ void SetWindow(Registers& r) {
   }
   WindowBase = base;
   Banks.push_back(r.dx);
-  Changed = true;  // a banked copy is under way; whole at the next status read
+  std::lock_guard<std::mutex> g(CardLock);
+  Changed = true;  // a banked copy is under way: whole at the next status read
+  Flipped = false;
   r.ax = VbeSuccess;
 }
 
@@ -168,9 +178,11 @@ void SetDisplayStartLine(Registers& r) {
     r.ax = VbeFailed;
     return;
   }
+  std::lock_guard<std::mutex> g(CardLock);
+  HandOverIfFirstInRefresh();  // the page being left, as the refresh began with it
   DisplayStart = r.dx;
   Changed = true;
-  HandOverIfDue();
+  Flipped = true;
   r.ax = VbeSuccess;
 }
 
@@ -188,6 +200,11 @@ Clock::time_point RefreshTime(std::int64_t refresh) {
   return Clock::time_point(std::chrono::nanoseconds((refresh * 1'000'000'000 + 59) / 60));
 }
 
+void CatchUpPicture(std::int64_t refresh) {
+  std::lock_guard<std::mutex> g(CardLock);
+  if (Changed && Flipped && refresh > HandedOverIn) HandOver(DisplayStart.load(), refresh);
+}
+
 const std::uint16_t* TakePicture() {
   if (!(HandedOver.load(std::memory_order_acquire) & Fresh)) return nullptr;
   Taken = HandedOver.exchange(Taken, std::memory_order_acq_rel) & 3;
@@ -200,7 +217,10 @@ std::uint32_t VramSize() { return std::uint32_t(Config.totalMemory64k) * 65536u;
 void ResetVideoCard() {
   // One window's worth of slack past the end, so a bank near the top never
   // maps outside the block.
+  std::lock_guard<std::mutex> g(CardLock);
   Memory.assign(VramSize() + 65536, 0);
+  Changed = false;
+  Flipped = false;
   Mode = TextMode;
   DisplayStart = 0;
   WindowBase = 0;
@@ -212,7 +232,10 @@ std::uint8_t* VgaWindow(std::uint16_t offset) { return Memory.data() + WindowBas
 
 bool AnswerStatusPort() {
   if (CurrentHost() == HostKind::Offline) return (++StatusReads & 1) == 0;  // every other read in retrace
-  HandOverIfDue();
+  {
+    std::lock_guard<std::mutex> g(CardLock);
+    HandOverIfFirstInRefresh();
+  }
   Clock::time_point now = Clock::now();
   std::int64_t refresh = RefreshNumber(now);
   // A retrace begun since a read found none counts even when this read comes

@@ -22,12 +22,13 @@ constexpr auto RetraceLength = std::chrono::microseconds(1430);  // 45 of 525 li
 std::int64_t RefreshNumber(Clock::time_point t);
 Clock::time_point RefreshTime(std::int64_t refresh);
 
-// The hand-over of the displayed page to the window thread. The card copies
-// the page at the display start into a picture of its own where the main
-// thread has left it whole (a display start set, a status port read after a
-// banked copy, a mode set), once per refresh at most; the window thread takes
-// the newest at each refresh. Returns null when nothing new was handed over
-// since the last take.
+// The hand-over of the picture: at refresh k the window shows the page at the
+// display start as it was when refresh k began, copied once per refresh by
+// the main thread at its first call to the card in that refresh, or else by
+// the window thread in CatchUpPicture (on the linear path only, where the main
+// loop never writes the page at the display start). TakePicture returns the
+// newest picture, or null when nothing new was handed over since the last take.
+void CatchUpPicture(std::int64_t refresh);
 const std::uint16_t* TakePicture();
 const std::uint16_t* CurrentPicture();  // the one taken last (black at first)
 

@@ -73,6 +73,8 @@ struct SurfacePath {
   SDL_Rect picture{0, 0, 0, 0};
   std::vector<std::uint32_t> colours;  // RGB565 -> surface pixel
   std::vector<int> columns;            // destination x -> source x
+  std::vector<std::uint16_t> shown;    // the picture on the surface now
+  bool whole = true;                   // the whole surface must be drawn
 
   // After a resize or a mode change the surface is new: clear it, bars and all.
   bool Refresh(SDL_Window* window) {
@@ -93,16 +95,19 @@ struct SurfacePath {
     }
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     SDL_UpdateWindowSurface(window);
+    whole = true;
     return true;
   }
 
+  // Draws the picture's rows first to last (those that changed; the letterbox
+  // bars never do) into the surface lines that show them.
   template <typename Pixel>
-  void Scale(const std::uint16_t* source) {
+  void Scale(const std::uint16_t* source, int yBegin, int yEnd) {
     const int bytes = int(sizeof(Pixel));
     auto* base = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * bytes;
     int lastRow = -1;
     const std::uint8_t* last = nullptr;
-    for (int y = 0; y < picture.h; ++y) {
+    for (int y = yBegin; y < yEnd; ++y) {
       std::uint8_t* line = base + y * surface->pitch;
       int row = y * PictureHeight / picture.h;
       if (row == lastRow) {
@@ -121,12 +126,29 @@ struct SurfacePath {
     }
   }
 
-  void Show(SDL_Window* window, const std::uint16_t* source) {
+  void Show(SDL_Window* window, const std::uint16_t* source, bool redraw) {
     if (!Refresh(window) || picture.w <= 0 || picture.h <= 0) return;
+    const std::size_t rowBytes = PictureWidth * 2;
+    int first = 0, last = PictureHeight - 1;
+    if (!whole && !redraw && !shown.empty()) {
+      auto same = [&](int row) {
+        return std::memcmp(source + row * PictureWidth, shown.data() + row * PictureWidth, rowBytes) == 0;
+      };
+      while (first <= last && same(first)) ++first;
+      while (last >= first && same(last)) --last;
+      if (first > last) return;
+    }
+    shown.assign(source, source + PictureWidth * PictureHeight);
+    whole = false;
+    // The surface lines whose source row is first to last.
+    int yBegin = (first * picture.h + PictureHeight - 1) / PictureHeight;
+    int yEnd = std::min(picture.h, ((last + 1) * picture.h + PictureHeight - 1) / PictureHeight);
+    SDL_Rect changed{picture.x, picture.y + yBegin, picture.w, yEnd - yBegin};
+    if (changed.h <= 0) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     switch (surface->format->BytesPerPixel) {
-      case 4: Scale<std::uint32_t>(source); break;
-      case 2: Scale<std::uint16_t>(source); break;
+      case 4: Scale<std::uint32_t>(source, yBegin, yEnd); break;
+      case 2: Scale<std::uint16_t>(source, yBegin, yEnd); break;
       default: {
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(source), PictureWidth,
                                                                PictureHeight, 16, PictureWidth * 2,
@@ -139,7 +161,7 @@ struct SurfacePath {
       }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurfaceRects(window, &picture, 1);
+    SDL_UpdateWindowSurfaceRects(window, &changed, 1);
   }
 };
 
@@ -185,10 +207,10 @@ struct Screen {
     SDL_ShowCursor(SDL_ENABLE);
   }
 
-  void Show(const std::uint16_t* picture) {
+  void Show(const std::uint16_t* picture, bool redraw) {
     if (!window) return;
     if (software) {
-      surface.Show(window, picture);
+      surface.Show(window, picture, redraw);
       return;
     }
     SDL_UpdateTexture(texture, nullptr, picture, PictureWidth * 2);
@@ -295,7 +317,9 @@ void RunMonitor() {
   bool escapeHeld = false;
   std::int64_t refresh = RefreshNumber(Clock::now()) + 1;
   while (!Quit.load()) {
-    std::this_thread::sleep_until(RefreshTime(refresh));
+    // Woken inside the retrace, by when the main loop has usually handed the
+    // picture of this refresh over already.
+    std::this_thread::sleep_until(RefreshTime(refresh) + std::chrono::milliseconds(1));
     bool redraw = false;
     bool want = WantWindow.load();
     if (want && !screen.window) {
@@ -309,9 +333,10 @@ void RunMonitor() {
       refreshes.Report();
     }
     redraw = PumpEvents(screen, escapeHeld) || redraw;
+    CatchUpPicture(refresh);
     const std::uint16_t* picture = TakePicture();
     if (screen.window && (picture || redraw)) {
-      screen.Show(CurrentPicture());
+      screen.Show(CurrentPicture(), redraw);
       if (picture) refreshes.Add();
     }
     // A refresh missed while drawing is skipped, not caught up.
@@ -340,6 +365,8 @@ void WindowHostModeSet(bool graphics) { WantWindow.store(graphics); }
 void StopWindowHost() {
   Quit.store(true);
   WantWindow.store(false);
+  // Xlib ends the program from the window thread when the display goes away.
+  if (Monitor.joinable() && Monitor.get_id() == std::this_thread::get_id()) Monitor.detach();
   if (Monitor.joinable()) Monitor.join();
   std::lock_guard<std::mutex> g(Lock);
   Display = Probe::NotAsked;

@@ -62,10 +62,12 @@ struct ShowEnd {
   int code;         // exit code; -1 when it had not ended after a minute
 };
 
-// Starts vyr in a window on the display, holds Escape down once the window
-// is there (a press and release between two frames would go unseen) and
-// waits for the program to end. The waits are guards against a hang only.
-ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "") {
+// Starts vyr in a window on the display, lets the show run for a while once
+// the window is there, holds Escape down (a press and release between two
+// frames would go unseen) and waits for the program to end. The other waits
+// are guards against a hang only.
+ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "",
+                     std::chrono::milliseconds showFor = std::chrono::milliseconds(0)) {
   static int runs = 0;
   fs::path dir = fs::temp_directory_path() / ("vyr-window-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
   fs::create_directories(dir);
@@ -78,6 +80,7 @@ ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "") {
     if (RunCommand(env + "xdotool search --name '^vyr$' >/dev/null 2>&1").code == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  std::this_thread::sleep_for(showFor);
   RunCommand(env + "xdotool search --name '^vyr$' windowfocus --sync keydown Escape >/dev/null 2>&1");
   for (int i = 0; i < 600 && !fs::exists(code); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   RunCommand(env + "xdotool keyup Escape >/dev/null 2>&1");
@@ -98,15 +101,16 @@ void ExpectTheReport(const ShowEnd& end, const std::string& what) {
   EXPECT_TRUE(end.out.ends_with(" fps\n\n")) << what << "\n" << end.out;
 }
 
-// A real window on a virtual X server: the show runs until Escape arrives
-// through the window, then shuts down and reports. Run under
-// ThreadSanitizer (VYR_SANITIZE=thread) it also shows that the window, the
-// timer, the mixer and the main loop share nothing unguarded.
+// A real window on a virtual X server: the show runs (some seconds: a few
+// hundred refreshes of the window) until Escape arrives through the window,
+// then shuts down and reports. Run under ThreadSanitizer
+// (VYR_SANITIZE=thread) it also shows that the window, the timer, the mixer
+// and the main loop share nothing unguarded.
 TEST(VyrProgram, InAWindowEscapeEndsTheShowWithTheReport) {
   VirtualDisplay x;
   if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
-  ExpectTheReport(RunInAWindow(x), "triple buffering");
-  ExpectTheReport(RunInAWindow(x, "vsync mblur"), "vsync and motion blur");
+  ExpectTheReport(RunInAWindow(x, "", std::chrono::seconds(3)), "triple buffering");
+  ExpectTheReport(RunInAWindow(x, "vsync mblur", std::chrono::seconds(3)), "vsync and motion blur");
 }
 
 // Both cores busy beside the show: every run still ends with the report and
