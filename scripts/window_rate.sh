@@ -39,7 +39,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The server picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
   [[ -s "$work/display" ]] && break

@@ -59,8 +59,9 @@ void FillBand(std::uint16_t left, std::uint16_t right) {
   PresentFrame();
 }
 
-void StartTheMode() {
+void StartTheMode(const VideoCardConfig& card = VideoCardConfig{}) {
   StartHost(HostKind::Window);
+  ConfigureVideoCard(card);
   InitDisplayGlobals();
   ASSERT_TRUE(VesaDetect());
   ASSERT_TRUE(VesaGetModeInfo(VideoMode640x480x16));
@@ -95,6 +96,40 @@ TEST(WindowHost, TheWindowShowsThePageAtTheDisplayStart) {
   EndTheMode();
 }
 
+// Each output path hands whole pictures to the window: the linear path with
+// three pages and with two (a retrace wait after each flip), and the banked
+// path, which copies into the page shown; there the picture goes over at the
+// next frame's retrace wait, so each colour is presented twice.
+TEST(WindowHost, EveryOutputPathShowsItsFramesInTheWindow) {
+  VirtualDisplay x;
+  if (!x.Available() || !ProgramAvailable("import") || !ProgramAvailable("convert"))
+    GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
+  setenv("DISPLAY", x.Name().c_str(), 1);
+  struct Case {
+    const char* name;
+    VideoCardConfig card;
+  } cases[3];
+  cases[0].name = "three pages";
+  cases[1].name = "two pages";
+  cases[1].card.pages = 2;
+  cases[2].name = "banked";
+  cases[2].card.linearFrameBuffer = false;
+  for (const Case& c : cases) {
+    StartTheMode(c.card);
+    for (int i = 0; i < 2; ++i) FillBand(0xF800, 0x001F);
+    EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "31,0,0"), "31,0,0") << c.name;
+    EXPECT_EQ(WindowPixel(x, 540, 240), "0,0,31") << c.name;
+    EXPECT_EQ(WindowPixel(x, 320, 30), "0,0,0") << c.name;
+    for (int i = 0; i < 2; ++i) FillBand(0x07E0, 0xFFFF);
+    EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "0,63,0"), "0,63,0") << c.name;
+    EXPECT_EQ(WindowPixel(x, 540, 240), "31,63,31") << c.name;
+    SetVideoMode(TextMode80x25);
+    StopHost();
+  }
+  unsetenv("DISPLAY");
+  StartHost(HostKind::Offline);
+}
+
 // With a window manager (openbox) on a 16:10 screen, Alt+Enter makes the
 // window cover the screen with the picture at 4:3 in the middle (853 x 639
 // at x = 85, black pillars beside it), and a second Alt+Enter brings the
@@ -105,20 +140,35 @@ TEST(WindowHost, AltEnterTogglesFullscreenWithThePictureAtFourByThree) {
       !ProgramAvailable("convert"))
     GTEST_SKIP() << "Xvfb, xdotool, openbox, xprop and ImageMagick are needed";
   std::string wm = RunCommand(x.Environment() + "openbox --sm-disable >/dev/null 2>&1 & echo $!").out;
-  for (int i = 0; i < 100; ++i) {
-    if (RunCommand(x.Environment() + "xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") !=
-        std::string::npos)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  auto wmRunning = [&] {
+    return RunCommand(x.Environment() + "xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") !=
+                   std::string::npos
+               ? "running"
+               : "not running";
+  };
+  EXPECT_EQ(Eventually(wmRunning, "running"), "running") << "openbox";
   setenv("DISPLAY", x.Name().c_str(), 1);
   StartTheMode();
   FillBand(0xF800, 0x001F);  // red | blue
   EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "31,0,0"), "31,0,0");
   EXPECT_EQ(WindowSize(x), "640x480");
 
-  const std::string altEnter = x.Environment() + "xdotool search --name '^vyr$' windowactivate --sync key alt+Return";
-  RunCommand(altEnter);
+  // The window active first (the window manager gives it the keyboard), then the keys.
+  std::string window = RunCommand(x.Environment() + "xdotool search --name '^vyr$' | head -1").out;
+  while (!window.empty() && window.back() == '\n') window.pop_back();
+  // Managed by the window manager, which offers to make it fullscreen.
+  Eventually(
+      [&] {
+        std::string actions = RunCommand(x.Environment() + "xprop -id " + window + " _NET_WM_ALLOWED_ACTIONS").out;
+        return actions.find("_NET_WM_ACTION_FULLSCREEN") != std::string::npos ? "managed" : actions;
+      },
+      "managed");
+  auto altEnter = [&] {
+    RunCommand(x.Environment() + "xdotool windowactivate --sync " + window);
+    Eventually([&] { return RunCommand(x.Environment() + "xdotool getactivewindow").out; }, window + "\n");
+    RunCommand(x.Environment() + "xdotool key alt+Return");
+  };
+  altEnter();
   EXPECT_EQ(Eventually([&] { return WindowSize(x); }, "1024x640"), "1024x640");
   struct Spot {
     int x, y;
@@ -140,7 +190,7 @@ TEST(WindowHost, AltEnterTogglesFullscreenWithThePictureAtFourByThree) {
             "0,0,0 31,0,0");
   for (const Spot& s : full) EXPECT_EQ(WindowPixel(x, s.x, s.y), s.colour) << s.x << "," << s.y;
 
-  RunCommand(altEnter);
+  altEnter();
   EXPECT_EQ(Eventually([&] { return WindowSize(x); }, "640x480"), "640x480");
   EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "31,0,0"), "31,0,0");
   EXPECT_EQ(WindowPixel(x, 540, 240), "0,0,31");

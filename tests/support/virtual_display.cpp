@@ -18,7 +18,7 @@ VirtualDisplay::VirtualDisplay(const std::string& size) {
                          .string();
   pidFile_ = base + ".pid";
   std::string numberFile = base + ".display";
-  RunCommand("Xvfb -displayfd 3 -screen 0 " + size + "x24 -nolisten tcp 3>" + numberFile +
+  RunCommand("Xvfb -displayfd 3 -screen 0 " + size + "x24 -nolisten tcp -noreset 3>" + numberFile +
              " >/dev/null 2>&1 & echo $! > " + pidFile_);
   for (int i = 0; i < 100; ++i) {
     std::string number = FileBytes(numberFile);
