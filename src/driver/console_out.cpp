@@ -1,6 +1,6 @@
 #include "driver/console_out.h"
 
-#include <cstdlib>
+#include "host/machine.h"
 
 std::FILE* ConsoleOut = stdout;
 
@@ -11,5 +11,5 @@ void WriteLine(const char* text) {
 
 void EndProgram(int exitCode) {
   std::fflush(ConsoleOut);
-  std::exit(exitCode);
+  DosTerminate(exitCode);
 }

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -38,17 +39,54 @@ Key ReadKey() {
   }
 }
 
+// The lines Draw prints: the title, a blank, the devices and "No sound", a
+// blank, the rate and the help.
+int ScreenLines(const std::vector<std::string>& devices) { return static_cast<int>(devices.size()) + 6; }
+
 void Draw(const std::vector<std::string>& devices, int choice, int rateIndex, bool first) {
-  int lines = static_cast<int>(devices.size()) + 5;
-  if (!first) std::printf("\x1b[%dA", lines);
+  if (!first) std::printf("\x1b[%dA", ScreenLines(devices));
   std::printf("\r\x1b[J vyr sound setup\r\n\r\n");
   for (int i = 0; i <= static_cast<int>(devices.size()); ++i) {
     const std::string& name = i < static_cast<int>(devices.size()) ? devices[i] : std::string("No sound");
     std::printf(" %s %s\r\n", i == choice ? ">" : " ", name.c_str());
   }
   std::printf("\r\n mixing rate: < %d Hz >\r\n", Rates[rateIndex]);
-  std::printf(" up/down: device  left/right: rate  Enter: accept  Escape: cancel\r\n");
+  std::printf(" up/down: device  left/right: rate  Enter: accept  Escape: skip, use the defaults\r\n");
   std::fflush(stdout);
+}
+
+// The terminal as it was before the setup made it raw: a signal that ends the
+// program during the setup puts it back before the program goes.
+termios Saved;
+constexpr int EndingSignals[] = {SIGINT, SIGTERM};
+struct sigaction Previous[2];
+
+void RestoreTerminalAndEnd(int signal) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &Saved);
+  for (int i = 0; i < 2; ++i)
+    if (EndingSignals[i] == signal) sigaction(signal, &Previous[i], nullptr);
+  raise(signal);  // delivered with the previous disposition once this returns
+}
+
+void MakeRaw() {
+  tcgetattr(STDIN_FILENO, &Saved);
+  struct sigaction restore {};
+  restore.sa_handler = RestoreTerminalAndEnd;
+  sigemptyset(&restore.sa_mask);
+  for (int i = 0; i < 2; ++i) {
+    sigaction(EndingSignals[i], nullptr, &Previous[i]);
+    if (Previous[i].sa_handler != SIG_IGN) sigaction(EndingSignals[i], &restore, nullptr);
+  }
+  termios raw = Saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void RestoreTerminal() {
+  tcsetattr(STDIN_FILENO, TCSANOW, &Saved);
+  for (int i = 0; i < 2; ++i) sigaction(EndingSignals[i], &Previous[i], nullptr);
 }
 
 }  // namespace
@@ -63,13 +101,7 @@ bool RunSoundSetup(const std::vector<std::string>& devices, int* device, int* ra
   for (int i = 0; i < 5; ++i)
     if (Rates[i] == *rate) rateIndex = i;
 
-  termios saved;
-  tcgetattr(STDIN_FILENO, &saved);
-  termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  MakeRaw();
   Draw(devices, choice, rateIndex, true);
   bool accepted = false;
   for (bool done = false; !done;) {
@@ -85,7 +117,7 @@ bool RunSoundSetup(const std::vector<std::string>& devices, int* device, int* ra
     }
     if (!done) Draw(devices, choice, rateIndex, false);
   }
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  RestoreTerminal();
   std::printf("\n");
   std::fflush(stdout);
   if (accepted) {

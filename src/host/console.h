@@ -6,9 +6,11 @@
 namespace host {
 
 // The sound setup step: choose an output device (index into devices, or -1
-// for "No sound", the last choice) and a mixing rate. Enter accepts (true),
-// Escape cancels (false). Without a terminal on standard input it takes the
-// given choices as they are and returns true.
+// for "No sound", the last choice) and a mixing rate. Enter accepts (true);
+// Escape skips the choice (false), the caller then goes on with the defaults.
+// Without a terminal on standard input it takes the given choices as they are
+// and returns true. The screen redraws in place; the terminal is restored
+// when SIGINT or SIGTERM ends the program during the setup.
 bool RunSoundSetup(const std::vector<std::string>& devices, int* device, int* rate);
 
 // Reads one line from standard input (the "Press ENTER..." wait).

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/machine.h"
+
 namespace {
 
 std::int32_t DosErrorFromErrno(int error) {
@@ -56,7 +58,7 @@ bool DosResolveName(const char* name, char* hostPath, std::uint32_t hostPathSize
     // Walk the parts, keeping those that exist and matching the others by case.
     std::size_t start = 0;
     if (path[0] == '/') {
-      resolved = "/";
+      resolved.push_back('/');  // not = "/": GCC 12 at -O2 sees a false -Wrestrict there
       start = 1;
     }
     while (start <= path.size()) {
@@ -157,5 +159,5 @@ std::int32_t DosClose(DosHandle handle) {
 void DosRunTimeError(std::int32_t code) {
   std::fflush(stdout);
   std::fprintf(stderr, "Runtime error %d\n", static_cast<int>(code));
-  std::exit(static_cast<int>(code));
+  DosTerminate(static_cast<int>(code));
 }

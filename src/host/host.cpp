@@ -5,6 +5,7 @@
 #include <random>
 
 #include "host/keyboard_controller.h"
+#include "host/machine.h"
 #include "host/random.h"
 #include "host/sound_host.h"
 #include "host/video_card.h"
@@ -19,6 +20,7 @@ std::vector<std::int16_t> LastAudio;
 void StartHost(HostKind kind, std::uint32_t randomSeed) {
   Kind = kind;
   ConfigureVideoCard(VideoCardConfig{});
+  ConfigureSoundCard(SoundCardConfig{});
   host::ResetKeyboardVectors();
   if (kind == HostKind::Window)
     randomSeed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -31,9 +33,16 @@ HostKind CurrentHost() { return Kind; }
 
 void StopHost() {
   host::StopTimer();
+  host::CloseSoundDevice();  // the audio callback ends before the song goes
   host::StopModule();
-  host::CloseSoundDevice();
   host::StopWindowHost();
+}
+
+void DosTerminate(int code) {
+  // No thread of the host may outlive what exit() tears down (the static
+  // objects, the libraries' own exit handlers): stop them all first.
+  StopHost();
+  std::exit(code);
 }
 
 void OfflineAdvanceFrame() {

@@ -20,14 +20,29 @@ struct VideoCardConfig {
   std::uint16_t totalMemory64k = 32;  // 2 MB
 };
 
+// What the sound card and its kit answer, so that every error path of the
+// music can be reached: the kit's start-up failing (out of system resources),
+// the setup screen skipped or failing, the output device not available.
+struct SoundCardConfig {
+  enum class Setup { Asks, Skipped, Fails };
+  bool startupFails = false;
+  Setup setup = Setup::Asks;
+  bool deviceUnavailable = false;
+};
+
 // Chooses the host; called once by main() or a test before anything else.
 void StartHost(HostKind kind, std::uint32_t randomSeed = 0);
 HostKind CurrentHost();
-// Stops the host's threads and devices; registered with atexit by StartHost.
+// Stops the host's threads and devices. Every end of the program goes through
+// DosTerminate (machine.h), which calls it before exit; it is also registered
+// with atexit, for a return from main.
 void StopHost();
 
 void ConfigureVideoCard(const VideoCardConfig& config);
 const VideoCardConfig& VideoCard();
+// StartHost sets both cards to their defaults (everything works).
+void ConfigureSoundCard(const SoundCardConfig& config);
+const SoundCardConfig& SoundCard();
 
 // Inspection of the video card, for tests and the tools.
 const std::uint8_t* VideoMemory();

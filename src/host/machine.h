@@ -36,6 +36,11 @@ using InterruptHandler = void (*)();
 InterruptHandler GetInterruptVector(std::uint8_t number);
 void SetInterruptVector(std::uint8_t number, InterruptHandler handler);
 
+// DOS function 4Ch (INT 21h): ends the program with the return code. Every
+// device of the machine stops first (the timer, the sound card's mixing and
+// the monitor's refresh), then the program's exit actions run.
+[[noreturn]] void DosTerminate(int code);
+
 constexpr std::uint16_t PortKeyboardData = 0x60;
 constexpr std::uint16_t PortInterruptController = 0x20;
 constexpr std::uint16_t PortInputStatus = 0x3DA;

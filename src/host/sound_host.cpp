@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <new>
 #include <thread>
 
+#include "host/console.h"
 #include "host/dos_file.h"
 #include "host/host.h"
 #include "host/sdl_driver.h"
@@ -27,13 +29,30 @@ struct Module {
 
 namespace {
 
-std::mutex Mixer;  // guards everything below that the audio threads touch
+std::mutex Mixer;  // guards the song against being swapped while it is mixed
 std::unique_ptr<openmpt::module_ext> Song;
 openmpt::ext::interactive* Interactive = nullptr;
-SongStatus Heard{};
 bool Playing = false;
 SoundSettings Settings;
 bool SoundInitialised = false;
+
+// What is heard now, published by the mixer after each piece it mixes, so
+// that the status query never waits on the mixing: position, pattern and row
+// in 20 bits each, and whether a song plays.
+std::atomic<std::uint64_t> Heard{0};
+constexpr std::uint64_t HeardPlaying = 1ull << 63;
+
+// Channel volumes asked for by the show, applied by the mixer before its next
+// piece (so a fade never waits on the mixing either).
+constexpr int MaxChannels = 256;
+std::atomic<float> ChannelVolume[MaxChannels];
+std::atomic<bool> VolumesChanged{false};
+std::atomic<int> SongChannels{0};
+
+// The 8-bit device path mixes 16-bit samples here first. A plain array: it
+// has no destructor that could run while the audio thread still writes it.
+constexpr std::size_t WideFrames = 1024;
+std::int16_t Wide[WideFrames * 2];
 
 SDL_AudioDeviceID Device = 0;
 std::thread SilentMixer;
@@ -55,22 +74,27 @@ bool InitAudio() {
   return SoundInitialised && RealAudioDriver();
 }
 
-SongStatus CurrentStatus() {
-  return {static_cast<std::uint32_t>(Song->get_current_order()),
-          static_cast<std::uint32_t>(Song->get_current_pattern()),
-          static_cast<std::uint32_t>(Song->get_current_row()), 0};
+std::uint64_t Field(int value) { return static_cast<std::uint64_t>(value) & 0xFFFFF; }
+
+// The song's place now, packed for Heard; the mixer lock is held.
+std::uint64_t SongPlace() {
+  return HeardPlaying | Field(Song->get_current_order()) << 40 | Field(Song->get_current_pattern()) << 20 |
+         Field(Song->get_current_row());
+}
+
+// The mixer lock is held by the callers of the functions below.
+void ApplyVolumes() {
+  if (!VolumesChanged.exchange(false, std::memory_order_acq_rel) || !Interactive) return;
+  int channels = std::min(SongChannels.load(), MaxChannels);
+  for (int c = 0; c < channels; ++c) Interactive->set_channel_volume(c, ChannelVolume[c].load());
 }
 
 // Renders frames into out (interleaved 16-bit stereo); silence when idle.
-// A device plays what it is given one buffer later, so there the status heard
-// is the one at the start of the chunk; elsewhere it is the one at its end.
-void Render(std::int16_t* out, std::size_t frames, int rate, bool deviceLatency) {
-  std::lock_guard<std::mutex> g(Mixer);
+void Mix(std::int16_t* out, std::size_t frames, int rate) {
   if (!Playing || !Song) {
     std::memset(out, 0, frames * 4);
     return;
   }
-  SongStatus before = CurrentStatus();
   std::size_t done = 0;
   while (done < frames) {
     std::size_t n = Song->read_interleaved_stereo(rate, frames - done, out + done * 2);
@@ -78,20 +102,36 @@ void Render(std::int16_t* out, std::size_t frames, int rate, bool deviceLatency)
     done += n;
   }
   if (done < frames) std::memset(out + done * 2, 0, (frames - done) * 4);
-  Heard = deviceLatency ? before : CurrentStatus();
 }
 
+// Where nothing plays the samples out later, what is heard is the end of the
+// piece just mixed.
+void Render(std::int16_t* out, std::size_t frames, int rate) {
+  std::lock_guard<std::mutex> g(Mixer);
+  ApplyVolumes();
+  Mix(out, frames, rate);
+  if (Playing && Song) Heard.store(SongPlace(), std::memory_order_release);
+}
+
+// A device plays what it is given one buffer later, so what is heard while it
+// plays this buffer is the place at the start of it.
 void DeviceCallback(void*, Uint8* stream, int length) {
+  std::lock_guard<std::mutex> g(Mixer);
+  ApplyVolumes();
+  bool playing = Playing && Song;
+  std::uint64_t before = playing ? SongPlace() : 0;
   if (Settings.sixteenBit) {
-    Render(reinterpret_cast<std::int16_t*>(stream), std::size_t(length) / 4, Settings.rate, true);
-    return;
+    Mix(reinterpret_cast<std::int16_t*>(stream), std::size_t(length) / 4, Settings.rate);
+  } else {
+    // 8-bit unsigned output: the top byte of each 16-bit sample.
+    std::size_t frames = std::size_t(length) / 2;
+    for (std::size_t at = 0; at < frames; at += WideFrames) {
+      std::size_t n = std::min(WideFrames, frames - at);
+      Mix(Wide, n, Settings.rate);
+      for (std::size_t i = 0; i < n * 2; ++i) stream[at * 2 + i] = static_cast<Uint8>((Wide[i] >> 8) + 128);
+    }
   }
-  // 8-bit unsigned output: the top byte of each 16-bit sample.
-  std::size_t frames = std::size_t(length) / 2;
-  static std::vector<std::int16_t> wide;  // only the audio thread uses it
-  wide.resize(frames * 2);
-  Render(wide.data(), frames, Settings.rate, true);
-  for (std::size_t i = 0; i < frames * 2; ++i) stream[i] = static_cast<Uint8>((wide[i] >> 8) + 128);
+  if (playing) Heard.store(before, std::memory_order_release);
 }
 
 // "No sound": the song runs on at real speed, silently, so positions advance.
@@ -103,7 +143,7 @@ void RunSilentMixer() {
   while (SilentRunning.load()) {
     next += std::chrono::milliseconds(10);
     std::this_thread::sleep_until(next);
-    Render(scratch.data(), Chunk, Rate, false);
+    Render(scratch.data(), Chunk, Rate);
   }
 }
 
@@ -118,6 +158,17 @@ void RunTimer(std::uint32_t milliHertz) {
 }
 
 }  // namespace
+
+bool StartSoundKit() { return !SoundCard().startupFails; }
+
+SetupResult ChooseSoundSettings(int* device, int* rate) {
+  switch (SoundCard().setup) {
+    case SoundCardConfig::Setup::Skipped: return SetupResult::Skipped;
+    case SoundCardConfig::Setup::Fails: return SetupResult::Failed;
+    case SoundCardConfig::Setup::Asks: break;
+  }
+  return RunSoundSetup(SoundDeviceNames(), device, rate) ? SetupResult::Accepted : SetupResult::Skipped;
+}
 
 std::vector<std::string> SoundDeviceNames() {
   std::vector<std::string> names;
@@ -134,10 +185,20 @@ std::vector<std::string> SoundDeviceNames() {
   return names;
 }
 
+std::uint16_t DeviceBufferFrames(int rate) {
+  // The power of two nearest to 20 ms of sound.
+  std::uint32_t want = static_cast<std::uint32_t>(std::max(rate, 50)) / 50;
+  std::uint32_t frames = 1;
+  while (frames * 2 <= want) frames *= 2;
+  if (want - frames > frames * 2 - want) frames *= 2;
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(frames, 32768));
+}
+
 int DefaultSoundDevice() { return SoundDeviceNames().empty() ? NoSoundDevice : 0; }
 
 bool OpenSoundDevice(const SoundSettings& settings) {
   Settings = settings;
+  if (SoundCard().deviceUnavailable) return false;
   if (settings.device == NoSoundDevice) return true;
   std::vector<std::string> names = SoundDeviceNames();
   if (settings.device < 0 || settings.device >= static_cast<int>(names.size())) return false;
@@ -145,7 +206,7 @@ bool OpenSoundDevice(const SoundSettings& settings) {
   want.freq = settings.rate;
   want.format = settings.sixteenBit ? AUDIO_S16SYS : AUDIO_U8;
   want.channels = 2;
-  want.samples = 1024;
+  want.samples = DeviceBufferFrames(settings.rate);
   want.callback = DeviceCallback;
   // A device that cannot be listed by name is opened as the default one.
   int count = SDL_GetNumAudioDevices(0);
@@ -232,44 +293,59 @@ bool PlayModule(Module* module, bool loop) {
   }
   song->set_repeat_count(loop ? -1 : 0);
   song->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, Settings.interpolate ? 2 : 1);
+  auto* interactive = static_cast<openmpt::ext::interactive*>(song->get_interface(openmpt::ext::interactive_id));
+  int channels = interactive ? std::min(song->get_num_channels(), MaxChannels) : 0;
   std::lock_guard<std::mutex> g(Mixer);
   Song = std::move(song);
-  Interactive = static_cast<openmpt::ext::interactive*>(Song->get_interface(openmpt::ext::interactive_id));
-  Heard = CurrentStatus();
+  Interactive = interactive;
+  for (auto& v : ChannelVolume) v.store(1.0f);
+  VolumesChanged.store(false);
+  SongChannels.store(channels);
   Playing = true;
+  Heard.store(SongPlace(), std::memory_order_release);
   return true;
 }
 
 void StopModule() {
   std::lock_guard<std::mutex> g(Mixer);
   Playing = false;
+  SongChannels.store(0);
+  Heard.store(0, std::memory_order_release);
   Interactive = nullptr;
   Song.reset();
 }
 
 bool AudibleStatus(SongStatus* status) {
-  std::lock_guard<std::mutex> g(Mixer);
-  if (!Playing) return false;
-  *status = Heard;
+  std::uint64_t heard = Heard.load(std::memory_order_acquire);
+  if (!(heard & HeardPlaying)) return false;
+  *status = SongStatus{static_cast<std::uint32_t>(heard >> 40 & 0xFFFFF),
+                       static_cast<std::uint32_t>(heard >> 20 & 0xFFFFF),
+                       static_cast<std::uint32_t>(heard & 0xFFFFF), 0};
   return true;
 }
 
 bool SetChannelVolume(int channel, double volume) {
-  std::lock_guard<std::mutex> g(Mixer);
-  if (!Song || !Interactive || channel < 0 || channel >= Song->get_num_channels()) return false;
-  Interactive->set_channel_volume(channel, volume);
+  if (channel < 0 || channel >= SongChannels.load()) return false;
+  ChannelVolume[channel].store(static_cast<float>(volume));
+  VolumesChanged.store(true, std::memory_order_release);
   return true;
 }
 
-double ChannelVolume(int channel) {
-  std::lock_guard<std::mutex> g(Mixer);
-  if (!Song || !Interactive || channel < 0 || channel >= Song->get_num_channels()) return -1;
-  return Interactive->get_channel_volume(channel);
+double ChannelVolumeSetting(int channel) {
+  if (channel < 0 || channel >= SongChannels.load()) return -1;
+  return ChannelVolume[channel].load();
 }
 
 void MixOffline(std::uint32_t frames, std::vector<std::int16_t>* out) {
   out->assign(std::size_t(frames) * 2, 0);
-  Render(out->data(), frames, 44100, false);
+  Render(out->data(), frames, 44100);
 }
 
 }  // namespace host
+
+namespace {
+SoundCardConfig SoundCardAnswers;
+}  // namespace
+
+void ConfigureSoundCard(const SoundCardConfig& config) { SoundCardAnswers = config; }
+const SoundCardConfig& SoundCard() { return SoundCardAnswers; }

@@ -16,10 +16,21 @@ struct SoundSettings {
   bool interpolate = true;
 };
 
+// The sound kit's start-up; false when it cannot start.
+bool StartSoundKit();
+
+// The setup step: the user's choice of device and rate (console.h), or what
+// the sound card's configuration makes of it.
+enum class SetupResult { Accepted, Skipped, Failed };
+SetupResult ChooseSoundSettings(int* device, int* rate);
+
 // The host's audio output devices; empty when there is no sound card.
 std::vector<std::string> SoundDeviceNames();
 int DefaultSoundDevice();  // the host's default output, or NoSoundDevice
 
+// Frames in the device's buffer at a mixing rate: about 20 ms, so the heard
+// position moves in steps that small at every rate.
+std::uint16_t DeviceBufferFrames(int rate);
 bool OpenSoundDevice(const SoundSettings& settings);  // false: device not available
 void CloseSoundDevice();
 void StartMixing();
@@ -40,7 +51,7 @@ struct SongStatus {
 };
 bool AudibleStatus(SongStatus* status);  // false when nothing is playing
 bool SetChannelVolume(int channel, double volume);  // volume 0..1
-double ChannelVolume(int channel);                  // -1 when there is no such channel
+double ChannelVolumeSetting(int channel);           // as last set; -1 when there is no such channel
 
 // The offline host mixes here, exactly count stereo frames at 44100 Hz.
 void MixOffline(std::uint32_t frames, std::vector<std::int16_t>* out);

@@ -3,7 +3,10 @@
 // VideoCardConfig so every start-up path can be taken.
 #include "host/video_card.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -12,7 +15,6 @@
 namespace host {
 
 std::atomic<std::uint16_t> DisplayStart{0};
-std::atomic<bool> InRetrace{false};
 
 namespace {
 
@@ -27,6 +29,48 @@ std::uint32_t WindowBase = 0;
 std::uint16_t Mode = TextMode;
 std::vector<std::uint16_t> Banks;
 std::uint32_t StatusReads = 0;
+
+// The hand-over of the picture to the window thread. Like a monitor, the
+// window shows at refresh k the page at the display start as it was when
+// refresh k began. It is copied, once per refresh, by whichever thread comes
+// to the card first in that refresh: the main thread at a display start set
+// (the page it leaves) or a status port read (the page shown), or the window
+// thread when the main loop has not come (it may read a page on the linear
+// path only: there the main loop never writes the page at the display start).
+// All of it under CardLock, which each side holds only for a check or a copy.
+std::mutex CardLock;
+// Three pictures: one being filled, one handed over, one the window thread
+// shows. Plain arrays, never destroyed: the window thread reads one until it
+// is stopped.
+std::uint16_t Pictures[3][PictureWidth * PictureHeight];
+constexpr unsigned Fresh = 4;             // the handed-over picture is not taken yet
+std::atomic<unsigned> HandedOver{0};      // index, plus Fresh
+unsigned Filling = 1;                     // under CardLock
+unsigned Taken = 2;                       // the window thread's
+bool Changed = false;          // a display start set or a bank switched since the last hand-over
+bool Flipped = false;          // a display start set since the mode set, and no bank switched since
+std::int64_t HandedOverIn = -1;  // the refresh of the last hand-over
+std::int64_t QuietRefresh = -1;  // the refresh in which the status port last read "no retrace"
+
+// CardLock is held.
+void HandOver(std::uint16_t line, std::int64_t refresh) {
+  std::uint32_t start = std::uint32_t(line) * 1280u;
+  std::uint32_t size = VramSize();
+  std::uint32_t bytes = start < size ? std::min(PageBytes, size - start) : 0;
+  auto* picture = reinterpret_cast<std::uint8_t*>(Pictures[Filling]);
+  std::memcpy(picture, Memory.data() + start, bytes);
+  std::memset(picture + bytes, 0, PageBytes - bytes);
+  Filling = HandedOver.exchange(Filling | Fresh, std::memory_order_acq_rel) & 3;
+  Changed = false;
+  HandedOverIn = refresh;
+}
+
+// The main thread comes to the card; CardLock is held.
+void HandOverIfFirstInRefresh() {
+  if (!Changed || CurrentHost() != HostKind::Window) return;
+  std::int64_t refresh = RefreshNumber(Clock::now());
+  if (refresh > HandedOverIn) HandOver(DisplayStart.load(), refresh);
+}
 
 void Put16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -95,9 +139,15 @@ void SetMode(Registers& r) {
     r.ax = VbeFailed;
     return;
   }
-  if (!(r.bx & 0x8000)) std::memset(Memory.data(), 0, Memory.size());
+  {
+    std::lock_guard<std::mutex> g(CardLock);
+    if (!(r.bx & 0x8000)) std::memset(Memory.data(), 0, Memory.size());
+    DisplayStart = 0;
+    if (CurrentHost() == HostKind::Window) HandOver(0, -1);  // black; the first picture may follow at once
+    Changed = false;
+    Flipped = false;
+  }
   Mode = 0x111;
-  DisplayStart = 0;
   WindowBase = 0;
   Banks.clear();
   WindowHostModeSet(true);
@@ -116,6 +166,9 @@ void SetWindow(Registers& r) {
   }
   WindowBase = base;
   Banks.push_back(r.dx);
+  std::lock_guard<std::mutex> g(CardLock);
+  Changed = true;  // a banked copy is under way: whole at the next status read
+  Flipped = false;
   r.ax = VbeSuccess;
 }
 
@@ -125,30 +178,80 @@ void SetDisplayStartLine(Registers& r) {
     r.ax = VbeFailed;
     return;
   }
+  std::lock_guard<std::mutex> g(CardLock);
+  HandOverIfFirstInRefresh();  // the page being left, as the refresh began with it
   DisplayStart = r.dx;
+  Changed = true;
+  Flipped = true;
   r.ax = VbeSuccess;
 }
 
 }  // namespace
 
 std::uint8_t* Vram() { return Memory.data(); }
+
+std::int64_t RefreshNumber(Clock::time_point t) {
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  return ns * 60 / 1'000'000'000;
+}
+
+Clock::time_point RefreshTime(std::int64_t refresh) {
+  // The first nanosecond that RefreshNumber counts as this refresh.
+  return Clock::time_point(std::chrono::nanoseconds((refresh * 1'000'000'000 + 59) / 60));
+}
+
+void CatchUpPicture(std::int64_t refresh) {
+  std::lock_guard<std::mutex> g(CardLock);
+  if (Changed && Flipped && refresh > HandedOverIn) HandOver(DisplayStart.load(), refresh);
+}
+
+const std::uint16_t* TakePicture() {
+  if (!(HandedOver.load(std::memory_order_acquire) & Fresh)) return nullptr;
+  Taken = HandedOver.exchange(Taken, std::memory_order_acq_rel) & 3;
+  return Pictures[Taken];
+}
+
+const std::uint16_t* CurrentPicture() { return Pictures[Taken]; }
 std::uint32_t VramSize() { return std::uint32_t(Config.totalMemory64k) * 65536u; }
 
 void ResetVideoCard() {
   // One window's worth of slack past the end, so a bank near the top never
   // maps outside the block.
+  std::lock_guard<std::mutex> g(CardLock);
   Memory.assign(VramSize() + 65536, 0);
+  Changed = false;
+  Flipped = false;
   Mode = TextMode;
   DisplayStart = 0;
   WindowBase = 0;
   Banks.clear();
+  QuietRefresh = -1;
 }
 
 std::uint8_t* VgaWindow(std::uint16_t offset) { return Memory.data() + WindowBase + offset; }
 
 bool AnswerStatusPort() {
   if (CurrentHost() == HostKind::Offline) return (++StatusReads & 1) == 0;  // every other read in retrace
-  return InRetrace.load(std::memory_order_acquire);
+  {
+    std::lock_guard<std::mutex> g(CardLock);
+    HandOverIfFirstInRefresh();
+  }
+  Clock::time_point now = Clock::now();
+  std::int64_t refresh = RefreshNumber(now);
+  // A retrace begun since a read found none counts even when this read comes
+  // after it (the host descheduled the thread): on the PC a polling loop is
+  // never away long enough to miss one.
+  if (now - RefreshTime(refresh) < RetraceLength || (QuietRefresh >= 0 && refresh > QuietRefresh)) {
+    QuietRefresh = -1;
+    return true;
+  }
+  QuietRefresh = refresh;
+  // Until the next retrace the answer cannot change: the read returns shortly
+  // before it instead of letting a polling loop hold a core that the window
+  // and the mixer need.
+  Clock::time_point soon = RefreshTime(refresh + 1) - std::chrono::microseconds(300);
+  if (soon > now) std::this_thread::sleep_until(soon);
+  return false;
 }
 
 }  // namespace host

@@ -1,18 +1,36 @@
 // Inside the host: what the video card shares with the window that shows it.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace host {
 
 constexpr std::uint32_t VramPhysicalBase = 0xE0000000u;
+constexpr int PictureWidth = 640;
+constexpr int PictureHeight = 480;
 
 std::uint8_t* Vram();
 std::uint32_t VramSize();
 // The line the CRT starts scanning the picture at; the window shows 480 lines from it.
 extern std::atomic<std::uint16_t> DisplayStart;
-// Set while the (virtual) beam is in vertical retrace.
-extern std::atomic<bool> InRetrace;
+
+// The card's own 60 Hz refresh clock: refresh k begins at RefreshTime(k), and
+// its vertical retrace is the first RetraceLength of it.
+using Clock = std::chrono::steady_clock;
+constexpr auto RetraceLength = std::chrono::microseconds(1430);  // 45 of 525 lines
+std::int64_t RefreshNumber(Clock::time_point t);
+Clock::time_point RefreshTime(std::int64_t refresh);
+
+// The hand-over of the picture: at refresh k the window shows the page at the
+// display start as it was when refresh k began, copied once per refresh by
+// the main thread at its first call to the card in that refresh, or else by
+// the window thread in CatchUpPicture (on the linear path only, where the main
+// loop never writes the page at the display start). TakePicture returns the
+// newest picture, or null when nothing new was handed over since the last take.
+void CatchUpPicture(std::int64_t refresh);
+const std::uint16_t* TakePicture();
+const std::uint16_t* CurrentPicture();  // the one taken last (black at first)
 
 // Window host hooks, called from the video BIOS.
 bool WindowHostAvailable();   // a display exists (starts the window thread)

@@ -1,17 +1,20 @@
-// The monitor: a thread that, once per display refresh, shows the page at the
-// card's display start in an SDL2 window (scaled, 4:3 kept), raises the
-// retrace bit of port 3DAh around that moment, and turns key events into
+// The monitor: a thread that, at each 60 Hz refresh of the card, shows the
+// picture the card handed over (the page at its display start) in an SDL2
+// window, scaled with its 4:3 shape kept, and turns key events into
 // keyboard-controller bytes. Alt+Enter toggles fullscreen; closing the window
 // holds Escape down.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "host/host.h"
 #include "host/keyboard_controller.h"
@@ -35,25 +38,161 @@ bool UsableVideoDriver() {
   return SdlDriverUsable(SDL_GetCurrentVideoDriver(), "SDL_VIDEODRIVER", {"offscreen", "dummy"});
 }
 
+// True when OpenGL would be drawn by the processor (Mesa's llvmpipe or
+// softpipe, as under Xvfb), or when there is none: then scaling the picture
+// ourselves into the window surface beats every renderer SDL offers.
+bool OnlySoftwareOpenGl() {
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!probe) return true;
+  bool software = true;
+  if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned GlRenderer = 0x1F01;
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = getString ? reinterpret_cast<const char*>(getString(GlRenderer)) : nullptr;
+    software = !name || std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+               std::strstr(name, "Software") || std::strstr(name, "SWR");
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(probe);
+  return software;
+}
+
+// The largest 4:3 rectangle centred in a w x h area.
+SDL_Rect FourByThree(int w, int h) {
+  int pw = std::min(w, h * 4 / 3);
+  int ph = std::min(h, pw * 3 / 4);
+  return SDL_Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
+}
+
+// The software path: the picture scaled (nearest pixel) into the window's own
+// surface through a table from RGB565 to the surface's pixel format.
+struct SurfacePath {
+  SDL_Surface* surface = nullptr;  // owned by the window
+  int width = 0, height = 0;
+  SDL_Rect picture{0, 0, 0, 0};
+  std::vector<std::uint32_t> colours;  // RGB565 -> surface pixel
+  std::vector<int> columns;            // destination x -> source x
+  std::vector<std::uint16_t> shown;    // the picture on the surface now
+  bool whole = true;                   // the whole surface must be drawn
+
+  // After a resize or a mode change the surface is new: clear it, bars and all.
+  bool Refresh(SDL_Window* window) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s) return false;
+    if (s == surface && s->w == width && s->h == height) return true;
+    surface = s;
+    width = s->w;
+    height = s->h;
+    picture = FourByThree(width, height);
+    columns.resize(std::size_t(picture.w));
+    for (int x = 0; x < picture.w; ++x) columns[std::size_t(x)] = x * PictureWidth / picture.w;
+    colours.resize(65536);
+    for (std::uint32_t c = 0; c < 65536; ++c) {
+      std::uint32_t r = c >> 11, g = (c >> 5) & 63, b = c & 31;
+      colours[c] = SDL_MapRGB(s->format, static_cast<Uint8>(r << 3 | r >> 2), static_cast<Uint8>(g << 2 | g >> 4),
+                              static_cast<Uint8>(b << 3 | b >> 2));
+    }
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window);
+    whole = true;
+    return true;
+  }
+
+  // Draws the picture's rows first to last (those that changed; the letterbox
+  // bars never do) into the surface lines that show them.
+  template <typename Pixel>
+  void Scale(const std::uint16_t* source, int yBegin, int yEnd) {
+    const int bytes = int(sizeof(Pixel));
+    auto* base = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * bytes;
+    int lastRow = -1;
+    const std::uint8_t* last = nullptr;
+    for (int y = yBegin; y < yEnd; ++y) {
+      std::uint8_t* line = base + y * surface->pitch;
+      int row = y * PictureHeight / picture.h;
+      if (row == lastRow) {
+        std::memcpy(line, last, std::size_t(picture.w) * sizeof(Pixel));
+      } else if (picture.w == 2 * PictureWidth) {  // twice the mode's size: each pixel twice
+        const std::uint16_t* in = source + row * PictureWidth;
+        auto* out = reinterpret_cast<Pixel*>(line);
+        for (int x = 0; x < PictureWidth; ++x) out[2 * x] = out[2 * x + 1] = static_cast<Pixel>(colours[in[x]]);
+      } else {
+        const std::uint16_t* in = source + row * PictureWidth;
+        auto* out = reinterpret_cast<Pixel*>(line);
+        for (int x = 0; x < picture.w; ++x) out[x] = static_cast<Pixel>(colours[in[columns[std::size_t(x)]]]);
+      }
+      lastRow = row;
+      last = line;
+    }
+  }
+
+  void Show(SDL_Window* window, const std::uint16_t* source, bool redraw) {
+    if (!Refresh(window) || picture.w <= 0 || picture.h <= 0) return;
+    const std::size_t rowBytes = PictureWidth * 2;
+    int first = 0, last = PictureHeight - 1;
+    if (!whole && !redraw && !shown.empty()) {
+      auto same = [&](int row) {
+        return std::memcmp(source + row * PictureWidth, shown.data() + row * PictureWidth, rowBytes) == 0;
+      };
+      while (first <= last && same(first)) ++first;
+      while (last >= first && same(last)) --last;
+      if (first > last) return;
+    }
+    shown.assign(source, source + PictureWidth * PictureHeight);
+    whole = false;
+    // The surface lines whose source row is first to last.
+    int yBegin = (first * picture.h + PictureHeight - 1) / PictureHeight;
+    int yEnd = std::min(picture.h, ((last + 1) * picture.h + PictureHeight - 1) / PictureHeight);
+    SDL_Rect changed{picture.x, picture.y + yBegin, picture.w, yEnd - yBegin};
+    if (changed.h <= 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    switch (surface->format->BytesPerPixel) {
+      case 4: Scale<std::uint32_t>(source, yBegin, yEnd); break;
+      case 2: Scale<std::uint16_t>(source, yBegin, yEnd); break;
+      default: {
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(source), PictureWidth,
+                                                               PictureHeight, 16, PictureWidth * 2,
+                                                               SDL_PIXELFORMAT_RGB565);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (from) SDL_BlitScaled(from, nullptr, surface, &picture);
+        SDL_FreeSurface(from);
+        SDL_UpdateWindowSurfaceRects(window, &picture, 1);
+        return;
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurfaceRects(window, &changed, 1);
+  }
+};
+
 struct Screen {
   SDL_Window* window = nullptr;
+  // With a GPU: a streaming texture that the GPU scales.
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  // Without one: the window surface.
+  SurfacePath surface;
+  bool software = false;
 
-  void Open() {
+  void Open(bool onlySoftwareGl) {
     // Twice the mode's size when the screen has room for it.
     SDL_Rect usable{0, 0, 0, 0};
     SDL_GetDisplayUsableBounds(0, &usable);
     int scale = (usable.w >= 1280 && usable.h >= 960) ? 2 : 1;
-    window = SDL_CreateWindow("vyr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
-                              SDL_WINDOW_RESIZABLE);
+    window = SDL_CreateWindow("vyr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PictureWidth * scale,
+                              PictureHeight * scale, SDL_WINDOW_RESIZABLE);
     if (!window) return;
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) return;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_RenderSetLogicalSize(renderer, 640, 480);  // letterboxes to keep 4:3
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, 640, 480);
+    software = onlySoftwareGl && !std::getenv("SDL_RENDER_DRIVER");
+    if (!software) {
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+      renderer = SDL_CreateRenderer(window, -1, 0);
+      if (renderer) {
+        SDL_RenderSetLogicalSize(renderer, PictureWidth, PictureHeight);  // letterboxes to keep 4:3
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, PictureWidth,
+                                    PictureHeight);
+      }
+      software = !texture;
+    }
     SDL_ShowCursor(SDL_DISABLE);
   }
 
@@ -64,13 +203,17 @@ struct Screen {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    surface = SurfacePath{};
     SDL_ShowCursor(SDL_ENABLE);
   }
 
-  void Show() {
-    if (!texture) return;
-    const std::uint8_t* page = Vram() + std::uint32_t(DisplayStart.load()) * 1280u;
-    SDL_UpdateTexture(texture, nullptr, page, 1280);
+  void Show(const std::uint16_t* picture, bool redraw) {
+    if (!window) return;
+    if (software) {
+      surface.Show(window, picture, redraw);
+      return;
+    }
+    SDL_UpdateTexture(texture, nullptr, picture, PictureWidth * 2);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -84,13 +227,33 @@ struct Screen {
   }
 };
 
+// Refreshes shown while the window is open, for VYR_HOST_STATS.
+struct RefreshCount {
+  long count = 0;
+  Clock::time_point first, last;
+
+  void Add() {
+    last = Clock::now();
+    if (count++ == 0) first = last;
+  }
+  void Report() {
+    if (count > 1 && std::getenv("VYR_HOST_STATS"))
+      std::fprintf(stderr, "window: %ld refreshes in %.2f s, %.2f Hz\n", count,
+                   std::chrono::duration<double>(last - first).count(),
+                   double(count - 1) / std::chrono::duration<double>(last - first).count());
+    *this = RefreshCount{};
+  }
+};
+
 void Deliver(int scancode, bool pressed) {
   std::uint8_t bytes[2];
   int n = ScanCodeBytes(scancode, pressed, bytes);
   for (int i = 0; i < n; ++i) KeyboardControllerReceive(bytes[i]);
 }
 
-void PumpEvents(Screen& screen, bool& escapeHeld) {
+// Returns true when the window needs drawing again (shown, resized, exposed).
+bool PumpEvents(Screen& screen, bool& escapeHeld) {
+  bool redraw = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -105,6 +268,10 @@ void PumpEvents(Screen& screen, bool& escapeHeld) {
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && escapeHeld) break;
         Deliver(e.key.keysym.scancode, false);
         break;
+      case SDL_WINDOWEVENT:
+        redraw = redraw || e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+        break;
       case SDL_QUIT:
         escapeHeld = true;
         KeyboardControllerReceive(0x01);
@@ -113,6 +280,7 @@ void PumpEvents(Screen& screen, bool& escapeHeld) {
         break;
     }
   }
+  return redraw;
 }
 
 // Without a display server and without a driver chosen by name there is
@@ -129,6 +297,8 @@ bool DisplayServerPresent() {
 
 void RunMonitor() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window surface as X11 gives it, not a texture of a software renderer.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   bool ok = DisplayServerPresent() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (ok && !UsableVideoDriver()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -141,26 +311,39 @@ void RunMonitor() {
   Changed.notify_all();
   if (!ok) return;
 
-  SDL_DisplayMode mode;
-  int hz = (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) ? mode.refresh_rate : 60;
-  const auto period = std::chrono::nanoseconds(1'000'000'000 / hz);
-  auto next = std::chrono::steady_clock::now();
   Screen screen;
+  RefreshCount refreshes;
+  bool softwareGl = false, probed = false;
   bool escapeHeld = false;
+  std::int64_t refresh = RefreshNumber(Clock::now()) + 1;
   while (!Quit.load()) {
-    next += period;
-    std::this_thread::sleep_until(next);
-    InRetrace.store(true, std::memory_order_release);
+    // Woken inside the retrace, by when the main loop has usually handed the
+    // picture of this refresh over already.
+    std::this_thread::sleep_until(RefreshTime(refresh) + std::chrono::milliseconds(1));
+    bool redraw = false;
     bool want = WantWindow.load();
-    if (want && !screen.window) screen.Open();
-    if (!want && screen.window) screen.Close();
-    PumpEvents(screen, escapeHeld);
-    screen.Show();
-    std::this_thread::sleep_for(std::chrono::microseconds(600));
-    InRetrace.store(false, std::memory_order_release);
-    if (std::chrono::steady_clock::now() > next + 4 * period) next = std::chrono::steady_clock::now();
+    if (want && !screen.window) {
+      if (!probed) softwareGl = OnlySoftwareOpenGl();
+      probed = true;
+      screen.Open(softwareGl);
+      redraw = true;
+    }
+    if (!want && screen.window) {
+      screen.Close();
+      refreshes.Report();
+    }
+    redraw = PumpEvents(screen, escapeHeld) || redraw;
+    CatchUpPicture(refresh);
+    const std::uint16_t* picture = TakePicture();
+    if (screen.window && (picture || redraw)) {
+      screen.Show(CurrentPicture(), redraw);
+      if (picture) refreshes.Add();
+    }
+    // A refresh missed while drawing is skipped, not caught up.
+    refresh = std::max(refresh + 1, RefreshNumber(Clock::now()) + 1);
   }
   screen.Close();
+  refreshes.Report();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -181,10 +364,12 @@ void WindowHostModeSet(bool graphics) { WantWindow.store(graphics); }
 
 void StopWindowHost() {
   Quit.store(true);
+  WantWindow.store(false);
+  // Xlib ends the program from the window thread when the display goes away.
+  if (Monitor.joinable() && Monitor.get_id() == std::this_thread::get_id()) Monitor.detach();
   if (Monitor.joinable()) Monitor.join();
   std::lock_guard<std::mutex> g(Lock);
   Display = Probe::NotAsked;
-  InRetrace.store(false);
 }
 
 }  // namespace host

@@ -1,8 +1,5 @@
 #include "music/music.h"
 
-#include <map>
-
-#include "host/console.h"
 #include "host/sound_host.h"
 
 struct MusicModuleRecord {
@@ -19,25 +16,13 @@ bool Playing = false;
 MusicPlayHandle CurrentPlay = 0;
 std::uint32_t LastPosition = 0;
 std::uint32_t Loops = 0;
-std::map<MusicStep, int> Failures;
 
 bool Fail(int error) {
   LastError = error;
   return false;
 }
 
-// A failure injected by a test for this step, if any.
-bool Injected(MusicStep step) {
-  auto it = Failures.find(step);
-  if (it == Failures.end()) return false;
-  LastError = it->second;
-  Failures.erase(it);
-  return true;
-}
-
 }  // namespace
-
-void MusicFailNext(MusicStep step, int error) { Failures[step] = error; }
 
 int MusicLastError() { return LastError; }
 
@@ -46,7 +31,7 @@ bool MusicStartup() {
   Settings = host::SoundSettings{};
   Settings.device = host::DefaultSoundDevice();
   OutputMode = MusicOutputStereo | MusicOutput16Bit;
-  if (Injected(MusicStep::Startup)) return false;
+  if (!host::StartSoundKit()) return Fail(MusicErrorNoResources);
   return true;
 }
 
@@ -68,17 +53,19 @@ bool MusicSetOption(int option, int value) {
 }
 
 bool MIDASconfig() {
-  if (Injected(MusicStep::Config)) return false;
   int device = Settings.device;
   int rate = Settings.rate;
-  if (!host::RunSoundSetup(host::SoundDeviceNames(), &device, &rate)) return false;
+  switch (host::ChooseSoundSettings(&device, &rate)) {
+    case host::SetupResult::Accepted: break;
+    case host::SetupResult::Skipped: return false;  // no error: the defaults stay
+    case host::SetupResult::Failed: return Fail(MusicErrorDeviceUnavailable);
+  }
   Settings.device = device;
   Settings.rate = rate;
   return true;
 }
 
 bool MusicInit() {
-  if (Injected(MusicStep::Init)) return false;
   Settings.sixteenBit = (OutputMode & MusicOutput8Bit) == 0;
   if (!host::OpenSoundDevice(Settings)) return Fail(MusicErrorDeviceUnavailable);
   DeviceOpen = true;
@@ -87,13 +74,11 @@ bool MusicInit() {
 
 bool MusicSetTimer(std::uint32_t milliHertz, bool, MusicTimerCallback tick, MusicTimerCallback,
                    MusicTimerCallback) {
-  if (Injected(MusicStep::SetTimer)) return false;
   if (!host::StartTimer(milliHertz, tick)) return Fail(MusicErrorBadArguments);
   return true;
 }
 
 bool MusicStartBackground(int) {
-  if (Injected(MusicStep::StartBackground)) return false;
   if (!DeviceOpen) return Fail(MusicErrorDeviceUnavailable);
   host::StartMixing();
   return true;
@@ -112,7 +97,6 @@ MusicModule MusicLoadModule(const char* fileName) {
 }
 
 MusicPlayHandle MusicPlayModule(MusicModule module, bool loop) {
-  if (Injected(MusicStep::PlayModule)) return 0;
   if (!module) return Fail(MusicErrorBadArguments), 0;
   if (!host::PlayModule(module->module, loop)) return Fail(MusicErrorBadModule), 0;
   Playing = true;
@@ -139,7 +123,6 @@ bool MusicFadeChannel(MusicPlayHandle play, int channel, int level) {
 }
 
 bool MusicStopModule(MusicPlayHandle play) {
-  if (Injected(MusicStep::StopModule)) return false;
   if (!Playing || play != CurrentPlay) return Fail(MusicErrorNotPlaying);
   host::StopModule();
   Playing = false;
@@ -147,7 +130,6 @@ bool MusicStopModule(MusicPlayHandle play) {
 }
 
 bool MusicFreeModule(MusicModule module) {
-  if (Injected(MusicStep::FreeModule)) return false;
   if (!module) return Fail(MusicErrorBadArguments);
   host::FreeModule(module->module);
   delete module;
@@ -155,13 +137,11 @@ bool MusicFreeModule(MusicModule module) {
 }
 
 bool MusicStopBackground() {
-  if (Injected(MusicStep::StopBackground)) return false;
   host::StopMixing();
   return true;
 }
 
 bool MusicClose() {
-  if (Injected(MusicStep::Close)) return false;
   host::StopTimer();
   if (Playing) host::StopModule();
   Playing = false;

@@ -34,6 +34,7 @@ constexpr int MusicErrorCannotRead = 14;
 constexpr int MusicErrorBadModule = 15;
 constexpr int MusicErrorBadChannel = 18;
 constexpr int MusicErrorBadArguments = 22;
+constexpr int MusicErrorNoResources = 37;
 constexpr int MusicErrorDeviceUnavailable = 40;
 constexpr int MusicErrorNotPlaying = 47;
 
@@ -55,9 +56,3 @@ bool MusicClose();
 
 int MusicLastError();
 const char* MusicErrorText(int number);
-
-// Makes the next operation of that name fail with the given error number, so
-// that every error path of the show can be reached in tests.
-enum class MusicStep { Startup, Config, Init, SetTimer, StartBackground, PlayModule, StopModule,
-                       FreeModule, StopBackground, Close };
-void MusicFailNext(MusicStep step, int error);

@@ -111,9 +111,9 @@ TEST_F(ShowRun, MusicErrorsReportTheirNumberAndText) {
        "*** MIDAS error #13:   Unable to open file\n"},
       {"not a module", [this] { std::ofstream(dir / "system.xm") << "this is not music"; },
        "*** MIDAS error #15:   Invalid module file\n"},
-      {"no device", [] { MusicFailNext(MusicStep::Init, MusicErrorDeviceUnavailable); },
+      {"no device", [] { ConfigureSoundCard({.deviceUnavailable = true}); },
        "*** MIDAS error #40:   Device is not available\n"},
-      {"setup failed", [] { MusicFailNext(MusicStep::Config, MusicErrorDeviceUnavailable); },
+      {"setup failed", [] { ConfigureSoundCard({.setup = SoundCardConfig::Setup::Fails}); },
        "MIDASconfig failed!\n*** MIDAS error #40:   Device is not available\n"},
   };
   for (const Case& c : cases) {
@@ -133,7 +133,7 @@ TEST_F(ShowRun, CancelledSetupWithNoErrorWaitsForEnterAndGoesOn) {
   EXPECT_EXIT(
       {
         Prepare(VideoCardConfig{});
-        MusicFailNext(MusicStep::Config, 0);
+        ConfigureSoundCard({.setup = SoundCardConfig::Setup::Skipped});
         StartShow();
         std::fputs("[started]", ConsoleOut);
         EndProgram(0);
@@ -148,8 +148,7 @@ TEST_F(ShowRun, AnErrorLeftByStartupIsReportedAndStartupGoesOn) {
   EXPECT_EXIT(
       {
         Prepare(VideoCardConfig{});
-        MusicFailNext(MusicStep::Startup, 37);
-        MusicFailNext(MusicStep::Init, MusicErrorDeviceUnavailable);
+        ConfigureSoundCard({.startupFails = true, .deviceUnavailable = true});
         RunDemo();
       },
       ::testing::ExitedWithCode(0), "");

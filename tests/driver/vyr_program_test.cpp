@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -16,7 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 
-const std::string Vyr = std::string(VYR_BUILD_DIR) + "/vyr";
+// The program under test: the one built beside the tests, or another build of
+// it (a sanitizer build) named in VYR_PROGRAM; it runs in the build folder,
+// where the show's data are.
+const std::string Vyr = std::getenv("VYR_PROGRAM") ? std::getenv("VYR_PROGRAM") : VYR_BUILD_DIR "/vyr";
 
 TEST(VyrProgram, HelpWordsPrintTheOptionListAndExit0) {
   for (const char* word : {"help", "-h", "?", "/HELP", "Help"}) {
@@ -38,37 +43,88 @@ TEST(VyrProgram, WithoutADisplayTheVideoStartupFailsWithCode6) {
   EXPECT_EQ(r.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n");
 }
 
-// A real window on a virtual X server: the show runs until Escape arrives
-// through the window, then shuts down and reports.
+// The audio device is open and mixing (SDL's disk driver, into /dev/null)
+// when the video start-up fails: the program ends with code 6 and nothing
+// else, also under AddressSanitizer (built with VYR_SANITIZE=address), where
+// a callback writing into what exit tore down would end it otherwise.
+TEST(VyrProgram, WithAnAudioDeviceOpenTheVideoFailureStillEndsWithCode6) {
+  for (int run = 0; run < 10; ++run) {
+    CommandResult r = RunCommand("cd " VYR_BUILD_DIR " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=disk "
+                                 "SDL_DISKAUDIOFILE=/dev/null " + Vyr + " </dev/null");
+    EXPECT_EQ(r.code, 6) << "run " << run;
+    EXPECT_EQ(r.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n") << "run " << run;
+    if (HasFailure()) break;
+  }
+}
+
+struct ShowEnd {
+  std::string out;  // standard output
+  int code;         // exit code; -1 when it had not ended after a minute
+};
+
+// Starts vyr in a window on the display, lets the show run for a while once
+// the window is there, holds Escape down (a press and release between two
+// frames would go unseen) and waits for the program to end. The other waits
+// are guards against a hang only.
+ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "",
+                     std::chrono::milliseconds showFor = std::chrono::milliseconds(0)) {
+  static int runs = 0;
+  fs::path dir = fs::temp_directory_path() / ("vyr-window-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
+  fs::create_directories(dir);
+  const std::string env = x.Environment() + "SDL_AUDIODRIVER=dummy ";
+  const std::string out = (dir / "out").string(), code = (dir / "code").string(), pid = (dir / "pid").string();
+  RunCommand("sh -c 'cd " VYR_BUILD_DIR " && " + env + Vyr + " " + words + " </dev/null >" + out +
+             " 2>/dev/null & echo $! >" + pid + "; wait $!; echo $? >" + code + ".new; mv " + code + ".new " +
+             code + "' >/dev/null 2>&1 &");
+  for (int i = 0; i < 300 && !fs::exists(code); ++i) {
+    if (RunCommand(env + "xdotool search --name '^vyr$' >/dev/null 2>&1").code == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::this_thread::sleep_for(showFor);
+  RunCommand(env + "xdotool search --name '^vyr$' windowfocus --sync keydown Escape >/dev/null 2>&1");
+  for (int i = 0; i < 600 && !fs::exists(code); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  RunCommand(env + "xdotool keyup Escape >/dev/null 2>&1");
+  ShowEnd end{FileBytes(out), -1};
+  if (fs::exists(code))
+    end.code = std::stoi(FileBytes(code));
+  else
+    RunCommand("kill -9 $(cat " + pid + ") 2>/dev/null");
+  fs::remove_all(dir);
+  return end;
+}
+
+void ExpectTheReport(const ShowEnd& end, const std::string& what) {
+  EXPECT_EQ(end.code, 0) << what << "\n" << end.out;
+  EXPECT_NE(end.out.find("still time left 2 chew some shrooms.. \n vyr - tamsel final release\n"), std::string::npos)
+      << what << "\n" << end.out;
+  EXPECT_NE(end.out.find(" xm         sarvon\n\n average:"), std::string::npos) << what << "\n" << end.out;
+  EXPECT_TRUE(end.out.ends_with(" fps\n\n")) << what << "\n" << end.out;
+}
+
+// A real window on a virtual X server: the show runs (some seconds: a few
+// hundred refreshes of the window) until Escape arrives through the window,
+// then shuts down and reports. Run under ThreadSanitizer
+// (VYR_SANITIZE=thread) it also shows that the window, the timer, the mixer
+// and the main loop share nothing unguarded.
 TEST(VyrProgram, InAWindowEscapeEndsTheShowWithTheReport) {
   VirtualDisplay x;
   if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
-  fs::path dir = fs::temp_directory_path() / ("vyr-window-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string env = x.Environment() + "SDL_AUDIODRIVER=dummy ";
+  ExpectTheReport(RunInAWindow(x, "", std::chrono::seconds(3)), "triple buffering");
+  ExpectTheReport(RunInAWindow(x, "vsync mblur", std::chrono::seconds(3)), "vsync and motion blur");
+}
 
-  const std::string out = (dir / "out.txt").string();
-  RunCommand("(cd " VYR_BUILD_DIR " && " + env + Vyr + " </dev/null >" + out + " 2>/dev/null; echo $? >> " + out +
-        ") >/dev/null 2>&1 &");
-  CommandResult window{"", 1};
-  for (int i = 0; i < 100 && window.code != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    window = RunCommand(env + "xdotool search --name '^vyr$' 2>/dev/null");
+// Both cores busy beside the show: every run still ends with the report and
+// code 0, never hanging in the window's teardown or crashing in exit.
+TEST(VyrProgram, InAWindowEveryRunEndsCleanlyWhileBothCoresAreBusy) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  std::string busy = RunCommand("for i in 1 2; do (while :; do :; done) >/dev/null 2>&1 & echo $!; done").out;
+  for (int run = 0; run < 20; ++run) {
+    ExpectTheReport(RunInAWindow(x), "run " + std::to_string(run));
+    if (HasFailure()) break;
   }
-  ASSERT_EQ(window.code, 0) << "no window appeared";
-  // Escape held down (a press and release between two frames would go unseen).
-  CommandResult result{"", 1};
-  RunCommand(env + "xdotool search --name '^vyr$' windowfocus --sync keydown Escape >/dev/null 2>&1");
-  for (int i = 0; i < 60; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    result = RunCommand("cat " + out);
-    if (result.out.find(" fps\n\n0\n") != std::string::npos) break;
-  }
-  fs::remove_all(dir);
-  EXPECT_NE(result.out.find("still time left 2 chew some shrooms.. \n vyr - tamsel final release\n"), std::string::npos)
-      << result.out;
-  EXPECT_NE(result.out.find(" xm         sarvon\n\n average:"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find(" fps\n\n0\n"), std::string::npos) << result.out;
+  std::istringstream pids(busy);
+  for (std::string pid; pids >> pid;) RunCommand("kill " + pid);
 }
 
 }  // namespace

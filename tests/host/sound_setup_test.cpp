@@ -1,9 +1,16 @@
 // The sound setup step in a real terminal (a pseudo-terminal), driven by keys.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,15 +23,33 @@ struct Outcome {
   bool accepted;
   int device;
   int rate;
+  std::string screen;  // everything the setup wrote to the terminal
 };
 
-const std::string Up = "\x1b[A", Down = "\x1b[B", Left = "\x1b[D", Enter = "\r", Escape = "\x1b";
+const std::string Up = "\x1b[A", Down = "\x1b[B", Left = "\x1b[D", Right = "\x1b[C", Enter = "\r",
+                  Escape = "\x1b";
+
+// Reads what the terminal received until the text appears or the child has
+// closed it (a guard of some seconds against a hang, not a measure).
+void ReadUntil(int master, std::string* screen, const std::string& text) {
+  char buf[4096];
+  for (int waited = 0; waited < 200 && (text.empty() || screen->find(text) == std::string::npos);) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) {
+      ++waited;
+      continue;
+    }
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    screen->append(buf, std::size_t(n));
+  }
+}
 
 // Runs the setup in a child on a pseudo-terminal and types the keys into it,
 // one key (one escape sequence) at a time.
 Outcome TypeInto(const std::vector<std::string>& keys) {
   int fds[2];
-  if (pipe(fds) != 0) return {false, -9, 0};
+  if (pipe(fds) != 0) return {false, -9, 0, ""};
   int master;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
@@ -32,47 +57,141 @@ Outcome TypeInto(const std::vector<std::string>& keys) {
     StartHost(HostKind::Window);  // a user at a terminal
     int device = 0, rate = 44100;
     bool ok = host::RunSoundSetup({"Speakers", "Headphones"}, &device, &rate);
-    Outcome o{ok, device, rate};
-    if (write(fds[1], &o, sizeof o) != sizeof o) _exit(1);
+    int result[3] = {ok, device, rate};
+    if (write(fds[1], result, sizeof result) != sizeof result) _exit(1);
     _exit(0);
   }
   close(fds[1]);
-  usleep(100000);
+  Outcome o{false, -9, 0, ""};
+  ReadUntil(master, &o.screen, "Enter: accept");  // drawn once: the terminal is raw now
   for (const std::string& key : keys) {
     if (write(master, key.data(), key.size()) != static_cast<ssize_t>(key.size())) break;
     usleep(120000);  // a lone Escape is told apart by the pause after it
   }
-  Outcome o{false, -9, 0};
-  ssize_t got = read(fds[0], &o, sizeof o);
+  int result[3] = {0, -9, 0};
+  ssize_t got = read(fds[0], result, sizeof result);
   close(fds[0]);
-  // Drain what the screen printed so the child can finish.
-  char buf[4096];
-  while (waitpid(pid, nullptr, WNOHANG) == 0 && read(master, buf, sizeof buf) > 0) {
-  }
+  ReadUntil(master, &o.screen, "");  // the rest, until the child closes the terminal
   close(master);
   waitpid(pid, nullptr, 0);
-  EXPECT_EQ(got, static_cast<ssize_t>(sizeof o));
+  EXPECT_EQ(got, static_cast<ssize_t>(sizeof result));
+  o.accepted = result[0] != 0;
+  o.device = result[1];
+  o.rate = result[2];
   return o;
+}
+
+// The lines a terminal shows after receiving the bytes; it knows the controls
+// the setup uses: carriage return, line feed, cursor up (ESC [ n A) and erase
+// to the end of the screen (ESC [ J).
+std::vector<std::string> Terminal(const std::string& bytes) {
+  std::vector<std::string> lines(1);
+  std::size_t row = 0, column = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      if (++row == lines.size()) lines.emplace_back();
+    } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end]))) ++end;
+      if (end == bytes.size()) break;
+      int n = end > i + 2 ? std::stoi(bytes.substr(i + 2, end - i - 2)) : 1;
+      if (bytes[end] == 'A') row = row >= std::size_t(n) ? row - std::size_t(n) : 0;
+      if (bytes[end] == 'J') {
+        lines[row].resize(std::min(lines[row].size(), column));
+        lines.resize(row + 1);
+      }
+      i = end;
+    } else {
+      std::string& line = lines[row];
+      if (line.size() <= column) line.resize(column + 1, ' ');
+      line[column++] = c;
+    }
+  }
+  return lines;
 }
 
 TEST(SoundSetup, EnterAcceptsTheChoiceAndEscapeCancels) {
   struct Case {
     const char* name;
     std::vector<std::string> keys;
-    Outcome expected;
+    bool accepted;
+    int device;
+    int rate;
   } cases[] = {
-      {"enter takes the defaults", {Enter}, {true, 0, 44100}},
-      {"down picks the next device", {Down, Enter}, {true, 1, 44100}},
-      {"down twice reaches No sound", {Down, Down, Enter}, {true, -1, 44100}},
-      {"up wraps to No sound", {Up, Enter}, {true, -1, 44100}},
-      {"left lowers the rate", {Left, Enter}, {true, 0, 32000}},
-      {"escape cancels and changes nothing", {Down, Escape}, {false, 0, 44100}},
+      {"enter takes the defaults", {Enter}, true, 0, 44100},
+      {"down picks the next device", {Down, Enter}, true, 1, 44100},
+      {"down twice reaches No sound", {Down, Down, Enter}, true, -1, 44100},
+      {"up wraps to No sound", {Up, Enter}, true, -1, 44100},
+      {"left lowers the rate", {Left, Enter}, true, 0, 32000},
+      {"escape cancels and changes nothing", {Down, Escape}, false, 0, 44100},
   };
   for (const Case& c : cases) {
     Outcome o = TypeInto(c.keys);
-    EXPECT_EQ(o.accepted, c.expected.accepted) << c.name;
-    EXPECT_EQ(o.device, c.expected.device) << c.name;
-    EXPECT_EQ(o.rate, c.expected.rate) << c.name;
+    EXPECT_EQ(o.accepted, c.accepted) << c.name;
+    EXPECT_EQ(o.device, c.device) << c.name;
+    EXPECT_EQ(o.rate, c.rate) << c.name;
+  }
+}
+
+TEST(SoundSetup, TheScreenRedrawsInPlaceAndSaysWhatEscapeDoes) {
+  Outcome o = TypeInto({Down, Down, Left, Right, Right, Up, Enter});
+  ASSERT_EQ(o.device, 1);
+  ASSERT_EQ(o.rate, 48000);
+  std::vector<std::string> shown = Terminal(o.screen);
+  const std::vector<std::string> expected = {
+      " vyr sound setup",
+      "",
+      "   Speakers",
+      " > Headphones",
+      "   No sound",
+      "",
+      " mixing rate: < 48000 Hz >",
+      " up/down: device  left/right: rate  Enter: accept  Escape: skip, use the defaults",
+      "",  // the line end after the help
+      "",  // and the one the setup leaves when it is done
+  };
+  EXPECT_EQ(shown, expected) << o.screen;
+}
+
+// Ctrl+C typed at the terminal and a SIGTERM from elsewhere both end the
+// program during the setup; the terminal is left as it was found.
+TEST(SoundSetup, ASignalDuringTheSetupRestoresTheTerminal) {
+  struct Case {
+    const char* name;
+    int signal;
+  } cases[] = {{"ctrl+c", SIGINT}, {"sigterm", SIGTERM}};
+  for (const Case& c : cases) {
+    int master;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      StartHost(HostKind::Window);
+      int device = 0, rate = 44100;
+      host::RunSoundSetup({"Speakers"}, &device, &rate);
+      _exit(0);
+    }
+    // The parent holds the terminal open, so its settings outlive the child.
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    std::string screen;
+    ReadUntil(master, &screen, "Enter: accept");
+    termios during{};
+    tcgetattr(terminal, &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << c.name << ": the setup reads keys raw";
+    if (c.signal == SIGINT)
+      EXPECT_EQ(write(master, "\x03", 1), 1);
+    else
+      kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name;
+    termios after{};
+    tcgetattr(terminal, &after);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << c.name;
+    close(terminal);
+    close(master);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -31,12 +32,49 @@ std::string WindowPixel(const VirtualDisplay& x, int px, int py) {
   return r.out;
 }
 
+// The value once it has become the expected one, or the last one seen after
+// some seconds (a guard against waiting for ever on a loaded machine).
+std::string Eventually(const std::function<std::string()>& value, const std::string& expected) {
+  std::string seen;
+  for (int i = 0; i < 100; ++i) {
+    seen = value();
+    if (seen == expected) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return seen;
+}
+
+// The window's size, "WIDTHxHEIGHT".
+std::string WindowSize(const VirtualDisplay& x) {
+  CommandResult r = RunCommand(x.Environment() + "xdotool search --name '^vyr$' getwindowgeometry --shell | "
+                               "sed -n 's/^WIDTH=//p;s/^HEIGHT=//p' | head -2 | paste -sd x");
+  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
+}
+
 void FillBand(std::uint16_t left, std::uint16_t right) {
   EnterLetterbox();
   for (int y = 0; y < ScreenHeight; ++y)
     for (int x = 0; x < ScreenWidth; ++x) FramePtr[y * ScreenWidth + x] = x < 320 ? left : right;
   PresentFrame();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few refreshes
+}
+
+void StartTheMode(const VideoCardConfig& card = VideoCardConfig{}) {
+  StartHost(HostKind::Window);
+  ConfigureVideoCard(card);
+  InitDisplayGlobals();
+  ASSERT_TRUE(VesaDetect());
+  ASSERT_TRUE(VesaGetModeInfo(VideoMode640x480x16));
+  SetupFrameBuffers();
+  ASSERT_TRUE(VesaSetMode(VideoMode640x480x16));
+  Letterbox = 1;
+}
+
+void EndTheMode() {
+  SetVideoMode(TextMode80x25);
+  StopHost();
+  unsetenv("DISPLAY");
+  StartHost(HostKind::Offline);
 }
 
 TEST(WindowHost, TheWindowShowsThePageAtTheDisplayStart) {
@@ -44,27 +82,121 @@ TEST(WindowHost, TheWindowShowsThePageAtTheDisplayStart) {
   if (!x.Available() || !ProgramAvailable("import") || !ProgramAvailable("convert"))
     GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
   setenv("DISPLAY", x.Name().c_str(), 1);
-  StartHost(HostKind::Window);
-  InitDisplayGlobals();
-  ASSERT_TRUE(VesaDetect());
-  ASSERT_TRUE(VesaGetModeInfo(VideoMode640x480x16));
-  SetupFrameBuffers();
-  ASSERT_TRUE(VesaSetMode(VideoMode640x480x16));
-  Letterbox = 1;
+  StartTheMode();
   // An 800 x 600 screen takes the window at the mode's own size.
   FillBand(0xF800, 0x001F);  // red | blue, on page 0
-  EXPECT_EQ(WindowPixel(x, 100, 240), "31,0,0");
+  EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "31,0,0"), "31,0,0");
   EXPECT_EQ(WindowPixel(x, 540, 240), "0,0,31");
   EXPECT_EQ(WindowPixel(x, 320, 30), "0,0,0");   // top bar
   EXPECT_EQ(WindowPixel(x, 320, 450), "0,0,0");  // bottom bar
   FillBand(0x07E0, 0xFFFF);  // green | white, on page 1
   EXPECT_EQ(DisplayStartLine(), 480);
-  EXPECT_EQ(WindowPixel(x, 100, 240), "0,63,0");
+  EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "0,63,0"), "0,63,0");
   EXPECT_EQ(WindowPixel(x, 540, 240), "31,63,31");
-  SetVideoMode(TextMode80x25);
-  StopHost();
+  EndTheMode();
+}
+
+// Each output path hands whole pictures to the window: the linear path with
+// three pages and with two (a retrace wait after each flip), and the banked
+// path, which copies into the page shown; there the picture goes over at the
+// next frame's retrace wait, so each colour is presented twice.
+TEST(WindowHost, EveryOutputPathShowsItsFramesInTheWindow) {
+  VirtualDisplay x;
+  if (!x.Available() || !ProgramAvailable("import") || !ProgramAvailable("convert"))
+    GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
+  setenv("DISPLAY", x.Name().c_str(), 1);
+  struct Case {
+    const char* name;
+    VideoCardConfig card;
+  } cases[3];
+  cases[0].name = "three pages";
+  cases[1].name = "two pages";
+  cases[1].card.pages = 2;
+  cases[2].name = "banked";
+  cases[2].card.linearFrameBuffer = false;
+  for (const Case& c : cases) {
+    StartTheMode(c.card);
+    for (int i = 0; i < 2; ++i) FillBand(0xF800, 0x001F);
+    EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "31,0,0"), "31,0,0") << c.name;
+    EXPECT_EQ(WindowPixel(x, 540, 240), "0,0,31") << c.name;
+    EXPECT_EQ(WindowPixel(x, 320, 30), "0,0,0") << c.name;
+    for (int i = 0; i < 2; ++i) FillBand(0x07E0, 0xFFFF);
+    EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "0,63,0"), "0,63,0") << c.name;
+    EXPECT_EQ(WindowPixel(x, 540, 240), "31,63,31") << c.name;
+    SetVideoMode(TextMode80x25);
+    StopHost();
+  }
   unsetenv("DISPLAY");
   StartHost(HostKind::Offline);
+}
+
+// With a window manager (openbox) on a 16:10 screen, Alt+Enter makes the
+// window cover the screen with the picture at 4:3 in the middle (853 x 639
+// at x = 85, black pillars beside it), and a second Alt+Enter brings the
+// window back at its size.
+TEST(WindowHost, AltEnterTogglesFullscreenWithThePictureAtFourByThree) {
+  VirtualDisplay x("1024x640");
+  if (!x.Available() || !ProgramAvailable("openbox") || !ProgramAvailable("xprop") || !ProgramAvailable("import") ||
+      !ProgramAvailable("convert"))
+    GTEST_SKIP() << "Xvfb, xdotool, openbox, xprop and ImageMagick are needed";
+  std::string wm = RunCommand(x.Environment() + "openbox --sm-disable >/dev/null 2>&1 & echo $!").out;
+  auto wmRunning = [&] {
+    return RunCommand(x.Environment() + "xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") !=
+                   std::string::npos
+               ? "running"
+               : "not running";
+  };
+  EXPECT_EQ(Eventually(wmRunning, "running"), "running") << "openbox";
+  setenv("DISPLAY", x.Name().c_str(), 1);
+  StartTheMode();
+  FillBand(0xF800, 0x001F);  // red | blue
+  EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "31,0,0"), "31,0,0");
+  EXPECT_EQ(WindowSize(x), "640x480");
+
+  // The window active first (the window manager gives it the keyboard), then the keys.
+  std::string window = RunCommand(x.Environment() + "xdotool search --name '^vyr$' | head -1").out;
+  while (!window.empty() && window.back() == '\n') window.pop_back();
+  // Managed by the window manager, which offers to make it fullscreen.
+  Eventually(
+      [&] {
+        std::string actions = RunCommand(x.Environment() + "xprop -id " + window + " _NET_WM_ALLOWED_ACTIONS").out;
+        return actions.find("_NET_WM_ACTION_FULLSCREEN") != std::string::npos ? "managed" : actions;
+      },
+      "managed");
+  auto altEnter = [&] {
+    RunCommand(x.Environment() + "xdotool windowactivate --sync " + window);
+    Eventually([&] { return RunCommand(x.Environment() + "xdotool getactivewindow").out; }, window + "\n");
+    RunCommand(x.Environment() + "xdotool key alt+Return");
+  };
+  altEnter();
+  EXPECT_EQ(Eventually([&] { return WindowSize(x); }, "1024x640"), "1024x640");
+  struct Spot {
+    int x, y;
+    const char* colour;
+  } full[] = {
+      {40, 320, "0,0,0"},     // left pillar
+      {82, 320, "0,0,0"},     // just left of the picture
+      {88, 320, "31,0,0"},    // its left edge
+      {500, 320, "31,0,0"},   // left half of the band
+      {520, 320, "0,0,31"},   // right half
+      {935, 320, "0,0,31"},   // its right edge
+      {941, 320, "0,0,0"},    // just right of it
+      {1000, 320, "0,0,0"},   // right pillar
+      {300, 40, "0,0,0"},     // the letterbox bar at the top of the picture
+      {300, 600, "0,0,0"},    // and at its bottom
+      {300, 120, "31,0,0"},   // the band's first rows (60 of 480: 80 of 639)
+  };
+  EXPECT_EQ(Eventually([&] { return WindowPixel(x, 40, 320) + " " + WindowPixel(x, 88, 320); }, "0,0,0 31,0,0"),
+            "0,0,0 31,0,0");
+  for (const Spot& s : full) EXPECT_EQ(WindowPixel(x, s.x, s.y), s.colour) << s.x << "," << s.y;
+
+  altEnter();
+  EXPECT_EQ(Eventually([&] { return WindowSize(x); }, "640x480"), "640x480");
+  EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "31,0,0"), "31,0,0");
+  EXPECT_EQ(WindowPixel(x, 540, 240), "0,0,31");
+  EXPECT_EQ(WindowPixel(x, 320, 30), "0,0,0");
+  EndTheMode();
+  RunCommand("kill " + wm);
 }
 
 }  // namespace

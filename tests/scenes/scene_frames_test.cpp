@@ -164,25 +164,25 @@ TEST_F(SceneFrames, ClosingFadesPictureAndMusicTogether) {
   FillPattern(ClosingPicture, Band, 3);
   std::vector<std::uint16_t> expected(ClosingPicture, ClosingPicture + Band);
   BlendFrames(expected.data(), expected.data(), WhiteFrame, 127, Band * 2);
-  // The player keeps volumes in its own steps: compare with levels set here.
+  // Compare with the volumes the same levels give when set here.
   auto volumeAtLevel = [](int level) {
     MusicFadeChannel(PlayHandle, 0, level);
-    return host::ChannelVolume(0);
+    return host::ChannelVolumeSetting(0);
   };
   const double full = volumeAtLevel(63), level31 = volumeAtLevel(31), level40 = volumeAtLevel(40);
   ASSERT_NE(volumeAtLevel(30), level31);
   ASSERT_NE(volumeAtLevel(32), level31);
 
   EXPECT_EQ(DrawAt(SceneClosing, 128), expected);
-  for (int channel = 0; channel < 20; ++channel) EXPECT_EQ(host::ChannelVolume(channel), level31) << channel;
+  for (int channel = 0; channel < 20; ++channel) EXPECT_EQ(host::ChannelVolumeSetting(channel), level31) << channel;
 
   EXPECT_TRUE(All(DrawAt(SceneClosing, 0), 0xFFFF));
-  EXPECT_EQ(host::ChannelVolume(19), full);
+  EXPECT_EQ(host::ChannelVolumeSetting(19), full);
 
   MusicFadeChannel(PlayHandle, 0, 40);
   std::vector<std::uint16_t> plain = DrawAt(SceneClosing, 300);
   EXPECT_TRUE(std::equal(plain.begin(), plain.end(), ClosingPicture));
-  EXPECT_EQ(host::ChannelVolume(0), level40);  // no fade call after tick 254
+  EXPECT_EQ(host::ChannelVolumeSetting(0), level40);  // no fade call after tick 254
 }
 
 }  // namespace

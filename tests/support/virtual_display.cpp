@@ -8,17 +8,30 @@
 
 #include "support/run_command.h"
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::string& size) {
   if (!ProgramAvailable("Xvfb") || !ProgramAvailable("xdotool")) return;
-  // A display number of our own: the X server's lock file tells which are taken.
-  for (int n = 90 + getpid() % 400;; ++n) {
-    if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-    name_ = ":" + std::to_string(n);
-    break;
+  // The server picks a free display number itself and writes it to fd 3:
+  // choosing one here could race another test starting a server at once.
+  static int servers = 0;
+  std::string base = (std::filesystem::temp_directory_path() /
+                      ("xvfb-" + std::to_string(getpid()) + "-" + std::to_string(servers++)))
+                         .string();
+  pidFile_ = base + ".pid";
+  std::string numberFile = base + ".display";
+  RunCommand("Xvfb -displayfd 3 -screen 0 " + size + "x24 -nolisten tcp -noreset 3>" + numberFile +
+             " >/dev/null 2>&1 & echo $! > " + pidFile_);
+  for (int i = 0; i < 100; ++i) {
+    std::string number = FileBytes(numberFile);
+    if (!number.empty() && number.back() == '\n') {
+      number.pop_back();
+      name_ = number;
+      name_.insert(0, 1, ':');  // not ":" + ...: GCC 12 at -O2 sees a false -Wrestrict there
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  pidFile_ = (std::filesystem::temp_directory_path() / ("xvfb-" + std::to_string(getpid()) + name_.substr(1)))
-                 .string();
-  RunCommand("Xvfb " + name_ + " -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & echo $! > " + pidFile_);
+  std::filesystem::remove(numberFile);
+  if (name_.empty()) return;
   for (int i = 0; i < 100 && !ready_; ++i) {
     ready_ = RunCommand(Environment() + "xdotool getmouselocation >/dev/null").code == 0;
     if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(100));

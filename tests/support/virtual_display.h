@@ -4,9 +4,9 @@
 
 class VirtualDisplay {
  public:
-  // Starts Xvfb (800 x 600, 24-bit) on a free display number and waits until
-  // it answers; Available() is false when Xvfb or xdotool is missing.
-  VirtualDisplay();
+  // Starts Xvfb (800 x 600 unless told, 24-bit) on a free display number and
+  // waits until it answers; Available() is false when Xvfb or xdotool is missing.
+  explicit VirtualDisplay(const std::string& size = "800x600");
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
