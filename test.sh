@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs the whole test suite.
+# Builds everything with warnings as errors and runs the whole test suite;
+# then the whole suite again on a clang build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (the first report fails the test), and the
+# program's real-time path under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
-cmake -S . -B build -DVYR_WERROR=ON -DVYR_TESTS=ON >/dev/null
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+jobs=$(nproc)
 
-# The program built with each sanitizer, through the tests that start it: the
-# ends of the program with the host's threads and devices alive, and the
-# window run (the window, timer and mixer threads beside the main loop).
-for sanitizer in address thread; do
-  cmake -S . -B "build-$sanitizer" -DVYR_SANITIZE="$sanitizer" -DVYR_WERROR=ON -DVYR_TESTS=OFF -DVYR_BENCH=OFF \
-    >/dev/null
-  cmake --build "build-$sanitizer" -j"$(nproc)" --target vyr
-done
+cmake -S . -B build -DVYR_WERROR=ON -DVYR_TESTS=ON >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+# Every test again, the tools and the whole show included, on the sanitizers.
 # Leaks at exit are not looked for: the show keeps its buffers to the end.
-ASAN_OPTIONS=detect_leaks=0 VYR_PROGRAM="$PWD/build-address/vyr" \
-  ctest --test-dir build --output-on-failure -R 'VyrProgram\.(Help|Without|WithAnAudio)'
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -DVYR_SANITIZE=address,undefined -DVYR_WERROR=ON \
+  -DVYR_TESTS=ON -DVYR_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# The window, timer, mixer and main-loop threads of the real program, with an
+# audio device and with none: the tests that start vyr in a window, run
+# against a ThreadSanitizer build of it.
+cmake -S . -B build-thread -DVYR_SANITIZE=thread -DVYR_WERROR=ON -DVYR_TESTS=OFF -DVYR_BENCH=OFF >/dev/null
+cmake --build build-thread -j"$jobs" --target vyr
 VYR_PROGRAM="$PWD/build-thread/vyr" ctest --test-dir build --output-on-failure -R 'VyrProgram\.InAWindowEscape'

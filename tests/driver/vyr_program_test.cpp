@@ -66,12 +66,16 @@ struct ShowEnd {
 // the window is there, holds Escape down (a press and release between two
 // frames would go unseen) and waits for the program to end. The other waits
 // are guards against a hang only.
+// audio names SDL's audio driver: "dummy" is a device that plays nothing, a
+// driver that does not exist leaves the machine without a sound card, so the
+// show runs on the "No sound" device.
 ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "",
-                     std::chrono::milliseconds showFor = std::chrono::milliseconds(0)) {
+                     std::chrono::milliseconds showFor = std::chrono::milliseconds(0),
+                     const std::string& audio = "dummy") {
   static int runs = 0;
   fs::path dir = fs::temp_directory_path() / ("vyr-window-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
   fs::create_directories(dir);
-  const std::string env = x.Environment() + "SDL_AUDIODRIVER=dummy ";
+  const std::string env = x.Environment() + "SDL_AUDIODRIVER=" + audio + " ";
   const std::string out = (dir / "out").string(), code = (dir / "code").string(), pid = (dir / "pid").string();
   RunCommand("sh -c 'cd " VYR_BUILD_DIR " && " + env + Vyr + " " + words + " </dev/null >" + out +
              " 2>/dev/null & echo $! >" + pid + "; wait $!; echo $? >" + code + ".new; mv " + code + ".new " +
@@ -111,6 +115,7 @@ TEST(VyrProgram, InAWindowEscapeEndsTheShowWithTheReport) {
   if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
   ExpectTheReport(RunInAWindow(x, "", std::chrono::seconds(3)), "triple buffering");
   ExpectTheReport(RunInAWindow(x, "vsync mblur", std::chrono::seconds(3)), "vsync and motion blur");
+  ExpectTheReport(RunInAWindow(x, "", std::chrono::seconds(3), "none"), "no sound card");
 }
 
 // Both cores busy beside the show: every run still ends with the report and

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,6 +121,9 @@ const Damage Damages[] = {
        return d;
      }},
 };
+
+// Test names and failure messages name the damage, not its bytes.
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
 class DamagedData : public ::testing::TestWithParam<Damage> {
  protected:
