@@ -77,11 +77,17 @@ void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::i
 void RampBoxFilter(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t count) {
   if (n <= 0 || count == 0) return;
   const std::uint32_t window = static_cast<std::uint32_t>(n);
+  // For the short windows the scenes use, the colour of every possible sum is
+  // made once, so no pixel waits for a division.
+  constexpr std::uint32_t TableWindows = 16;
+  std::uint16_t colourOfSum[255 * TableWindows + 1];
+  if (window <= TableWindows)
+    for (std::uint32_t sum = 0; sum <= 255 * window; ++sum) colourOfSum[sum] = RampTable[sum / window];
   std::uint32_t sum = 0;
   for (std::uint32_t i = 0; i < window; ++i) sum += src[i];
   // The window slides: add the byte entering it, drop the one leaving it.
   for (std::uint32_t k = 0;; ++k) {
-    dst[k] = RampTable[sum / window];
+    dst[k] = window <= TableWindows ? colourOfSum[sum] : RampTable[sum / window];
     if (k + 1 == count) break;
     sum += src[k + window];
     sum -= src[k];

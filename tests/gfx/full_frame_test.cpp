@@ -232,6 +232,22 @@ TEST_F(FullFrame, RampBoxFilterAveragesASlidingWindow) {
   EXPECT_EQ(out[1], RampTable[255]);
 }
 
+// Windows on both sides of the length up to which the colours come from a table.
+TEST_F(FullFrame, RampBoxFilterEveryWindowLengthMatchesTheAverageOfItsBytes) {
+  std::mt19937 rng(11);
+  std::vector<std::uint8_t> src(300);
+  for (std::uint8_t& b : src) b = static_cast<std::uint8_t>(rng() % 2 ? 255 - rng() % 8 : rng());
+  for (std::int32_t n = 1; n <= 20; ++n) {
+    Pixels out(200);
+    RampBoxFilter(out.data(), src.data(), n, 200);
+    for (int k = 0; k < 200; ++k) {
+      int sum = 0;
+      for (int i = 0; i < n; ++i) sum += src[k + i];
+      ASSERT_EQ(out[k], RampTable[sum / n]) << "n " << n << " pixel " << k;
+    }
+  }
+}
+
 // A 640-wide source whose pixel tells its own position.
 Pixels WarpSource(int rows) {
   Pixels src(static_cast<std::size_t>(640) * rows);
