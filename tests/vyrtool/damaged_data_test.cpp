@@ -1,4 +1,5 @@
-// The whole show played offline on damaged data: cut short, bytes changed in
+// The whole show played offline, from its first frame to the exit report, on
+// the intact data and on damaged data: cut short, bytes changed in
 // the headers, the compressed data and the checkpoint index, members renamed,
 // an empty archive. Pictures may go missing; the show must still reach its end.
 // A missing or damaged module gives the music's error line instead.
@@ -88,6 +89,7 @@ struct Damage {
 Bytes CutAt(const Bytes& zip, double share) { return Bytes(zip.begin(), zip.begin() + static_cast<long>(zip.size() * share)); }
 
 const Damage Damages[] = {
+    {"Intact", [](const Bytes& z) { return z; }},
     {"Empty", [](const Bytes&) { return Bytes(); }},
     {"CutEarly", [](const Bytes& z) { return CutAt(z, 0.01); }},
     {"CutHalfway", [](const Bytes& z) { return CutAt(z, 0.45); }},
