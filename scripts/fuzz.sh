@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-build=build-fuzz
+build="$PWD/build-fuzz"
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DVYR_FUZZ=ON -DVYR_TESTS=OFF -DVYR_BENCH=OFF >/dev/null
 targets=$(sed -n 's/^\([a-z0-9_]*\)\.cpp$/\1/p' < <(ls fuzz))
 cmake --build "$build" -j"$(nproc)" --target showdata vyrtool $(printf 'fuzz_%s ' $targets) >/dev/null
