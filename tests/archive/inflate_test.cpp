@@ -210,7 +210,7 @@ TEST(Inflate, ResultsForBadAndEdgeStreams) {
       {"incomplete distance code is accepted",
        DynamicStream(Lengths(258, {{a, 1}, {256, 2}, {257, 2}}), {1}, {a, 257, 0, 256}), InflateDone, "aaaa"},
       {"literal/length symbol 286",
-       DynamicStream(Lengths(287, {{a, 2}, {256, 2}, {257, 2}, {286, 2}}), {1}, {a, 286, 256}), InflateBadData, ""},
+       DynamicStream(Lengths(287, {{a, 2}, {256, 2}, {257, 2}, {286, 2}}), {1}, {a, 286, 0, 256}), InflateBadData, ""},
   };
   // Output reaches the caller when the window fills or the stream ends, so a
   // failure this early delivers nothing.

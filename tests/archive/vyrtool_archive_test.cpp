@@ -97,6 +97,20 @@ TEST_F(VyrtoolArchiveTest, ReportsErrorsWithTheirCodes) {
   EXPECT_EQ(Vyrtool("cat bad.dat ok").out, (Bytes{'o', 'k'}));
 }
 
+// AddressSanitizer reserves terabytes of address space for its own books, so
+// under it the limit cannot be set; the other builds keep it.
+#if defined(__SANITIZE_ADDRESS__)
+const std::string MemoryLimit = "";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const std::string MemoryLimit = "";
+#else
+const std::string MemoryLimit = "ulimit -v 1000000; ";
+#endif
+#else
+const std::string MemoryLimit = "ulimit -v 1000000; ";
+#endif
+
 // A member may declare far more than its data holds: cat streams what there is
 // in bounded pieces (the memory limit below is far under the declared 4 GiB)
 // and says the data ended early.
@@ -116,7 +130,7 @@ TEST_F(VyrtoolArchiveTest, CatOfAMemberWhoseDataEndsBeforeItsDeclaredSize) {
       {"cat short.dat cut --offset 2990", Bytes(text.begin() + 2990, text.end()), "cut: the data ends after 10 of the 1010 bytes asked for"},
   };
   for (const auto& c : cases) {
-    int status = RunCommand("ulimit -v 1000000; " + Tool + " " + c.arguments + " > out.bin 2> err.txt").code;
+    int status = RunCommand(MemoryLimit + Tool + " " + c.arguments + " > out.bin 2> err.txt").code;
     Bytes err = ReadBytes("err.txt");
     EXPECT_EQ(status, 1) << c.arguments;
     EXPECT_NE(std::string(err.begin(), err.end()).find(c.message), std::string::npos)
