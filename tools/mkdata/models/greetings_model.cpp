@@ -24,7 +24,7 @@ struct Panel {
 };
 // Close enough round the circle that, turning from one to the next, the view
 // always holds a part of both.
-constexpr double PanelStep = 40;  // degrees
+constexpr double PanelStep = 13;  // degrees
 constexpr Panel Panels[4] = {{"greet1", 0 * PanelStep, 0, 4},
                              {"greet2", 1 * PanelStep, 50, -3},
                              {"greet3", 2 * PanelStep, -35, 5},
