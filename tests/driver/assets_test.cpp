@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "archive/memory_stream.h"
 #include "driver/assets.h"
@@ -75,13 +76,53 @@ TEST_F(Assets, LogoTrackPopsInAtTick200) {
   EXPECT_EQ(x, -1);
 }
 
-TEST_F(Assets, PortraitTracksRunFromOutsideToTheCentreAndOut) {
-  ExpectTrack(PortraitTrack1, {250, -200, -20, 0, 0});
-  ExpectTrack(PortraitTrack1, {350, 320, 180, 0, 0});
-  ExpectTrack(PortraitTrack2, {750, 320, 180, 0, 0});
-  ExpectTrack(PortraitTrack3, {1150, 315, 180, 0, 0});
-  ExpectTrack(OmTrack, {0, 120, 120, 255, 0});
-  ExpectTrack(OmTrack, {400, 150, 150, 255, 0});
+struct Key {
+  std::int32_t tick;
+  double x, y, z;
+};
+
+struct KeyedTrack {
+  const char* name;
+  const SplineTrack* track;
+  std::vector<Key> keys;
+};
+
+// The five 2D tracks pass exactly through every key but the last, which no
+// tick reaches (evaluation stops before it); that one is read from the track.
+TEST_F(Assets, TwoDTracksHoldEveryKey) {
+  const KeyedTrack tracks[] = {
+      {"logo", &LogoTrack,
+       {{0, 0, 0, 0}, {199, 0, 0, 0}, {200, 100, 100, 255}, {250, 100, 100, 0}, {579, 100, 100, 0},
+        {580, 100, 100, 0}, {590, 150, 150, 255}, {639, 100, 100, 0}, {640, 100, 100, 0}, {949, 100, 100, 0},
+        {950, 100, 100, 0}, {1000, 200, 200, 255}, {1050, 200, 200, 255}}},
+      {"om", &OmTrack,
+       {{0, 120, 120, 255}, {50, 100, 100, 0}, {51, 100, 100, 0}, {389, 100, 100, 0}, {390, 100, 100, 0},
+        {400, 150, 150, 255}, {449, 100, 100, 0}, {450, 100, 100, 0}, {729, 100, 100, 0}, {730, 100, 100, 0},
+        {780, 200, 200, 255}, {830, 200, 200, 255}}},
+      {"portrait 1", &PortraitTrack1,
+       {{150, -200, -20, 0}, {250, -200, -20, 0}, {350, 320, 180, 0}, {351, 320, 180, 0}, {649, 320, 180, 0},
+        {650, 320, 180, 0}, {750, 840, 380, 0}}},
+      {"portrait 2", &PortraitTrack2,
+       {{550, 520, -200, 0}, {650, 520, -200, 0}, {750, 320, 180, 0}, {751, 320, 180, 0}, {1049, 320, 180, 0},
+        {1050, 320, 180, 0}, {1150, 120, 560, 0}}},
+      {"portrait 3", &PortraitTrack3,
+       {{950, 840, -20, 0}, {1050, 840, -20, 0}, {1150, 315, 180, 0}, {1151, 315, 180, 0}, {1449, 315, 180, 0},
+        {1450, 315, 180, 0}, {1550, -200, 380, 0}}},
+  };
+  for (const KeyedTrack& t : tracks) {
+    SCOPED_TRACE(t.name);
+    ASSERT_EQ(t.track->count, static_cast<std::int32_t>(t.keys.size()));
+    for (std::size_t k = 0; k + 1 < t.keys.size(); ++k) {
+      const Key& key = t.keys[k];
+      ExpectTrack(*t.track, {key.tick, key.x, key.y, key.z, 0});
+    }
+    const Key& last = t.keys.back();
+    const SplineKey& stored = t.track->keys[t.track->count - 1];
+    EXPECT_EQ(stored.time, last.tick);
+    EXPECT_EQ(stored.position.x, last.x);
+    EXPECT_EQ(stored.position.y, last.y);
+    EXPECT_EQ(stored.position.z, last.z);
+  }
 }
 
 }  // namespace

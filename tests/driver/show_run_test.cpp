@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "driver/console_out.h"
@@ -39,7 +40,7 @@ class ShowRun : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // In the child: the offline host, the given card and the given words.
-  void Prepare(const VideoCardConfig& card, std::initializer_list<const char*> words = {}) {
+  void Prepare(const VideoCardConfig& card, const std::vector<const char*>& words = {}) {
     fs::current_path(dir);
     ConsoleOut = std::fopen(console.c_str(), "w");
     std::freopen(input.c_str(), "r", stdin);
@@ -155,6 +156,31 @@ TEST_F(ShowRun, AnErrorLeftByStartupIsReportedAndStartupGoesOn) {
   EXPECT_EQ(Console(),
             "*** MIDAS error #37:   Out of system resources\n"
             "*** MIDAS error #40:   Device is not available\n");
+}
+
+// "mblur" and "vsync" reach the display after the video start-up: on a card
+// with three pages, "vsync" gives up the third and "mblur" turns the blur on.
+TEST_F(ShowRun, MblurAndVsyncSetTheDisplayFlags) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* flags;
+  } cases[] = {
+      {{}, "[blur 0 triple 1 letterbox 1]"},
+      {{"vsync"}, "[blur 0 triple 0 letterbox 1]"},
+      {{"mblur"}, "[blur 1 triple 1 letterbox 1]"},
+      {{"-MBLUR", "/vsync"}, "[blur 1 triple 0 letterbox 1]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          Prepare(VideoCardConfig{}, c.words);
+          StartShow();
+          std::fprintf(ConsoleOut, "[blur %d triple %d letterbox %d]", MotionBlur, TripleBuffer, Letterbox);
+          EndProgram(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Console(), std::string("still time left 2 chew some shrooms.. ") + c.flags) << c.flags;
+  }
 }
 
 // Escape is seen after the frame being drawn; shutdown and the report follow.

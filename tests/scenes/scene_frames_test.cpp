@@ -14,6 +14,8 @@
 #include "music/music.h"
 #include "driver/sequencer.h"
 #include "gfx/blend.h"
+#include "gfx/sprite.h"
+#include "display/display.h"
 #include "scene_setup.h"
 #include "scenes/scenes.h"
 #include "scenes/warp_grid.h"
@@ -26,6 +28,21 @@ bool All(const std::vector<std::uint16_t>& band, std::uint16_t value) {
   return std::all_of(band.begin(), band.end(), [value](std::uint16_t p) { return p == value; });
 }
 
+// The smallest box around the band's pixels that are not black.
+struct Box {
+  int left = 640, right = -1, top = 360, bottom = -1;
+};
+Box LitBox(const std::vector<std::uint16_t>& band) {
+  Box b;
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (band[static_cast<std::size_t>(y) * 640 + x] != 0) {
+        b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+        b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+      }
+  return b;
+}
+
 class SceneFrames : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartShowOnce(); }
@@ -36,9 +53,12 @@ class SceneFrames : public ::testing::Test {
     std::fill(TitleBackground, TitleBackground + Band, 0);
     std::fill(TitleLogoSource, TitleLogoSource + TitleLogoLevels, 0);
     std::fill(CreditsEmblem.pixels, CreditsEmblem.pixels + EmblemPixels, 0);
-    for (Mask8 source : {PortraitSource1, PortraitSource2, PortraitSource3})
-      std::fill(source, source + PortraitLevels, 255);
+    for (int k = 0; k < 3; ++k) std::fill(PortraitSources[k], PortraitSources[k] + PortraitLevels, PortraitLevel[k]);
   }
+  // Each portrait's source at a level of its own, so that a slot reading
+  // another's source shows in its scratch image.
+  static constexpr std::uint8_t PortraitLevel[3] = {255, 180, 100};
+  const Mask8 PortraitSources[3] = {PortraitSource1, PortraitSource2, PortraitSource3};
 };
 
 TEST_F(SceneFrames, ZoomLogoIsBlackBeforeItsFlashThenThePictureWhole) {
@@ -58,11 +78,46 @@ TEST_F(SceneFrames, ZoomLogoPastItsLastKeyHoldsTheLastSizeAndWash) {
   EXPECT_EQ(TrackZ, z);
 }
 
+// The picture scaled by the track's truncated size in percent, centred on
+// black, then washed by the truncated third value.
+TEST_F(SceneFrames, ZoomScenesDrawTheirOwnPictureAtTheirTracksSizeAndWash) {
+  FillPattern(LogoPicture.pixels, Band, 4);
+  FillPattern(OmPicture.pixels, Band, 5);
+  const struct Case {
+    const char* name;
+    SceneProcedure scene;
+    const Image16* picture;
+    std::int32_t tick, percent, wash;
+  } cases[] = {
+      {"logo", SceneZoomLogo, &LogoPicture, 585, 128, 143},  // 128.125 %, 143.4375
+      {"om", SceneZoomPicture, &OmPicture, 0, 120, 255},
+      {"om", SceneZoomPicture, &OmPicture, 50, 100, 0},
+      {"om", SceneZoomPicture, &OmPicture, 420, 134, 174},  // 134.28 %, 174.80
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint16_t> expected(Band, 0);
+    ScreenHeight = 360;
+    DrawSprite(expected.data(), 320, 180, c.percent, c.percent, *c.picture, 7);
+    ScreenHeight = 480;
+    BlendFrames(expected.data(), expected.data(), WhiteFrame, c.wash, Band * 2);
+    EXPECT_TRUE(DrawAt(c.scene, c.tick) == expected) << c.name << " at " << c.tick;
+  }
+}
+
 TEST_F(SceneFrames, CreditsWipeIsWhiteAtItsStartAndGoneAtTick255) {
   EXPECT_TRUE(All(DrawAt(SceneCredits, 0), 0xFFFF));
   EXPECT_TRUE(All(DrawAt(SceneCredits, 254), 0xFFFF));  // level 0 is white to the last wiped tick
   std::vector<std::uint16_t> after = DrawAt(SceneCredits, 255);
   EXPECT_EQ(std::count(after.begin(), after.end(), 0xFFFF), 0);
+}
+
+TEST_F(SceneFrames, CreditsWipeWhitensTheMaskLevelsAtOrBelow255MinusTheTick) {
+  for (std::uint32_t k = 0; k < Band; ++k) CreditsMask[k] = static_cast<std::uint8_t>(k * 7 / 5);
+  for (std::int32_t tick : {0, 1, 128, 254}) {
+    std::vector<std::uint16_t> band = DrawAt(SceneCredits, tick);
+    auto levels = std::count_if(CreditsMask, CreditsMask + Band, [tick](std::uint8_t l) { return l <= 255 - tick; });
+    EXPECT_EQ(std::count(band.begin(), band.end(), 0xFFFF), levels) << tick;
+  }
 }
 
 TEST_F(SceneFrames, PortraitsAreDrawnInsideTheirWindowsOnly) {
@@ -77,11 +132,15 @@ TEST_F(SceneFrames, PortraitsAreDrawnInsideTheirWindowsOnly) {
   };
   Image16* images[3] = {&PortraitImage1, &PortraitImage2, &PortraitImage3};
   for (const Case& c : cases) {
-    // A drawn portrait has its scratch image refilled from its levels (white here).
+    // A drawn portrait has its scratch image refilled from its own source's levels.
     for (Image16* image : images) std::fill(image->pixels, image->pixels + PortraitShownPixels, 0x1234);
     DrawAt(SceneCredits, c.tick);
-    for (int k = 0; k < 3; ++k)
-      EXPECT_EQ(images[k]->pixels[0] == RampTable[255], c.drawn[k]) << "tick " << c.tick << " portrait " << k + 1;
+    for (int k = 0; k < 3; ++k) {
+      const std::uint16_t ramp = RampTable[PortraitLevel[k]];
+      const bool whole = std::all_of(images[k]->pixels, images[k]->pixels + PortraitShownPixels,
+                                     [ramp](std::uint16_t p) { return p == ramp; });
+      EXPECT_EQ(whole, c.drawn[k]) << "tick " << c.tick << " portrait " << k + 1;
+    }
   }
 }
 
@@ -89,13 +148,7 @@ TEST_F(SceneFrames, PortraitIsAddedAtItsTrackPoint) {
   // At tick 400 portrait 1 holds the centre: a 230 x 126 box added onto black,
   // shifted right by half its blur.
   std::vector<std::uint16_t> band = DrawAt(SceneCredits, 400);
-  int left = 640, right = -1, top = 360, bottom = -1;
-  for (int y = 0; y < 360; ++y)
-    for (int x = 0; x < 640; ++x)
-      if (band[static_cast<std::size_t>(y) * 640 + x] != 0) {
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      }
+  const auto [left, right, top, bottom] = LitBox(band);
   EXPECT_EQ(bottom - top + 1, 126);
   EXPECT_EQ(top, 180 - 63);
   EXPECT_GE(left, 320 - 115 + 1);   // n div 2 is 1 to 4
@@ -160,6 +213,17 @@ TEST_F(SceneFrames, TitleWashesAndLogoFollowTheirTicks) {
   }
 }
 
+TEST_F(SceneFrames, TitleLogoIsCentredAndShakenRightByHalfItsBlur) {
+  std::fill(TitleLogoSource, TitleLogoSource + TitleLogoLevels, 200);
+  std::vector<std::uint16_t> band = DrawAt(SceneTitle, 1000);  // no wash then
+  const auto [left, right, top, bottom] = LitBox(band);
+  EXPECT_EQ(top, 180 - 62);
+  EXPECT_EQ(bottom - top + 1, 125);
+  EXPECT_GE(left, 320 + 1 - 256);  // n div 2 is 1 to 4
+  EXPECT_LE(left, 320 + 4 - 256);
+  EXPECT_EQ(right - left + 1, 512);
+}
+
 TEST_F(SceneFrames, ClosingFadesPictureAndMusicTogether) {
   FillPattern(ClosingPicture, Band, 3);
   std::vector<std::uint16_t> expected(ClosingPicture, ClosingPicture + Band);
@@ -179,10 +243,12 @@ TEST_F(SceneFrames, ClosingFadesPictureAndMusicTogether) {
   EXPECT_TRUE(All(DrawAt(SceneClosing, 0), 0xFFFF));
   EXPECT_EQ(host::ChannelVolumeSetting(19), full);
 
-  MusicFadeChannel(PlayHandle, 0, 40);
-  std::vector<std::uint16_t> plain = DrawAt(SceneClosing, 300);
-  EXPECT_TRUE(std::equal(plain.begin(), plain.end(), ClosingPicture));
-  EXPECT_EQ(host::ChannelVolumeSetting(0), level40);  // no fade call after tick 254
+  for (std::int32_t tick : {255, 300}) {
+    MusicFadeChannel(PlayHandle, 0, 40);
+    std::vector<std::uint16_t> plain = DrawAt(SceneClosing, tick);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), ClosingPicture)) << tick;
+    EXPECT_EQ(host::ChannelVolumeSetting(0), level40) << tick;  // no fade call after tick 254
+  }
 }
 
 }  // namespace

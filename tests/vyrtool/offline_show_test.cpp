@@ -151,6 +151,20 @@ TEST_F(OfflineShow, SceneFramesAreTheFramesOfTheWholeShow) {
     EXPECT_EQ(FileBytes(one), FileBytes((dir / ("show" + std::to_string(starts[scene] + tick) + ".png")).string()))
         << "scene " << scene << " tick " << tick;
   }
+  // Under "mblur" a frame shows the one before it, so a scene's frame a few
+  // ticks after a 3D scene needs that scene drawn; "vsync" shows two pages.
+  const struct {
+    const char* word;
+    int scene;
+    long long tick;
+  } options[] = {{"mblur", 6, 2}, {"vsync", 8, 1}};
+  for (const auto& c : options) {
+    const std::string show = (dir / "whole.png").string(), one = (dir / "one.png").string();
+    ASSERT_EQ(RunCommand(Tool + " frame " + std::to_string(starts[c.scene] + c.tick) + " -o " + show + " " + c.word).code, 0);
+    ASSERT_EQ(RunCommand(Tool + " frame " + std::to_string(c.tick) + " --scene " + std::to_string(c.scene) + " -o " +
+                         one + " " + c.word).code, 0);
+    EXPECT_EQ(FileBytes(one), FileBytes(show)) << c.word << ": scene " << c.scene << " tick " << c.tick;
+  }
 }
 
 TEST_F(OfflineShow, OutputNamesAreTakenFromWhereTheUserIs) {
