@@ -57,7 +57,7 @@ EOF
   else
     output=$(cd "$build" && "./tests/$program" --gtest_filter="$filter" 2>&1)
     rc=$?
-    failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_.]*\).*/\1/p' <<<"$output" | sort -u | tr '\n' ' ')
+    failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_]*\.[A-Za-z0-9_]*\).*/\1/p' <<<"$output" | sort -u | tr '\n' ' ')
     if [[ $rc -ne 0 ]]; then
       echo "slip $number ($file): caught by ${failed:-a crash (exit $rc)}"
     else
