@@ -40,9 +40,13 @@ rebuild() {
 
 wanted=" $* "
 status=0
+current=""
+# An interrupted run leaves no slip behind.
+trap '[[ -n $current && -f $current.orig ]] && mv "$current.orig" "$current" && touch "$current"' EXIT
 for fault in "${faults[@]}"; do
   IFS='|' read -r number file text replacement program filter <<<"$fault"
   [[ $# -gt 0 && $wanted != *" $number "* ]] && continue
+  current=$file
   cp "$file" "$file.orig"
   FILE="$file" TEXT="$text" NEW="$replacement" python3 - <<'EOF' || { echo "slip $number: text not found in $file"; mv "$file.orig" "$file"; status=1; continue; }
 import os, sys
