@@ -80,7 +80,7 @@ std::vector<int> PositionRows() {
 // Stereo placement, 0 left .. 255 right (128 centre): the chords and echoes wide,
 // the low end in the middle.
 constexpr std::array<int, SongChannels> ChannelPan = {
-    128, 112, 224, 32, 128, 8, 64, 248, 24, 232, 128, 240, 216, 128, 224, 176, 16, 200, 240, 16,
+    128, 104, 224, 32, 128, 8, 40, 248, 24, 232, 104, 240, 216, 128, 224, 200, 16, 216, 240, 16,
     128, 32, 128, 128, 24, 128, 232, 200};
 
 // The reverse crash fills 31 rows, so started 31 rows before a downbeat it ends there.
@@ -287,6 +287,10 @@ struct Composer {
     for (int r = at; r < Row(bar); ++r)
       for (int ch : {ChKick, ChSnare, ChHat, ChOpenHat, ChArp, ChArpEcho, ChBass}) s.At(r, ch) = XmCell{};
     for (int ch : {ChArp, ChArpEcho, ChBass, ChLead, ChLeadEcho, ChLead2}) s.Off(at, ch);
+    for (int v = 0; v < 3; ++v) {  // bright, and slow to release: silenced at once
+      s.Volume(at, ChStrings + v, 0);
+      held[ChStrings + v] = 0;
+    }
     RiserInto(at, riserVol);
   }
   // A reversed cymbal swelling into `row`.
@@ -341,7 +345,7 @@ struct Composer {
       int midi = tones[shapes[shape][i % 16]];
       int accent = (i % 4 == 0) ? vol : vol * 3 / 4;
       s.Note(Row(bar, i * 2), ChArp, midi, InPluck, accent);
-      s.Note(Row(bar, i * 2 + 3), ChArpEcho, midi, InPluck, accent * 2 / 5);
+      s.Note(Row(bar, i * 2 + 3), ChArpEcho, midi, InPluck, accent / 2);
     }
   }
   // Slow bell figure on the chord tones.
@@ -364,7 +368,7 @@ struct Composer {
       }
       int midi = n.midi + transpose + octave;
       s.Note(row, ch, midi, instrument, vol);
-      if (echoCh >= 0) s.Note(row + 6, echoCh, midi, instrument, vol * 2 / 5);
+      if (echoCh >= 0) s.Note(row + 6, echoCh, midi, instrument, vol / 2);
     }
   }
   void LeadOff(int row) {
@@ -489,7 +493,7 @@ void Compose(Composer& k) {
   k.StringsOff(61);
   k.Accent(37, 64);
   for (int b : {45, 49, 53, 57}) {
-    k.Crash(R(b), 40);
+    k.Crash(R(b), 28);
     k.Melody(b, b == 49 || b == 57 ? ThemeB2 : ThemeB, 0, 40);
   }
   k.LeadOff(R(61));
@@ -514,18 +518,20 @@ void Compose(Composer& k) {
   k.Accent(61, 64);
   k.Melody(69, ThemeC, 0, 40);
   k.Melody(73, ThemeC2, 0, 40);
-  k.Crash(R(69), 40);
-  k.Crash(R(77), 40);
+  k.Crash(R(69), 28);
+  k.Crash(R(77), 28);
   k.LeadOff(R(77));
   k.Roll(83, 0, 4, 12, 28);
   k.Roll(84, 0, 2, 28, 40);
   k.Roll(84, 16, 1, 40, 56);
   k.RiserInto(R(85), 40);
-  k.Accent(85, 60);
+  // The way back from the break: a downbeat, smaller than the picture's hits.
+  k.s.Hit(R(85), ChKick, InKick, 60);
+  k.Crash(R(85), 36);
   for (int b : {85, 89, 93, 97}) {
     k.Melody(b, (b / 4) % 2 ? ThemeC2 : ThemeC, 0, 40);
     k.Melody(b, (b / 4) % 2 ? ThemeC2 : ThemeC, 0, 26, InLead, ChLead2, -1, -12);
-    if (b != 85) k.Crash(R(b), 40);
+    if (b != 85) k.Crash(R(b), 28);
   }
   k.LeadOff(R(101));
   k.Roll(100, 16, 2, 24, 48);
@@ -570,7 +576,7 @@ void Compose(Composer& k) {
     const char* theme = (b - 121) / 4 % 2 ? ThemeA2 : ThemeA;
     k.Melody(b, theme, 2, 42);
     if (b >= 129) k.Melody(b, theme, 2, 28, InLead, ChLead2, -1, 12);
-    if (b != 121) k.Crash(R(b), 44);
+    if (b != 121) k.Crash(R(b), 30);
   }
   k.LeadOff(R(137));
   k.Roll(136, 16, 2, 24, 48);
@@ -591,10 +597,10 @@ void Compose(Composer& k) {
   k.s.Off(R(140), ChBass);
   for (int b = 137; b < Bars; ++b) {
     k.Chord3(R(b), ChOutroPad, h[b], 0, InStrings, 30);
-    if (b < 142) k.Bells(b, h[b], 30, ChOutroBell);
+    if (b < 142) k.Bells(b, h[b], 24, ChOutroBell);
   }
-  k.s.Note(R(141), ChOutroBell, 81, InBell, 30);
-  k.s.Note(R(142), ChOutroBell, 76, InBell, 24);
+  k.s.Note(R(141), ChOutroBell, 81, InBell, 26);
+  k.s.Note(R(142), ChOutroBell, 76, InBell, 20);
 }
 
 // The sustained chords duck under each kick and swell back within the beat, the
