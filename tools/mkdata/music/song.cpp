@@ -589,7 +589,6 @@ void Compose(Composer& k) {
   for (int b = 137; b < 140; ++b) {
     k.Pad(b, h[b], 28);
     k.Strings(b, h[b], 20);
-    k.Bells(b, h[b], 28);
     k.BassLong(b, h[b], 38);
   }
   k.StringsOff(140);
