@@ -285,7 +285,8 @@ struct Composer {
   void BreakInto(int bar, int riserVol) {
     const int at = Row(bar) - 4;
     for (int r = at; r < Row(bar); ++r)
-      for (int ch : {ChKick, ChSnare, ChHat, ChOpenHat, ChArp, ChArpEcho, ChBass}) s.At(r, ch) = XmCell{};
+      for (int ch : {ChKick, ChSnare, ChHat, ChOpenHat, ChArp, ChArpEcho, ChBass, ChLead, ChLeadEcho, ChLead2})
+        s.At(r, ch) = XmCell{};
     for (int ch : {ChArp, ChArpEcho, ChBass, ChLead, ChLeadEcho, ChLead2}) s.Off(at, ch);
     for (int v = 0; v < 3; ++v) {  // bright, and slow to release: silenced at once
       s.Volume(at, ChStrings + v, 0);
@@ -453,6 +454,8 @@ void Compose(Composer& k) {
   k.Melody(14, ThemeA, 0, 40);
   k.Melody(18, ThemeA2, 0, 40);
   k.Melody(22, ThemeA, 0, 40);
+  k.BreakInto(18, 28);
+  k.BreakInto(22, 28);
   k.LeadOff(R(26));
   k.Roll(27, 0, 2, 28, 52);
   k.BreakInto(28, 36);
