@@ -65,9 +65,13 @@ TEST_F(MusicComponent, EachFrameAdvancesOneTickAndTheSongBy735Samples) {
   ASSERT_NE(play, 0u);
   TotalTicks.store(0);
   PlayStatus status{};
-  // 64 rows at speed 3, tempo 146: a pattern lasts 197.26 ticks.
-  for (int frame = 0; frame < 198; ++frame) OfflineAdvanceFrame();
-  EXPECT_EQ(TotalTicks.load(), 198);
+  // The first pattern lasts 200 ticks (64 rows at speed 3, one row in each beat
+  // at 4); the player moves on to the next when it mixes tick 200, in frame 201.
+  for (int frame = 0; frame < 200; ++frame) OfflineAdvanceFrame();
+  ASSERT_TRUE(MusicGetStatus(play, &status));
+  EXPECT_EQ(status.Position, 0u);
+  OfflineAdvanceFrame();
+  EXPECT_EQ(TotalTicks.load(), 201);
   EXPECT_EQ(OfflineAudio().size(), 735u * 2);
   ASSERT_TRUE(MusicGetStatus(play, &status));
   EXPECT_EQ(status.Position, 1u);
@@ -85,8 +89,8 @@ TEST_F(MusicComponent, FadesMapLevel0ToSilenceAndRejectChannelsTheModuleLacks) {
   EXPECT_TRUE(Audible());
   int channels = 0;
   while (MusicFadeChannel(play, channels, 0)) ++channels;
-  EXPECT_GT(channels, 0);
-  EXPECT_LE(channels, 24);
+  // More than the 24 the closing scene fades: the outro plays above them.
+  EXPECT_GT(channels, 24);
   EXPECT_EQ(MusicLastError(), MusicErrorBadChannel);
   EXPECT_FALSE(MusicFadeChannel(play, -1, 63));
   for (int frame = 0; frame < 30; ++frame) OfflineAdvanceFrame();  // ramps settle

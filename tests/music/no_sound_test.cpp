@@ -29,7 +29,7 @@ TEST(NoSound, TimerAndSongRunInRealTimeWithoutADevice) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   PlayStatus status{};
   ASSERT_TRUE(MusicGetStatus(play, &status));
-  // About 36 ticks and 11 rows (3 ticks of 2.5/146 s each) have passed.
+  // About 36 ticks and 11 rows (3 ticks of 2.5/150 s each, some 4) have passed.
   EXPECT_GE(TotalTicks.load(), 20);
   EXPECT_GE(status.Row, 4u);
   EXPECT_TRUE(MusicStopModule(play));

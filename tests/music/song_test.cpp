@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,9 +24,6 @@
 
 namespace {
 
-// One order position lasts 64 rows x 3 ticks at 146 BPM (2.5 / 146 s per tick),
-// in ticks of the show's 60 Hz clock.
-constexpr double TicksPerPosition = 64.0 * 3.0 * 2.5 / 146.0 * 60.0;  // 197.26
 constexpr int MixRate = 44100;
 
 struct Cue {
@@ -33,10 +31,74 @@ struct Cue {
 };
 const Cue Cues[] = {{5, 0}, {13, 0}, {17, 0}, {29, 0}, {49, 0}, {60, 32}, {68, 32}};
 
+// The frame at which each scene starts in the show: scene 1 at once, the others
+// on the frame after their cue row starts (the first frame whose status shows it).
+const long SceneStarts[] = {0, 1097, 2676, 3552, 5856, 9696, 11651, 13187};
+// The show's last frame: the closing scene ends once it has run more than 600 ticks.
+constexpr long ShowEnd = 13187 + 601;
+
 std::vector<std::uint8_t> BuiltModule() {
   std::ifstream in(VYR_BUILD_DIR "/system.xm", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// The built module as libxmp reads it, with the tick (of the song, at tempo 150
+// one 60 Hz tick of the show) at which each row of each order position starts.
+struct SongClock {
+  xmp_context ctx = xmp_create_context();
+  xmp_module_info info{};
+  bool loaded = false;
+  std::vector<std::vector<long>> rowTick;  // [position][row]
+  long endTick = 0;
+
+  SongClock() {
+    std::vector<std::uint8_t> bytes = BuiltModule();
+    loaded = xmp_load_module_from_memory(ctx, bytes.data(), static_cast<long>(bytes.size())) == 0;
+    if (!loaded) return;
+    xmp_get_module_info(ctx, &info);
+    const xmp_module* m = info.mod;
+    int speed = m->spd;
+    long tick = 0;
+    for (int pos = 0; pos < m->len; ++pos) {
+      const xmp_pattern* p = m->xxp[m->xxo[pos]];
+      rowTick.emplace_back();
+      for (int row = 0; row < p->rows; ++row) {
+        for (int ch = 0; ch < m->chn; ++ch) {
+          const xmp_event& e = Event(pos, row, ch);
+          if (e.fxt == 0x0F && e.fxp > 0 && e.fxp < 0x20) speed = e.fxp;
+        }
+        rowTick.back().push_back(tick);
+        tick += speed;
+      }
+    }
+    endTick = tick;
+  }
+  ~SongClock() {
+    if (loaded) xmp_release_module(ctx);
+    xmp_free_context(ctx);
+  }
+  const xmp_event& Event(int pos, int row, int ch) const {
+    const xmp_module* m = info.mod;
+    return m->xxt[m->xxp[m->xxo[pos]]->index[ch]]->event[row];
+  }
+  int Instrument(const std::string& name) const {
+    for (int i = 0; i < info.mod->ins; ++i)
+      if (name == info.mod->xxi[i].name) return i + 1;
+    return -1;
+  }
+  // The instruments struck on the row that starts at `tick`, by number.
+  std::set<int> StruckAt(long tick) const {
+    std::set<int> struck;
+    for (std::size_t pos = 0; pos < rowTick.size(); ++pos)
+      for (std::size_t row = 0; row < rowTick[pos].size(); ++row)
+        if (rowTick[pos][row] == tick)
+          for (int ch = 0; ch < info.mod->chn; ++ch) {
+            const xmp_event& e = Event(static_cast<int>(pos), static_cast<int>(row), ch);
+            if (e.ins && e.note > 0 && e.note < XMP_KEY_OFF) struck.insert(e.ins);
+          }
+    return struck;
+  }
+};
 
 TEST(ShowMusic, BuildWroteTheComposedBytesAndComposingIsRepeatable) {
   std::vector<std::uint8_t> first, second;
@@ -51,27 +113,66 @@ TEST(ShowMusic, BuildWroteTheComposedBytesAndComposingIsRepeatable) {
 
 TEST(ShowMusic, ShapeFitsTheShow) {
   openmpt::module mod(BuiltModule());
-  EXPECT_GE(mod.get_num_orders(), 72);
-  EXPECT_LE(mod.get_num_channels(), 24);
+  EXPECT_EQ(mod.get_num_orders(), SongPositions);
+  // Channels beyond the 24 that the closing scene fades carry the outro.
+  EXPECT_GT(mod.get_num_channels(), 24);
+  EXPECT_LE(mod.get_num_channels(), 32);
   EXPECT_EQ(mod.get_current_speed(), 3);
-  EXPECT_EQ(mod.get_current_tempo(), 146);
-  for (int pos = 0; pos < mod.get_num_orders(); ++pos)
-    EXPECT_EQ(mod.get_pattern_num_rows(mod.get_order_pattern(pos)), 64) << pos;
+  EXPECT_EQ(mod.get_current_tempo(), 150);
   EXPECT_GE(mod.get_pattern_num_rows(mod.get_order_pattern(60)), 33);
   EXPECT_GE(mod.get_pattern_num_rows(mod.get_order_pattern(68)), 33);
-  // About four minutes, and it loops back to its start.
-  EXPECT_NEAR(mod.get_duration_seconds(), 240.0, 15.0);
-  xmp_context ctx = xmp_create_context();
-  std::vector<std::uint8_t> bytes = BuiltModule();
-  ASSERT_EQ(xmp_load_module_from_memory(ctx, bytes.data(), static_cast<long>(bytes.size())), 0);
-  xmp_module_info info;
-  xmp_get_module_info(ctx, &info);
-  EXPECT_EQ(info.mod->rst, 0);
-  xmp_release_module(ctx);
-  xmp_free_context(ctx);
+  // The song plays to the show's end and a little past it, then loops to its start.
+  EXPECT_GE(mod.get_duration_seconds(), ShowEnd / 60.0);
+  EXPECT_LE(mod.get_duration_seconds(), ShowEnd / 60.0 + 3.0);
+  SongClock clock;
+  ASSERT_TRUE(clock.loaded);
+  EXPECT_EQ(clock.info.mod->rst, 0);
 }
 
-// The tick (of the 60 Hz clock) at which each order position and each cue is first
+// Counted from the module's order list, rows and speed commands: each cue row
+// starts one tick before the frame its scene starts on, and every scene runs
+// long enough for its course to be seen whole.
+TEST(ShowMusic, CueRowsStartTheScenesOnTheirFrames) {
+  SongClock clock;
+  ASSERT_TRUE(clock.loaded);
+  ASSERT_EQ(clock.info.mod->bpm, 150);  // a tracker tick is a tick of the show
+  for (std::size_t c = 0; c < std::size(Cues); ++c)
+    EXPECT_EQ(clock.rowTick[Cues[c].position][Cues[c].row] + 1, SceneStarts[c + 1])
+        << "cue at position " << Cues[c].position << " row " << Cues[c].row;
+  EXPECT_GE(clock.endTick, ShowEnd + 1);
+
+  const struct {
+    int scene;
+    long ticks;  // its last fixed event and a moment of white or calm after it
+  } courses[] = {{1, 1060}, {2, 1560}, {3, 840}, {6, 1710}};
+  for (auto [scene, ticks] : courses)
+    EXPECT_GE(SceneStarts[scene] - SceneStarts[scene - 1], ticks) << "scene " << scene;
+}
+
+// Every moment the picture fixes starts a row on which kick, boom and crash strike
+// together: the switches, the logo's flashes, the portraits' entries, the
+// picture's and the title's flashes.
+TEST(ShowMusic, EveryFixedEventLandsOnAHit) {
+  SongClock clock;
+  ASSERT_TRUE(clock.loaded);
+  const int kick = clock.Instrument("kick"), boom = clock.Instrument("boom"), crash = clock.Instrument("crash");
+  ASSERT_GT(kick, 0);
+  ASSERT_GT(boom, 0);
+  ASSERT_GT(crash, 0);
+  const struct {
+    int scene;
+    std::vector<long> ticks;
+  } events[] = {{1, {200, 590, 1000}}, {2, {0, 251, 651, 1051}}, {3, {0, 400, 780}}, {4, {0}},
+                {5, {0}}, {6, {0, 781, 1176, 1571}}, {7, {0}}, {8, {0}}};
+  for (const auto& e : events)
+    for (long t : e.ticks) {
+      std::set<int> struck = clock.StruckAt(SceneStarts[e.scene - 1] + t);
+      EXPECT_TRUE(struck.count(kick) && struck.count(boom) && struck.count(crash))
+          << "scene " << e.scene << " tick " << t;
+    }
+}
+
+// The tick of the 60 Hz clock at which each order position and each cue is first
 // reported, playing one tick's worth of sound at a time at `rate` Hz.
 struct Arrivals {
   std::vector<long> position;
@@ -94,27 +195,20 @@ Arrivals PlayInTicks(int rate) {
   return a;
 }
 
-void ExpectArrivals(const Arrivals& a, double tolerance) {
-  for (std::size_t c = 0; c < std::size(Cues); ++c) {
-    double expect = (Cues[c].position + Cues[c].row / 64.0) * TicksPerPosition;
-    EXPECT_NEAR(static_cast<double>(a.cue[c]), expect, tolerance)
-        << "cue at position " << Cues[c].position << " row " << Cues[c].row;
+// Played the way the show's clock sees it, one 60 Hz tick of sound at a time,
+// every position is reported on the frame after its first row starts and every
+// cue on its scene's frame, at any rate that holds whole samples per tick.
+TEST(ShowMusic, CuesArriveOnTheirFramesWhenPlayedTickByTick) {
+  SongClock clock;
+  ASSERT_TRUE(clock.loaded);
+  for (int rate : {MixRate, 48000}) {
+    Arrivals a = PlayInTicks(rate);
+    for (std::size_t c = 0; c < std::size(Cues); ++c)
+      EXPECT_EQ(a.cue[c], SceneStarts[c + 1]) << rate << " Hz, cue at position " << Cues[c].position;
+    for (int pos = 1; pos < static_cast<int>(a.position.size()); ++pos)
+      EXPECT_EQ(a.position[pos], clock.rowTick[pos][0] + 1) << rate << " Hz, position " << pos;
   }
-  for (int pos = 0; pos < static_cast<int>(a.position.size()); ++pos)
-    EXPECT_NEAR(static_cast<double>(a.position[pos]), pos * TicksPerPosition, tolerance)
-        << "position " << pos;
 }
-
-// Played the way the show's clock sees it, one 60 Hz tick of sound at a time, each
-// position and cue is reached within a tick of what the tempo predicts. The mixer
-// rounds a tracker tick to whole samples, so the grid is checked at 43800 Hz, where
-// a tracker tick (750 samples) and a 60 Hz step (730) are both whole.
-TEST(ShowMusic, CuePositionsArriveOnTheTempoGrid) { ExpectArrivals(PlayInTicks(43800), 1.0); }
-
-// At the show's 44100 Hz libopenmpt plays a tracker tick as 755 samples instead of
-// 755.14, so the song runs 0.02 % fast: 2.5 ticks early by position 68, still well
-// inside a frame or two of the pictures.
-TEST(ShowMusic, CuePositionsStayOnTheGridAtTheShowsMixRate) { ExpectArrivals(PlayInTicks(MixRate), 3.0); }
 
 TEST(ShowMusic, SecondPlayerAgreesOnLengthAndDuration) {
   std::vector<std::uint8_t> bytes = BuiltModule();
@@ -132,48 +226,38 @@ TEST(ShowMusic, SecondPlayerAgreesOnLengthAndDuration) {
   xmp_free_context(ctx);
 }
 
-// The instruments heard in the rows [from, to) of the song, by name.
-std::set<std::string> InstrumentsIn(openmpt::module& mod, int fromPos, int fromRow, int toPos,
-                                    int toRow) {
-  std::vector<std::string> names = mod.get_instrument_names();
-  std::set<std::string> heard;
-  for (int at = fromPos * 64 + fromRow; at < toPos * 64 + toRow; ++at) {
-    int pattern = mod.get_order_pattern(at / 64);
-    for (int ch = 0; ch < mod.get_num_channels(); ++ch) {
-      int ins = mod.get_pattern_row_channel_command(pattern, at % 64, ch, openmpt::module::command_instrument);
-      if (ins > 0 && ins <= static_cast<int>(names.size())) heard.insert(names[ins - 1]);
-    }
+// The song's rows in playing order, as (pattern, row).
+std::vector<std::pair<int, int>> SongRows(openmpt::module& mod) {
+  std::vector<std::pair<int, int>> rows;
+  for (int pos = 0; pos < mod.get_num_orders(); ++pos) {
+    int pattern = mod.get_order_pattern(pos);
+    for (int row = 0; row < mod.get_pattern_num_rows(pattern); ++row) rows.emplace_back(pattern, row);
   }
-  return heard;
-}
-
-// The pictures flash and pulse on pattern starts: the logo at positions 1, 3 and 5,
-// the portraits every two positions from 7, the picture scene at 13, 15 and 17, the
-// title at 53, 55 and 57; every scene change gets one too.
-TEST(ShowMusic, CymbalAccentsLandOnTheFlashes) {
-  openmpt::module mod(BuiltModule());
-  const Cue accents[] = {{1, 0},  {3, 0},  {5, 0},  {7, 0},  {9, 0},  {11, 0}, {13, 0}, {15, 0},
-                         {17, 0}, {29, 0}, {49, 0}, {53, 0}, {55, 0}, {57, 0}, {60, 32}, {68, 32}};
-  for (const Cue& a : accents) {
-    std::set<std::string> heard = InstrumentsIn(mod, a.position, a.row, a.position, a.row + 1);
-    EXPECT_TRUE(heard.count("crash")) << "position " << a.position << " row " << a.row;
-  }
+  return rows;
 }
 
 // Where the picture changes the arrangement changes: the instruments of the bar
 // after each cue differ from those of the bar before it (cymbal effects aside).
 TEST(ShowMusic, SectionsChangeAtEveryCue) {
   openmpt::module mod(BuiltModule());
-  auto body = [&](int fromPos, int fromRow, int toPos, int toRow) {
-    std::set<std::string> s = InstrumentsIn(mod, fromPos, fromRow, toPos, toRow);
-    for (const char* fx : {"crash", "boom", "reverse crash"}) s.erase(fx);
-    return s;
+  const std::vector<std::string> names = mod.get_instrument_names();
+  const std::vector<std::pair<int, int>> rows = SongRows(mod);
+  auto body = [&](std::size_t from, std::size_t to) {
+    std::set<std::string> heard;
+    for (std::size_t at = from; at < to && at < rows.size(); ++at)
+      for (int ch = 0; ch < mod.get_num_channels(); ++ch) {
+        int ins = mod.get_pattern_row_channel_command(rows[at].first, rows[at].second, ch,
+                                                      openmpt::module::command_instrument);
+        if (ins > 0 && ins <= static_cast<int>(names.size())) heard.insert(names[ins - 1]);
+      }
+    for (const char* fx : {"crash", "crash wide", "boom", "reverse crash"}) heard.erase(fx);
+    return heard;
   };
   for (const Cue& c : Cues) {
-    int at = c.position * 64 + c.row;
-    std::set<std::string> before = body((at - 32) / 64, (at - 32) % 64, c.position, c.row);
-    std::set<std::string> after = body(c.position, c.row, (at + 32) / 64, (at + 32) % 64);
-    EXPECT_NE(before, after) << "position " << c.position;
+    std::size_t at = 0;
+    for (int pos = 0; pos < c.position; ++pos) at += mod.get_pattern_num_rows(mod.get_order_pattern(pos));
+    at += c.row;
+    EXPECT_NE(body(at - 32, at), body(at, at + 33)) << "position " << c.position;
   }
 }
 
@@ -227,11 +311,33 @@ TEST(ShowMusic, LevelsNeitherClipNorFade) {
   double lufs = IntegratedLoudness(wav);
   std::filesystem::remove(wav);
   ASSERT_FALSE(std::isnan(lufs)) << "ffmpeg's ebur128 gave no integrated loudness";
-  EXPECT_GE(lufs, -20.0);
-  EXPECT_LE(lufs, -12.0);
+  EXPECT_GE(lufs, -18.0);
+  EXPECT_LE(lufs, -14.0);
   RecordProperty("integrated_lufs", std::to_string(lufs));
   std::printf("song %.2f s, peak %.2f dBFS, integrated loudness %.1f LUFS\n",
               pcm.size() / 2.0 / MixRate, peakDb, lufs);
+}
+
+// The closing scene fades channels 0 to 23 with its picture; what plays above
+// them goes on to the show's last frame, and sounds in its last second.
+TEST(ShowMusic, TheOutroOutlastsTheClosingFade) {
+  std::vector<std::uint8_t> bytes = BuiltModule();
+  openmpt::module_ext mod(bytes);
+  auto* interactive = static_cast<openmpt::ext::interactive*>(mod.get_interface(openmpt::ext::interactive_id));
+  ASSERT_NE(interactive, nullptr);
+  const int frames = MixRate / 60;
+  std::vector<std::int16_t> tick(static_cast<std::size_t>(frames) * 2);
+  double lastSecond = 0;
+  for (long frame = 0; frame <= ShowEnd; ++frame) {
+    if (frame == SceneStarts[7])
+      for (int ch = 0; ch < 24; ++ch) interactive->set_channel_mute_status(ch, true);
+    ASSERT_EQ(mod.read_interleaved_stereo(MixRate, frames, tick.data()), static_cast<std::size_t>(frames));
+    if (frame > ShowEnd - 60)
+      for (std::int16_t v : tick) lastSecond += static_cast<double>(v) * v;
+  }
+  double rmsDb = 10.0 * std::log10(lastSecond / (60.0 * frames * 2) / (32768.0 * 32768.0));
+  EXPECT_GT(rmsDb, -40.0);
+  RecordProperty("outro_last_second_dbfs", std::to_string(rmsDb));
 }
 
 }  // namespace

@@ -250,8 +250,8 @@ XmInstrument SynthOpenHat() {
 
 namespace {
 
-Wave CrashWave(int n) {
-  Wave w = Metal(n, 0.75, 3500, 0xc4a5, 0.75);
+Wave CrashWave(int n, std::uint32_t seed = 0xc4a5) {
+  Wave w = Metal(n, 0.75, 3500, seed, 0.75);
   Biquad lp = LowPass(14000);
   for (double& v : w) v = lp.Run(v);
   for (int i = 0; i < n; ++i) w[i] *= 1.0 - std::exp(-(i / SynthRate) / 0.002);
@@ -264,6 +264,12 @@ Wave CrashWave(int n) {
 
 XmInstrument SynthCrash() {
   return OneSample("crash", ToSample("crash", CrashWave(Frames(2.4)), C4));
+}
+
+// The same cymbal with other noise: struck with the first on the other side, the
+// two sound as one wide crash.
+XmInstrument SynthCrashWide() {
+  return OneSample("crash wide", ToSample("crash wide", CrashWave(Frames(2.4), 0x3e1d), C4));
 }
 
 XmInstrument SynthReverseCrash(int frames) {

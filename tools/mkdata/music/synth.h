@@ -13,6 +13,7 @@ XmInstrument SynthClap();
 XmInstrument SynthClosedHat();
 XmInstrument SynthOpenHat();
 XmInstrument SynthCrash();
+XmInstrument SynthCrashWide();
 XmInstrument SynthReverseCrash(int frames);  // a swell that ends with its last frame
 XmInstrument SynthBoom();
 XmInstrument SynthBass();
