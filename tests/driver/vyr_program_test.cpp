@@ -1,5 +1,6 @@
 // The vyr program itself, as a user starts it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,6 +56,26 @@ TEST(VyrProgram, WithAnAudioDeviceOpenTheVideoFailureStillEndsWithCode6) {
     EXPECT_EQ(r.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n") << "run " << run;
     if (HasFailure()) break;
   }
+}
+
+// A FIFO in place of a data file is refused as a missing file is, at once,
+// instead of waiting for a writer (the timeout is a guard against the hang).
+TEST(VyrProgram, AFifoAsADataFileIsRefusedLikeAMissingFile) {
+  fs::path dir = fs::temp_directory_path() / ("vyr-fifo-" + std::to_string(getpid()));
+  const std::string run = "cd '" + dir.string() + "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY " +
+                          "SDL_AUDIODRIVER=dummy " + Vyr + " </dev/null 2>/dev/null";
+  for (const char* file : {"vyr.dat", "system.xm"}) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* other : {"vyr.dat", "system.xm"})
+      if (std::string(other) != file) fs::copy_file(fs::path(VYR_BUILD_DIR) / other, dir / other);
+    CommandResult missing = RunCommand(run);
+    ASSERT_EQ(mkfifo((dir / file).c_str(), 0600), 0);
+    CommandResult fifo = RunCommand(run);
+    EXPECT_EQ(fifo.code, missing.code) << file;
+    EXPECT_EQ(fifo.out, missing.out) << file;
+  }
+  fs::remove_all(dir);
 }
 
 struct ShowEnd {
