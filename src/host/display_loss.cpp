@@ -32,10 +32,15 @@ int OnIoError(Display*) {
 void KeepRunning(Display* display, void*) { XUnlockDisplay(display); }
 
 // The GL library makes up errors for a connection that is gone; they are not
-// the program's to die of. Any other goes where it went before.
+// the program's to die of. Any other goes where it went before, once: SDL's
+// handler, set up again by a later start of its video, may pass it back here.
 int OnError(Display* display, XErrorEvent* error) {
-  if (Lost.load()) return 0;
-  return PreviousErrorHandler ? PreviousErrorHandler(display, error) : 0;
+  static thread_local bool passing = false;
+  if (Lost.load() || passing || !PreviousErrorHandler) return 0;
+  passing = true;
+  int result = PreviousErrorHandler(display, error);
+  passing = false;
+  return result;
 }
 
 }  // namespace
