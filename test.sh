@@ -25,4 +25,4 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 # against a ThreadSanitizer build of it.
 cmake -S . -B build-thread -DVYR_SANITIZE=thread -DVYR_WERROR=ON -DVYR_TESTS=OFF -DVYR_BENCH=OFF >/dev/null
 cmake --build build-thread -j"$jobs" --target vyr
-VYR_PROGRAM="$PWD/build-thread/vyr" ctest --test-dir build --output-on-failure -R 'VyrProgram\.InAWindowEscape'
+VYR_PROGRAM="$PWD/build-thread/vyr" ctest --test-dir build --output-on-failure -R 'VyrProgram\.InAWindow(Escape|Killed)'

@@ -2,11 +2,15 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "archive/inflate.h"
 
 std::int32_t ArchiveError = 0;
 Archive* ArchiveList = nullptr;
+CheckpointIndexWork LastCheckpointIndexWork{};
 
 namespace {
 
@@ -32,35 +36,14 @@ bool ReadExactly(DosHandle file, void* destination, std::uint32_t count) {
   return DosRead(file, destination, count, &got) == 0 && got == count;
 }
 
-void FreeCheckpoints(Checkpoint* list) {
-  while (list) {
-    Checkpoint* next = list->next;
-    delete[] list->windowData;
-    delete list;
-    list = next;
-  }
-}
-
-// Appends a copy of the record to the member's list unless a checkpoint with
-// the same input offset is already there.
-void AddCheckpoint(MemberEntry* member, const Checkpoint& record) {
-  Checkpoint** tail = &member->checkpoints;
-  for (; *tail; tail = &(*tail)->next)
-    if ((*tail)->inputOffset == record.inputOffset) return;
-  Checkpoint* copy = new (std::nothrow) Checkpoint(record);
-  if (!copy) return;
-  copy->next = nullptr;
-  copy->windowData = nullptr;
-  if (record.windowDataSize) {
-    copy->windowData = new (std::nothrow) std::uint8_t[record.windowDataSize];
-    if (!copy->windowData) {
-      delete copy;
-      return;
-    }
-    std::memcpy(copy->windowData, record.windowData, record.windowDataSize);
-  }
-  *tail = copy;
-}
+// The records of one name in the index, in index order; a record whose input
+// offset the name already has is dropped.
+struct NamedCheckpoints {
+  Checkpoint* first = nullptr;
+  Checkpoint** tail = &first;
+  std::uint32_t count = 0;
+  std::unordered_set<std::uint32_t> offsets;
+};
 
 void ScanLocalHeaders(Archive* archive) {
   MemberEntry** tail = &archive->members;
@@ -98,41 +81,74 @@ void ScanLocalHeaders(Archive* archive) {
 }
 
 // Reads the blocks of the "OMZ" index: a name, its checkpoint records, FFh.
+// The records are kept once, listed by name (names compare as NamesMatch
+// does), and each member then takes the list of its own name: the work is the
+// index plus the members, never their product.
 void ParseCheckpointIndex(Archive* archive, const std::uint8_t* comment, std::uint32_t size) {
   if (size < 3 || std::memcmp(comment, "OMZ", 3) != 0) return;
+  std::uint8_t* data = new (std::nothrow) std::uint8_t[size];
+  Checkpoint* records = new (std::nothrow) Checkpoint[size / CheckpointHeadSize];
+  if (!data || !records) {
+    delete[] data;
+    delete[] records;
+    return;
+  }
+  std::memcpy(data, comment, size);
+  archive->checkpointData = data;
+  archive->checkpointRecords = records;
+  std::uint32_t stored = 0;
+  std::unordered_map<std::string_view, NamedCheckpoints> byName;
   std::uint32_t at = 3;
   while (at < size) {
-    const std::uint8_t* nul = static_cast<const std::uint8_t*>(std::memchr(comment + at, 0, size - at));
+    const std::uint8_t* nul = static_cast<const std::uint8_t*>(std::memchr(data + at, 0, size - at));
     // A name without its NUL, or longer than a member name can be, ends the index.
-    if (!nul || static_cast<std::uint32_t>(nul - (comment + at)) > MaxMemberName) return;
-    const char* name = reinterpret_cast<const char*>(comment + at);
-    at = static_cast<std::uint32_t>(nul - comment) + 1;
+    if (!nul || static_cast<std::uint32_t>(nul - (data + at)) > MaxMemberName) break;
+    char* name = reinterpret_cast<char*>(data + at);
+    NormaliseName(name);
+    NamedCheckpoints& named = byName[name];
+    at = static_cast<std::uint32_t>(nul - data) + 1;
     while (at < size) {
-      if (comment[at] == IndexEndMarker) {
+      if (data[at] == IndexEndMarker) {
         ++at;
         break;
       }
-      if (size - at < CheckpointHeadSize || size - at - CheckpointHeadSize < U16(comment + at + 14)) {
+      if (size - at < CheckpointHeadSize || size - at - CheckpointHeadSize < U16(data + at + 14)) {
         at = size;  // the record runs past the comment: dropped, and nothing follows
         break;
       }
-      const std::uint8_t* head = comment + at;
-      Checkpoint record{};
+      std::uint8_t* head = data + at;
+      Checkpoint& record = records[stored];
+      record = Checkpoint{};
       record.inputOffset = U32(head);
       record.outputBase = U32(head + 4);
       record.bitBuffer = U16(head + 8);
       record.bitCount = head[10];
       record.windowPosition = U16(head + 12);
       record.windowDataSize = U16(head + 14);
-      record.windowData = const_cast<std::uint8_t*>(head + CheckpointHeadSize);
-      for (MemberEntry* m = archive->members; m; m = m->next)
-        if (NamesMatch(m->name, name)) AddCheckpoint(m, record);
+      record.windowData = record.windowDataSize ? head + CheckpointHeadSize : nullptr;
       at += CheckpointHeadSize + record.windowDataSize;
+      if (!named.offsets.insert(record.inputOffset).second) continue;
+      *named.tail = &record;
+      named.tail = &record.next;
+      named.count += 1;
+      stored += 1;
     }
+  }
+  LastCheckpointIndexWork.recordsStored = stored;
+  for (MemberEntry* m = archive->members; m; m = m->next) {
+    char name[MaxMemberName + 1];
+    std::memcpy(name, m->name, sizeof name);
+    NormaliseName(name);
+    LastCheckpointIndexWork.nameLookups += 1;
+    auto found = byName.find(name);
+    if (found == byName.end()) continue;
+    m->checkpoints = found->second.first;
+    m->checkpointCount = found->second.count;
   }
 }
 
 void ReadCheckpointIndex(Archive* archive) {
+  LastCheckpointIndexWork = {};
   std::uint32_t saved = 0;
   ArchiveError = DosTell(archive->file, &saved);
   std::uint32_t fileSize = 0;
@@ -210,10 +226,11 @@ void CloseArchive(Archive* archive) {
   }
   for (MemberEntry* m = archive->members; m;) {
     MemberEntry* next = m->next;
-    FreeCheckpoints(m->checkpoints);
     delete m;
     m = next;
   }
+  delete[] archive->checkpointRecords;
+  delete[] archive->checkpointData;
   ArchiveError = DosClose(archive->file);
   Unlink(archive);
   delete archive;

@@ -44,15 +44,28 @@ struct MemberEntry {
   std::uint32_t dataOffset;
   std::uint32_t compressedSize;
   std::uint32_t uncompressedSize;
-  Checkpoint* checkpoints;
+  Checkpoint* checkpoints;  // the archive's list for this name, shared by members of the same name
+  std::uint32_t checkpointCount;
   MemberEntry* next;
 };
 
 struct Archive {
   DosHandle file;
   MemberEntry* members;  // in the order of the local headers
+  // The "OMZ" index: its bytes (the records' window data) and its records,
+  // each kept once whatever the number of members it serves.
+  std::uint8_t* checkpointData;
+  Checkpoint* checkpointRecords;
   Archive* next;
 };
+
+// What applying the last checkpoint index took, for the tests: records stored
+// and member names looked up.
+struct CheckpointIndexWork {
+  std::uint64_t recordsStored;
+  std::uint64_t nameLookups;
+};
+extern CheckpointIndexWork LastCheckpointIndexWork;
 
 // The open archives, in the order they were opened.
 extern Archive* ArchiveList;

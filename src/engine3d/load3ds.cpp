@@ -13,6 +13,7 @@ SplineTrack CameraPathTrack;
 SplineTrack CameraTargetTrack;
 SplineTrack CameraRollTrack;
 SplineTrack LightPathTrack;
+std::int64_t Load3DSChunksVisited = 0;
 
 namespace {
 
@@ -77,6 +78,7 @@ double ReadFloat(MemoryStream& s) {
 }
 
 ChunkHeader ReadHeader(MemoryStream& s) {
+  ++Load3DSChunksVisited;
   ChunkHeader h;
   h.offset = s.position;
   h.id = ReadU16(s);
@@ -84,19 +86,24 @@ ChunkHeader ReadHeader(MemoryStream& s) {
   return h;
 }
 
-// Where the chunk ends. A length shorter than the header itself would never
-// move the scan on; such a chunk runs to the end of the file.
-std::int32_t ChunkEnd(const MemoryStream& s, const ChunkHeader& h) {
+// Where the chunk ends, never past the end of the chunk that holds it: every
+// scan ends with its own chunk, so each level reads a header at most once and
+// a load is linear in the file's size however the lengths are set. A length
+// shorter than the header itself would never move the scan on; such a chunk
+// runs to the end of its parent.
+std::int32_t ChunkEnd(const ChunkHeader& h, std::int32_t parentEnd) {
   std::int64_t next = std::int64_t{h.offset} + h.length;
-  if (h.length < ChunkHeaderSize || next > s.size) next = s.size;
+  if (h.length < ChunkHeaderSize || next > parentEnd) next = parentEnd;
   return static_cast<std::int32_t>(next);
 }
 
-void SkipChunk(MemoryStream& s, const ChunkHeader& h) { StreamSeek(s, ChunkEnd(s, h)); }
+void SkipChunk(MemoryStream& s, const ChunkHeader& h, std::int32_t parentEnd) {
+  StreamSeek(s, ChunkEnd(h, parentEnd));
+}
 
-void ReadName(MemoryStream& s, char* name) {
+void ReadName(MemoryStream& s, char* name, std::int32_t end) {
   std::int32_t length = 0;
-  while (MoreToRead(s)) {
+  while (s.position < end) {
     char c;
     StreamRead(s, &c, 1);
     if (c == 0) break;
@@ -150,7 +157,7 @@ void DropFacesOutsideMesh(Mesh& mesh) {
   mesh.faceCount = kept;
 }
 
-void ParseMesh(Loader& ld) {
+void ParseMesh(Loader& ld, std::int32_t end) {
   MemoryStream& s = ld.stream;
   if (ld.meshCount >= ld.meshCapacity) return;
   Mesh& mesh = ld.meshes[ld.meshCount];
@@ -158,26 +165,26 @@ void ParseMesh(Loader& ld) {
   mesh.faceCount = 0;
   mesh.mappingCount = 0;
   std::memcpy(mesh.name, ld.currentName, sizeof mesh.name);
-  while (MoreToRead(s)) {
+  while (s.position < end) {
     ChunkHeader h = ReadHeader(s);
     if (!(h.id > ChunkTriangleMesh && h.id < ChunkMeshLimit)) break;
     if (h.id == ChunkVertexList) ReadVertexList(s, mesh);
     else if (h.id == ChunkFaceList) ReadFaceList(s, mesh);
     else if (h.id == ChunkMapping) ReadMapping(s, mesh);
-    SkipChunk(s, h);
+    SkipChunk(s, h, end);
   }
   DropFacesOutsideMesh(mesh);
   ld.meshCount += 1;
 }
 
-void ParseNamedObject(Loader& ld) {
+void ParseNamedObject(Loader& ld, std::int32_t end) {
   MemoryStream& s = ld.stream;
-  ReadName(s, ld.currentName);
-  while (MoreToRead(s)) {
+  ReadName(s, ld.currentName, end);
+  while (s.position < end) {
     ChunkHeader h = ReadHeader(s);
     if (!(h.id > ChunkNamedObject && h.id < ChunkObjectLimit)) break;
     if (h.id == ChunkTriangleMesh) {
-      ParseMesh(ld);
+      ParseMesh(ld, ChunkEnd(h, end));
     } else if (h.id == ChunkLight) {
       double x = ReadFloat(s), y = ReadFloat(s), z = ReadFloat(s);
       LightPosition = {RoundToInt32(x), RoundToInt32(y), RoundToInt32(z)};
@@ -188,7 +195,7 @@ void ParseNamedObject(Loader& ld) {
       Camera.target = {v[3], v[4], v[5]};
       Camera.roll = v[6];
     }
-    SkipChunk(s, h);
+    SkipChunk(s, h, end);
   }
 }
 
@@ -228,16 +235,12 @@ SplineTrack* PositionTrackFor(Loader& ld, NodeKind kind) {
   return nullptr;
 }
 
-// The scans below end with the chunk that holds them. Run to the end of the
-// file, as the format's first readers did, they only pass over whole sibling
-// chunks in a well-formed file, but nested they cost n^4 headers on a crafted
-// one.
 void ParseNode(Loader& ld, NodeKind kind, std::int32_t end) {
   MemoryStream& s = ld.stream;
   while (s.position < end) {
     ChunkHeader h = ReadHeader(s);
     if (h.id == ChunkNodeHeader) {
-      ReadName(s, ld.currentName);
+      ReadName(s, ld.currentName, ChunkEnd(h, end));
       ReadU16(s);
       ReadU16(s);
       ReadU16(s);
@@ -246,7 +249,7 @@ void ParseNode(Loader& ld, NodeKind kind, std::int32_t end) {
     } else if (h.id == ChunkRollTrack) {
       ReadTrack(s, kind == NodeKind::Camera ? &CameraRollTrack : nullptr, true);
     }
-    SkipChunk(s, h);
+    SkipChunk(s, h, end);
   }
 }
 
@@ -255,31 +258,27 @@ void ParseKeyframer(Loader& ld, std::int32_t end) {
   while (s.position < end) {
     ChunkHeader h = ReadHeader(s);
     switch (h.id) {
-      case ChunkObjectNode: ParseNode(ld, NodeKind::Object, ChunkEnd(s, h)); break;
-      case ChunkCameraNode: ParseNode(ld, NodeKind::Camera, ChunkEnd(s, h)); break;
-      case ChunkTargetNode: ParseNode(ld, NodeKind::Target, ChunkEnd(s, h)); break;
-      case ChunkLightNode: ParseNode(ld, NodeKind::Light, ChunkEnd(s, h)); break;
+      case ChunkObjectNode: ParseNode(ld, NodeKind::Object, ChunkEnd(h, end)); break;
+      case ChunkCameraNode: ParseNode(ld, NodeKind::Camera, ChunkEnd(h, end)); break;
+      case ChunkTargetNode: ParseNode(ld, NodeKind::Target, ChunkEnd(h, end)); break;
+      case ChunkLightNode: ParseNode(ld, NodeKind::Light, ChunkEnd(h, end)); break;
       case ChunkFrames:
         ReadU32(s);  // start and end frame: the scenes keep their own time
         ReadU32(s);
         break;
       default: break;
     }
-    SkipChunk(s, h);
+    SkipChunk(s, h, end);
   }
 }
 
-// Runs past the end of the editor chunk, which is how it reaches the keyframer
-// chunk that follows it. It ends at the next editor chunk beside its own: the
-// scan that one starts reads everything after it again.
-void ParseEditor(Loader& ld, std::int32_t ownEnd) {
+void ParseEditor(Loader& ld, std::int32_t end) {
   MemoryStream& s = ld.stream;
-  while (MoreToRead(s)) {
+  while (s.position < end) {
     ChunkHeader h = ReadHeader(s);
-    if (h.id == ChunkEditor && h.offset >= ownEnd) break;
-    if (h.id == ChunkNamedObject) ParseNamedObject(ld);
-    else if (h.id == ChunkKeyframer) ParseKeyframer(ld, ChunkEnd(s, h));
-    SkipChunk(s, h);
+    if (h.id == ChunkNamedObject) ParseNamedObject(ld, ChunkEnd(h, end));
+    else if (h.id == ChunkKeyframer) ParseKeyframer(ld, ChunkEnd(h, end));
+    SkipChunk(s, h, end);
   }
 }
 
@@ -305,6 +304,7 @@ void ComputeBox(Mesh& mesh) {
 
 std::int32_t Load3DS(const char* name, Mesh* meshes, std::int32_t meshCapacity) {
   Loader ld;
+  Load3DSChunksVisited = 0;
   ld.meshes = meshes;
   ld.meshCapacity = meshCapacity;
   ld.meshCount = 0;
@@ -314,10 +314,19 @@ std::int32_t Load3DS(const char* name, Mesh* meshes, std::int32_t meshCapacity) 
   if (MmxPresent) EndMmx();
   ChunkHeader first = ReadHeader(s);
   if (first.id == ChunkMain) {
-    while (MoreToRead(s)) {
+    // The keyframer is the editor's sibling and is read when it follows one;
+    // one placed before the first editor is not.
+    const std::int32_t end = ChunkEnd(first, s.size);
+    bool editorRead = false;
+    while (s.position < end) {
       ChunkHeader h = ReadHeader(s);
-      if (h.id == ChunkEditor) ParseEditor(ld, ChunkEnd(s, h));
-      SkipChunk(s, h);
+      if (h.id == ChunkEditor) {
+        ParseEditor(ld, ChunkEnd(h, end));
+        editorRead = true;
+      } else if (h.id == ChunkKeyframer && editorRead) {
+        ParseKeyframer(ld, ChunkEnd(h, end));
+      }
+      SkipChunk(s, h, end);
     }
   }
   CloseMemoryStream(s);

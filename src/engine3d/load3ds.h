@@ -18,3 +18,6 @@ extern SplineTrack LightPathTrack;
 // the number of meshes. A file that does not start with a 4D4Dh chunk yields 0
 // and changes nothing.
 std::int32_t Load3DS(const char* name, Mesh* meshes, std::int32_t meshCapacity);
+
+// Chunk headers the last Load3DS read: what its scans cost, for the tests.
+extern std::int64_t Load3DSChunksVisited;

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -55,38 +56,65 @@ void Draw(const std::vector<std::string>& devices, int choice, int rateIndex, bo
   std::fflush(stdout);
 }
 
-// The terminal as it was before the setup made it raw: a signal that ends the
-// program during the setup puts it back before the program goes.
+// The terminal as it was before the setup made it raw, and raw. A signal that
+// ends the program during the setup puts the terminal back before the program
+// goes; one that stops it puts it back while it is stopped, and raw mode is
+// taken again when it continues.
 termios Saved;
-constexpr int EndingSignals[] = {SIGINT, SIGTERM};
-struct sigaction Previous[2];
+termios Raw;
+constexpr int HandledSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+constexpr int HandledCount = sizeof HandledSignals / sizeof HandledSignals[0];
+struct sigaction Previous[HandledCount];
 
-void RestoreTerminalAndEnd(int signal) {
-  tcsetattr(STDIN_FILENO, TCSANOW, &Saved);
-  for (int i = 0; i < 2; ++i)
-    if (EndingSignals[i] == signal) sigaction(signal, &Previous[i], nullptr);
-  raise(signal);  // delivered with the previous disposition once this returns
+struct sigaction& PreviousFor(int signal) {
+  int i = 0;
+  while (i + 1 < HandledCount && HandledSignals[i] != signal) ++i;
+  return Previous[i];
+}
+
+void OnSignal(int signal) {
+  int savedErrno = errno;
+  if (signal == SIGCONT) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &Raw);
+  } else if (signal == SIGTSTP) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &Saved);
+    // Stop as the previous disposition would; on SIGCONT this returns.
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &PreviousFor(SIGTSTP), &ours);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    raise(SIGTSTP);  // pending while this handler runs, and taken here
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+  } else {
+    tcsetattr(STDIN_FILENO, TCSANOW, &Saved);
+    sigaction(signal, &PreviousFor(signal), nullptr);
+    raise(signal);  // delivered with the previous disposition once this returns
+  }
+  errno = savedErrno;
 }
 
 void MakeRaw() {
   tcgetattr(STDIN_FILENO, &Saved);
-  struct sigaction restore {};
-  restore.sa_handler = RestoreTerminalAndEnd;
-  sigemptyset(&restore.sa_mask);
-  for (int i = 0; i < 2; ++i) {
-    sigaction(EndingSignals[i], nullptr, &Previous[i]);
-    if (Previous[i].sa_handler != SIG_IGN) sigaction(EndingSignals[i], &restore, nullptr);
+  Raw = Saved;
+  Raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  Raw.c_cc[VMIN] = 1;
+  Raw.c_cc[VTIME] = 0;
+  struct sigaction handler {};
+  handler.sa_handler = OnSignal;
+  handler.sa_flags = SA_RESTART;  // a key being read is still read
+  sigemptyset(&handler.sa_mask);
+  for (int i = 0; i < HandledCount; ++i) {
+    sigaction(HandledSignals[i], nullptr, &Previous[i]);
+    if (Previous[i].sa_handler != SIG_IGN) sigaction(HandledSignals[i], &handler, nullptr);
   }
-  termios raw = Saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  tcsetattr(STDIN_FILENO, TCSANOW, &Raw);
 }
 
 void RestoreTerminal() {
   tcsetattr(STDIN_FILENO, TCSANOW, &Saved);
-  for (int i = 0; i < 2; ++i) sigaction(EndingSignals[i], &Previous[i], nullptr);
+  for (int i = 0; i < HandledCount; ++i) sigaction(HandledSignals[i], &Previous[i], nullptr);
 }
 
 }  // namespace

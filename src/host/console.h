@@ -9,8 +9,10 @@ namespace host {
 // for "No sound", the last choice) and a mixing rate. Enter accepts (true);
 // Escape skips the choice (false), the caller then goes on with the defaults.
 // Without a terminal on standard input it takes the given choices as they are
-// and returns true. The screen redraws in place; the terminal is restored
-// when SIGINT or SIGTERM ends the program during the setup.
+// and returns true. The screen redraws in place. A signal that ends the
+// program during the setup (SIGINT, SIGQUIT, SIGTERM, SIGHUP) restores the
+// terminal first; SIGTSTP restores it while the program is stopped, and
+// SIGCONT makes it raw again.
 bool RunSoundSetup(const std::vector<std::string>& devices, int* device, int* rate);
 
 // Reads one line from standard input (the "Press ENTER..." wait).

@@ -93,7 +93,8 @@ bool DosFileExists(const char* name) {
 std::int32_t DosOpenRead(const char* name, DosHandle* handle) {
   char path[4096];
   if (!DosResolveName(name, path, sizeof path)) return DosFileNotFound;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a FIFO would wait for a writer that may never come.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return DosErrorFromErrno(errno);
   // With standard input closed the file gets descriptor 0, which the file layer
   // takes for "not open": move it up.
@@ -104,9 +105,10 @@ std::int32_t DosOpenRead(const char* name, DosHandle* handle) {
     if (moved < 0) return DosErrorFromErrno(error);
     fd = moved;
   }
-  // DOS opens files only; a directory is refused as it would be there.
+  // DOS opens files only; a directory, a FIFO or a device is refused as a
+  // directory would be there.
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
     close(fd);
     return DosAccessDenied;
   }
@@ -147,7 +149,9 @@ std::int32_t DosTell(DosHandle handle, std::uint32_t* position) {
 std::int32_t DosFileSize(DosHandle handle, std::uint32_t* size) {
   struct stat st;
   if (fstat(handle, &st) != 0) return DosErrorFromErrno(errno);
-  *size = static_cast<std::uint32_t>(st.st_size);
+  // A DOS size has 32 bits: a larger file is as large as one can be, not its
+  // size modulo 4 GiB.
+  *size = st.st_size > off_t{UINT32_MAX} ? UINT32_MAX : static_cast<std::uint32_t>(st.st_size);
   return 0;
 }
 

@@ -266,6 +266,11 @@ ModuleLoad LoadModule(const char* path, Module** module) {
   }
   std::uint32_t got = 0;
   bool ok = DosFileSize(h, &size) == 0;
+  // Far above any real module: a larger file is not read in at all.
+  if (ok && size > ModuleSizeLimit) {
+    DosClose(h);
+    return ModuleLoad::NotAModule;
+  }
   if (ok) {
     m->bytes.resize(size);
     ok = DosRead(h, m->bytes.data(), size, &got) == 0 && got == size;

@@ -41,6 +41,8 @@ void StopTimer();
 
 enum class ModuleLoad { Ok, CannotOpen, CannotRead, NotAModule, NoMemory };
 struct Module;
+// A module file larger than this is refused as not a module.
+constexpr std::uint32_t ModuleSizeLimit = 64u << 20;
 ModuleLoad LoadModule(const char* path, Module** module);
 void FreeModule(Module* module);
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/display_loss.h"
 #include "host/host.h"
 #include "host/keyboard_controller.h"
 #include "host/sdl_driver.h"
@@ -33,6 +34,14 @@ Probe Display = Probe::NotAsked;
 std::thread Monitor;
 std::atomic<bool> Quit{false};
 std::atomic<bool> WantWindow{false};
+std::atomic<bool> DisplayLost{false};
+
+// A lost display is a closed window: Escape held down. The monitor stops
+// drawing and ends as it would on Quit.
+void OnDisplayLost() {
+  DisplayLost.store(true);
+  KeyboardControllerReceive(0x01);
+}
 
 bool UsableVideoDriver() {
   return SdlDriverUsable(SDL_GetCurrentVideoDriver(), "SDL_VIDEODRIVER", {"offscreen", "dummy"});
@@ -304,6 +313,8 @@ void RunMonitor() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ok = false;
   }
+  DisplayLost.store(false);
+  if (ok) WatchForDisplayLoss(OnDisplayLost);
   {
     std::lock_guard<std::mutex> g(Lock);
     Display = ok ? Probe::Yes : Probe::No;
@@ -316,7 +327,7 @@ void RunMonitor() {
   bool softwareGl = false, probed = false;
   bool escapeHeld = false;
   std::int64_t refresh = RefreshNumber(Clock::now()) + 1;
-  while (!Quit.load()) {
+  while (!Quit.load() && !DisplayLost.load()) {
     // Woken inside the retrace, by when the main loop has usually handed the
     // picture of this refresh over already.
     std::this_thread::sleep_until(RefreshTime(refresh) + std::chrono::milliseconds(1));
@@ -333,6 +344,7 @@ void RunMonitor() {
       refreshes.Report();
     }
     redraw = PumpEvents(screen, escapeHeld) || redraw;
+    if (DisplayLost.load()) break;
     CatchUpPicture(refresh);
     const std::uint16_t* picture = TakePicture();
     if (screen.window && (picture || redraw)) {
@@ -342,8 +354,11 @@ void RunMonitor() {
     // A refresh missed while drawing is skipped, not caught up.
     refresh = std::max(refresh + 1, RefreshNumber(Clock::now()) + 1);
   }
-  screen.Close();
   refreshes.Report();
+  // On a lost display SDL's teardown would wait for answers that never come:
+  // its window and connection are left as they are.
+  if (DisplayLost.load()) return;
+  screen.Close();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -365,7 +380,7 @@ void WindowHostModeSet(bool graphics) { WantWindow.store(graphics); }
 void StopWindowHost() {
   Quit.store(true);
   WantWindow.store(false);
-  // Xlib ends the program from the window thread when the display goes away.
+  // exit() called on the window thread, as Xlib's handler of a protocol error does.
   if (Monitor.joinable() && Monitor.get_id() == std::this_thread::get_id()) Monitor.detach();
   if (Monitor.joinable()) Monitor.join();
   std::lock_guard<std::mutex> g(Lock);

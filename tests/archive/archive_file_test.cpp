@@ -419,6 +419,37 @@ TEST_F(ArchiveFileTest, IgnoresOtherCommentsAndDamagedIndexes) {
   }
 }
 
+// Many members of one name and an index for it: each record is stored once
+// and each member looks its own name up once, however many members share the
+// name (in any spelling). Members of the same name share one list.
+TEST_F(ArchiveFileTest, TheIndexCostsItsRecordsPlusItsMembersNotTheirProduct) {
+  constexpr std::uint32_t Members = 20000, Records = 85, Odd = Members / 2;
+  std::vector<Checkpoint> records;
+  std::vector<std::uint32_t> bases;
+  for (std::uint32_t i = 0; i < Records; ++i) {
+    records.push_back(Record(100 + i, 1000 * i));
+    bases.push_back(1000 * i);
+  }
+  Bytes comment;
+  PutIndexBlock(comment, "a/b", records);
+  PutIndexBlock(comment, "one", {Record(1, 1), Record(1, 2)});
+  PutIndexBlock(comment, "A\\B", {Record(100, 7)});  // a repeated A for the same name
+  std::vector<RawMember> members;
+  for (std::uint32_t i = 0; i < Members; ++i) members.push_back(Stored(i == Odd ? "ONE" : i % 2 ? "a/b" : "A\\b", ""));
+  WriteBytes("vyr.dat", CraftZip(members, comment));
+  Archive* archive = OpenArchive("vyr.dat");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(LastCheckpointIndexWork.recordsStored, Records + 1);
+  EXPECT_EQ(LastCheckpointIndexWork.nameLookups, Members);
+  std::uint32_t index = 0;
+  for (const MemberEntry* m = archive->members; m; m = m->next, ++index) {
+    const std::vector<std::uint32_t> expected = index == Odd ? std::vector<std::uint32_t>{1} : bases;
+    ASSERT_EQ(Bases(m), expected) << index;
+    ASSERT_EQ(m->checkpointCount, expected.size()) << index;
+  }
+  EXPECT_EQ(index, Members);
+}
+
 TEST_F(ArchiveFileTest, ResumesFromTheCheckpointWithTheGreatestBaseStrictlyBelowThePosition) {
   // The record at B = 0 is deliberately off by five (window position 5 with
   // nothing saved), so its output shows whether it was chosen.

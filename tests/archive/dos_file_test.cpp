@@ -1,6 +1,10 @@
 // The host's DOS-style names: "\" separators on a file system that ignores case.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "archive_test_support.h"
@@ -39,6 +43,14 @@ TEST_F(DosFileTest, OnlyOrdinaryFilesExistAndOpen) {
   DosHandle h = -1;
   EXPECT_EQ(DosOpenRead("folder", &h), DosAccessDenied);
   EXPECT_EQ(DosOpenRead("missing", &h), DosFileNotFound);
+  // A FIFO is refused at once. The test holds it open for reading and writing,
+  // so that an open that took it would not wait for a writer but succeed.
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  int held = open("fifo", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  EXPECT_FALSE(DosFileExists("fifo"));
+  EXPECT_EQ(DosOpenRead("fifo", &h), DosAccessDenied);
+  close(held);
   ASSERT_EQ(DosOpenRead("file.bin", &h), 0);
   std::uint32_t size = 0, position = 0, got = 0;
   EXPECT_EQ(DosFileSize(h, &size), 0);

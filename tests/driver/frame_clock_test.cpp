@@ -45,6 +45,10 @@ TEST(ExitReport, AverageIsFramesTimesSixtyOverTicksWithTwoDecimals) {
       {2056, 3600, "34.27"},
       {1, 3, "20.00"},
       {7, 60, "7.00"},
+      // The product is the counters' 32 bits, wrapped past 2^31 / 60 frames.
+      {35791394, 60, "35791394.00"},
+      {35791395, 60, "-35791393.27"},
+      {2147483647, 1, "-60.00"},
   };
   for (const Case& c : cases) EXPECT_EQ(AverageFrameRate(c.frames, c.ticks), c.text) << c.frames << "/" << c.ticks;
 }

@@ -1,5 +1,6 @@
 // The vyr program itself, as a user starts it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -57,6 +58,26 @@ TEST(VyrProgram, WithAnAudioDeviceOpenTheVideoFailureStillEndsWithCode6) {
   }
 }
 
+// A FIFO in place of a data file is refused as a missing file is, at once,
+// instead of waiting for a writer (the timeout is a guard against the hang).
+TEST(VyrProgram, AFifoAsADataFileIsRefusedLikeAMissingFile) {
+  fs::path dir = fs::temp_directory_path() / ("vyr-fifo-" + std::to_string(getpid()));
+  const std::string run = "cd '" + dir.string() + "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY " +
+                          "SDL_AUDIODRIVER=dummy " + Vyr + " </dev/null 2>/dev/null";
+  for (const char* file : {"vyr.dat", "system.xm"}) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* other : {"vyr.dat", "system.xm"})
+      if (std::string(other) != file) fs::copy_file(fs::path(VYR_BUILD_DIR) / other, dir / other);
+    CommandResult missing = RunCommand(run);
+    ASSERT_EQ(mkfifo((dir / file).c_str(), 0600), 0);
+    CommandResult fifo = RunCommand(run);
+    EXPECT_EQ(fifo.code, missing.code) << file;
+    EXPECT_EQ(fifo.out, missing.out) << file;
+  }
+  fs::remove_all(dir);
+}
+
 struct ShowEnd {
   std::string out;  // standard output
   int code;         // exit code; -1 when it had not ended after a minute
@@ -64,14 +85,15 @@ struct ShowEnd {
 
 // Starts vyr in a window on the display, lets the show run for a while once
 // the window is there, holds Escape down (a press and release between two
-// frames would go unseen) and waits for the program to end. The other waits
-// are guards against a hang only.
+// frames would go unseen) or kills the window's connection to the display,
+// and waits for the program to end. The other waits are guards against a
+// hang only.
 // audio names SDL's audio driver: "dummy" is a device that plays nothing, a
 // driver that does not exist leaves the machine without a sound card, so the
 // show runs on the "No sound" device.
 ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "",
                      std::chrono::milliseconds showFor = std::chrono::milliseconds(0),
-                     const std::string& audio = "dummy") {
+                     const std::string& audio = "dummy", bool killWindow = false) {
   static int runs = 0;
   fs::path dir = fs::temp_directory_path() / ("vyr-window-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
   fs::create_directories(dir);
@@ -85,7 +107,10 @@ ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "",
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::this_thread::sleep_for(showFor);
-  RunCommand(env + "xdotool search --name '^vyr$' windowfocus --sync keydown Escape >/dev/null 2>&1");
+  if (killWindow)
+    RunCommand(env + "xdotool search --name '^vyr$' windowkill >/dev/null 2>&1");
+  else
+    RunCommand(env + "xdotool search --name '^vyr$' windowfocus --sync keydown Escape >/dev/null 2>&1");
   for (int i = 0; i < 600 && !fs::exists(code); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   RunCommand(env + "xdotool keyup Escape >/dev/null 2>&1");
   ShowEnd end{FileBytes(out), -1};
@@ -116,6 +141,20 @@ TEST(VyrProgram, InAWindowEscapeEndsTheShowWithTheReport) {
   ExpectTheReport(RunInAWindow(x, "", std::chrono::seconds(3)), "triple buffering");
   ExpectTheReport(RunInAWindow(x, "vsync mblur", std::chrono::seconds(3)), "vsync and motion blur");
   ExpectTheReport(RunInAWindow(x, "", std::chrono::seconds(3), "none"), "no sound card");
+}
+
+// The window's connection killed from outside (as the X server going away
+// would break it): the show sees a closed window and ends through its own
+// shutdown with the report and code 0, while its main loop was drawing. Run
+// under AddressSanitizer and ThreadSanitizer too.
+TEST(VyrProgram, InAWindowKilledFromOutsideTheShowEndsWithTheReport) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  for (int run = 0; run < 3; ++run) {
+    ExpectTheReport(RunInAWindow(x, run == 1 ? "vsync mblur" : "", std::chrono::seconds(2), "dummy", true),
+                    "run " + std::to_string(run));
+    if (HasFailure()) break;
+  }
 }
 
 // Both cores busy beside the show: every run still ends with the report and

@@ -393,6 +393,45 @@ TEST_F(Load3DSTest, NodesOutsideTheKeyframerAreNotRead) {
   EXPECT_EQ(meshes[1].pathTrack.count, 2);
 }
 
+// Editors, named objects and meshes laid out so that a scan running past the
+// end of its own chunk meets every later chunk of the next kind: each editor's
+// one child reaches over the other editors to the named objects, each named
+// object's child reaches over the other objects to the meshes.
+Bytes InterleavedScene(std::uint32_t count) {
+  constexpr std::uint32_t EditorSize = 12, ObjectSize = 14;
+  const std::uint32_t objectsAt = 6 + EditorSize * count, meshesAt = objectsAt + ObjectSize * count;
+  ByteWriter w;
+  auto header = [&w](std::uint16_t id, std::uint32_t length) {
+    w.U16(id);
+    w.U32(length);
+  };
+  auto reachTo = [&w](std::uint32_t to) { return to - static_cast<std::uint32_t>(w.Size()); };
+  header(0x4D4D, 0);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    header(0x3D3D, EditorSize);
+    header(0x0001, reachTo(objectsAt));
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    header(0x4000, ObjectSize);
+    w.CText("A");
+    header(0x4001, reachTo(meshesAt));
+  }
+  for (std::uint32_t i = 0; i < count; ++i) header(0x4100, 6);
+  w.PatchU32(2, static_cast<std::uint32_t>(w.Size()));
+  return w.bytes;
+}
+
+// Read to the end of the file, the scans of that layout visit count^3
+// headers. Ended with their chunks, they visit each header of the main level
+// once, and each editor's one child.
+TEST_F(Load3DSTest, EveryScanEndsWithItsChunk) {
+  for (std::uint32_t count : {10u, 100u}) {
+    auto meshes = MeshStore(3);
+    EXPECT_EQ(Load3DS(WriteBytes(InterleavedScene(count), "interleaved.3ds").c_str(), meshes.data(), 3), 0);
+    EXPECT_EQ(Load3DSChunksVisited, 1 + 4 * std::int64_t{count}) << count;
+  }
+}
+
 // Every cut of a file loads without reading past it and keeps what came before.
 TEST_F(Load3DSTest, TruncatedFilesKeepWhatWasRead) {
   std::vector<std::uint8_t> whole = WriteTds(AnimatedScene());

@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <utmp.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -156,43 +159,152 @@ TEST(SoundSetup, TheScreenRedrawsInPlaceAndSaysWhatEscapeDoes) {
   EXPECT_EQ(shown, expected) << o.screen;
 }
 
-// Ctrl+C typed at the terminal and a SIGTERM from elsewhere both end the
-// program during the setup; the terminal is left as it was found.
-TEST(SoundSetup, ASignalDuringTheSetupRestoresTheTerminal) {
+// A pseudo-terminal as a shell would give it, and its settings before anyone
+// changed them. The parent keeps the terminal's own end open, so that its
+// settings outlive the child.
+struct Pty {
+  int master = -1, terminal = -1;
+  termios original{};
+  Pty() {
+    EXPECT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    tcgetattr(terminal, &original);
+  }
+  ~Pty() {
+    close(terminal);
+    close(master);
+  }
+  // In a child: the terminal becomes its controlling terminal and its
+  // standard input and output.
+  void BecomeTheChildsTerminal() {
+    close(master);
+    if (login_tty(terminal) != 0) _exit(3);
+  }
+  termios Now() const {
+    termios t{};
+    tcgetattr(terminal, &t);
+    return t;
+  }
+};
+
+void ExpectSameTerminal(const termios& a, const termios& b, const std::string& what) {
+  EXPECT_EQ(a.c_iflag, b.c_iflag) << what;
+  EXPECT_EQ(a.c_oflag, b.c_oflag) << what;
+  EXPECT_EQ(a.c_cflag, b.c_cflag) << what;
+  EXPECT_EQ(a.c_lflag, b.c_lflag) << what;
+  EXPECT_EQ(std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc), 0) << what;
+}
+
+bool Raw(const termios& t) { return (t.c_lflag & (ICANON | ECHO)) == 0; }
+
+// Keys typed at the terminal (Ctrl+C, Ctrl+\) and signals from elsewhere end
+// the program during the setup; the terminal is left exactly as it was found.
+TEST(SoundSetup, ASignalThatEndsTheSetupRestoresTheTerminal) {
   struct Case {
     const char* name;
     int signal;
-  } cases[] = {{"ctrl+c", SIGINT}, {"sigterm", SIGTERM}};
+    const char* key;  // typed, or nullptr: sent with kill
+  } cases[] = {{"ctrl+c", SIGINT, "\x03"},
+               {"ctrl+\\", SIGQUIT, "\x1c"},
+               {"sigterm", SIGTERM, nullptr},
+               {"sighup", SIGHUP, nullptr}};
   for (const Case& c : cases) {
-    int master;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    Pty pty;
+    pid_t pid = fork();
     if (pid == 0) {
+      pty.BecomeTheChildsTerminal();
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       StartHost(HostKind::Window);
       int device = 0, rate = 44100;
       host::RunSoundSetup({"Speakers"}, &device, &rate);
       _exit(0);
     }
-    // The parent holds the terminal open, so its settings outlive the child.
-    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
     std::string screen;
-    ReadUntil(master, &screen, "Enter: accept");
-    termios during{};
-    tcgetattr(terminal, &during);
-    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << c.name << ": the setup reads keys raw";
-    if (c.signal == SIGINT)
-      EXPECT_EQ(write(master, "\x03", 1), 1);
+    ReadUntil(pty.master, &screen, "Enter: accept");
+    EXPECT_TRUE(Raw(pty.Now())) << c.name << ": the setup reads keys raw";
+    if (c.key)
+      EXPECT_EQ(write(pty.master, c.key, 1), 1);
     else
-      kill(pid, SIGTERM);
+      kill(pid, c.signal);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name;
-    termios after{};
-    tcgetattr(terminal, &after);
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << c.name;
-    close(terminal);
-    close(master);
+    ExpectSameTerminal(pty.Now(), pty.original, c.name);
   }
+}
+
+// Reads one int from a pipe, or -1 after some seconds (a guard against a
+// hang, not a measure).
+int ReadReport(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int value = -1;
+  if (poll(&p, 1, 10000) <= 0 || read(fd, &value, sizeof value) != sizeof value) return -1;
+  return value;
+}
+
+// Ctrl+Z stops the program during the setup: the terminal is as it was found
+// while it is stopped, raw again once it continues, and the setup goes on.
+// The setup runs in a job of its own under a stand-in for the shell, since a
+// stop signal to a process group with no parent in its session is dropped.
+TEST(SoundSetup, StoppedTheTerminalIsRestoredAndContinuedTheSetupGoesOn) {
+  constexpr int Stopped = 1, Exited = 2;
+  Pty pty;
+  int reports[2], results[2];
+  ASSERT_EQ(pipe(reports), 0);
+  ASSERT_EQ(pipe(results), 0);
+  pid_t shell = fork();
+  if (shell == 0) {
+    close(reports[0]);
+    close(results[0]);
+    pty.BecomeTheChildsTerminal();
+    pid_t job = fork();
+    if (job == 0) {
+      close(reports[1]);
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(STDIN_FILENO, getpgrp());  // the job is in the foreground
+      signal(SIGTTOU, SIG_DFL);
+      StartHost(HostKind::Window);
+      int device = 0, rate = 44100;
+      int accepted = host::RunSoundSetup({"Speakers", "Headphones"}, &device, &rate) ? device : -1;
+      if (write(results[1], &accepted, sizeof accepted) != sizeof accepted) _exit(1);
+      _exit(0);
+    }
+    setpgid(job, job);
+    if (write(reports[1], &job, sizeof job) != sizeof job) _exit(1);
+    for (;;) {
+      int status = 0;
+      if (waitpid(job, &status, WUNTRACED) != job) _exit(1);
+      int report = WIFSTOPPED(status) ? Stopped : Exited;
+      if (write(reports[1], &report, sizeof report) != sizeof report || report == Exited) _exit(0);
+    }
+  }
+  close(reports[1]);
+  close(results[1]);
+  pid_t job = ReadReport(reports[0]);
+  ASSERT_GT(job, 0);
+  std::string screen;
+  ReadUntil(pty.master, &screen, "Enter: accept");
+  EXPECT_TRUE(Raw(pty.Now()));
+
+  EXPECT_EQ(write(pty.master, "\x1a", 1), 1);  // Ctrl+Z
+  EXPECT_EQ(ReadReport(reports[0]), Stopped);
+  ExpectSameTerminal(pty.Now(), pty.original, "stopped");
+
+  kill(job, SIGCONT);
+  for (int i = 0; i < 200 && !Raw(pty.Now()); ++i) usleep(10000);
+  EXPECT_TRUE(Raw(pty.Now())) << "continued";
+  EXPECT_EQ(write(pty.master, Down.data(), Down.size()), static_cast<ssize_t>(Down.size()));
+  usleep(120000);
+  EXPECT_EQ(write(pty.master, "\r", 1), 1);
+  EXPECT_EQ(ReadReport(results[0]), 1) << "the setup took the keys typed after it continued";
+  bool exited = ReadReport(reports[0]) == Exited;
+  EXPECT_TRUE(exited);
+  ExpectSameTerminal(pty.Now(), pty.original, "after the setup");
+  if (!exited) kill(job, SIGKILL);
+  waitpid(shell, nullptr, 0);
+  close(reports[0]);
+  close(results[0]);
 }
 
 TEST(SoundSetup, WithoutATerminalTheDefaultsAreTakenWithoutAsking) {

@@ -1,5 +1,8 @@
 // The music component on the offline host: loading, status, timer, fades.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +10,7 @@
 
 #include "driver/frame_clock.h"
 #include "host/host.h"
+#include "host/sound_host.h"
 #include "music/music.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +43,15 @@ TEST_F(MusicComponent, LoadFailuresCarryTheirErrorNumbers) {
   fs::create_directories(dir);
   std::ofstream(dir / "text.xm") << "Extended Module: but nothing after it";
   std::ofstream(dir / "empty.xm");
+  // The show's own module made larger than any real one (sparse: no disk
+  // space is taken): refused before it is read.
+  fs::copy_file(Song, dir / "huge.xm");
+  fs::resize_file(dir / "huge.xm", host::ModuleSizeLimit + 1);
+  // A FIFO fails to open at once. Held open here for reading and writing, an
+  // open that took it would not wait but read an empty module.
+  ASSERT_EQ(mkfifo((dir / "fifo.xm").c_str(), 0600), 0);
+  int held = open((dir / "fifo.xm").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
   struct Case {
     std::string path;
     int error;
@@ -47,11 +60,14 @@ TEST_F(MusicComponent, LoadFailuresCarryTheirErrorNumbers) {
       {(dir / "text.xm").string(), MusicErrorBadModule},
       {(dir / "empty.xm").string(), MusicErrorBadModule},
       {dir.string(), MusicErrorCannotOpen},  // a directory is not a file to open
+      {(dir / "fifo.xm").string(), MusicErrorCannotOpen},
+      {(dir / "huge.xm").string(), MusicErrorBadModule},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MusicLoadModule(c.path.c_str()), nullptr) << c.path;
     EXPECT_EQ(MusicLastError(), c.error) << c.path;
   }
+  close(held);
   fs::remove_all(dir);
   EXPECT_STREQ(MusicErrorText(13), "Unable to open file");
   EXPECT_STREQ(MusicErrorText(51), "Unsupported sample data format");
