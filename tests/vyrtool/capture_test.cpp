@@ -2,7 +2,12 @@
 // meet the user's, nothing after an interrupt, exit 1 when the music fails or
 // the song cannot reach a scene, and the band scaled by whole pixels.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +18,8 @@
 
 #include "support/run_command.h"
 #include "writers/xm_writer.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -69,19 +76,25 @@ TEST_F(Capture, ShowWordsAreNeverTakenForTheOutput) {
 // as the interrupt ends a program.
 TEST_F(Capture, AnInterruptLeavesNoFileBehind) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is needed";
-  // Once its three temporary files are there, and a moment later, Ctrl+C.
-  std::ofstream(dir / "run.sh") << Tool << " capture out.mp4 --wav out.wav --data " << Build
-                                << " >/dev/null 2>/dev/null & pid=$!\n"
-                                   "n=0\n"
-                                   "while [ $n -lt 600 ] && [ $(ls -A | grep -c '^[.]out') -lt 3 ]; do sleep 0.1; n=$((n+1)); done\n"
-                                   "sleep 1\n"
-                                   "kill -INT $pid\n"
-                                   "wait $pid\n"
-                                   "echo status $?\n"
-                                   "rm run.sh\n"
-                                   "ls -A\n";
-  CommandResult r = RunCommand("cd " + dir.string() + " && sh run.sh");
-  EXPECT_EQ(r.out, "status 130\n") << r.out;
+  const std::string out = (dir / "out.mp4").string(), wav = (dir / "out.wav").string();
+  std::vector<const char*> argv = {Tool.c_str(), "capture", out.c_str(), "--wav", wav.c_str(), "--data", Build.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, Tool.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Once its temporary files are there (the video's, the sound's and the
+  // output's), and a moment later, Ctrl+C.
+  for (int wait = 0; wait < 600 && Entries(dir).size() < 3; ++wait) usleep(100000);
+  EXPECT_EQ(Entries(dir).size(), 3u);
+  sleep(1);
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(Entries(dir).empty());
 }
 
 // A valid module whose one order plays and starts over never reaches the
@@ -101,7 +114,8 @@ TEST_F(Capture, ASongThatNeverReachesTheNextCueStopsTheTools) {
   const std::string cue = "system.xm: the song ends or loops before the cue of scene 2 (position 5), so the show cannot go on\n";
   for (const std::string& command : {std::string("capture --wav s.wav"), std::string("frame 0 --scene 8 -o x.png"),
                                      std::string("frame 100000 -o x.png")}) {
-    CommandResult r = RunCommand("cd " + dir.string() + " && " + Tool + " " + command + " --data . 2>err.txt");
+    // Bounded, so that a tool that would run forever fails instead of hanging.
+    CommandResult r = RunCommand("cd " + dir.string() + " && timeout 300 " + Tool + " " + command + " --data . 2>err.txt");
     EXPECT_EQ(r.code, 1) << command;
     const std::string err = FileBytes((dir / "err.txt").string());
     EXPECT_EQ(err, "vyrtool " + command.substr(0, command.find(' ')) + ": " + cue) << command;

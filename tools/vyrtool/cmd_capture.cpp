@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,45 @@ void ScaleBand(const std::uint16_t* page, int scale, std::vector<std::uint16_t>&
     for (int k = 1; k < scale; ++k, to += width) std::memcpy(to, first, width * 2);
   }
 }
+
+// The picture as 4:2:0 YUV (BT.601, limited range) for the H.264 and VP9
+// encoders. Converting here, by table, keeps the work off ffmpeg's generic
+// RGB565 path, which costs more than the fastest encoding, and runs it beside
+// the encoder instead of before it.
+class YuvConverter {
+ public:
+  YuvConverter() : luma_(65536), blue_(65536), red_(65536) {
+    for (std::uint32_t p = 0; p < 65536; ++p) {
+      const std::int32_t r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
+      const std::int32_t r = r5 << 3 | r5 >> 2, g = g6 << 2 | g6 >> 4, b = b5 << 3 | b5 >> 2;
+      luma_[p] = static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+      blue_[p] = -38 * r - 74 * g + 112 * b;
+      red_[p] = 112 * r - 94 * g - 18 * b;
+    }
+  }
+  // width and height even; out holds the Y plane, then U, then V.
+  void Convert(const std::uint16_t* pixels, int width, int height, std::vector<std::uint8_t>& out) const {
+    const std::size_t area = std::size_t(width) * height;
+    out.resize(area + area / 2);
+    std::uint8_t* y = out.data();
+    std::uint8_t* u = y + area;
+    std::uint8_t* v = u + area / 4;
+    for (std::size_t i = 0; i < area; ++i) y[i] = luma_[pixels[i]];
+    for (int row = 0; row < height; row += 2) {
+      const std::uint16_t* a = pixels + std::size_t(row) * width;
+      const std::uint16_t* b = a + width;
+      for (int x = 0; x < width; x += 2) {
+        // The mean of the 2 x 2 block, rounded: a sum of four, scaled by 1/1024.
+        *u++ = static_cast<std::uint8_t>(((blue_[a[x]] + blue_[a[x + 1]] + blue_[b[x]] + blue_[b[x + 1]] + 512) >> 10) + 128);
+        *v++ = static_cast<std::uint8_t>(((red_[a[x]] + red_[a[x + 1]] + red_[b[x]] + red_[b[x + 1]] + 512) >> 10) + 128);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::uint8_t> luma_;
+  std::vector<std::int32_t> blue_, red_;
+};
 
 // The files this run makes under temporary names; whatever is still listed
 // at the end is removed.
@@ -177,6 +217,8 @@ bool SpawnFfmpeg(const std::vector<std::string>& args, pid_t& pid, int* stdinFd)
     close(pipeFds[0]);
     if (rc != 0) close(pipeFds[1]);
     else *stdinFd = pipeFds[1];
+    // Room for a whole frame, so that drawing the next overlaps encoding this one.
+    if (rc == 0) fcntl(*stdinFd, F_SETPIPE_SZ, 1 << 20);
   }
   return rc == 0;
 }
@@ -272,16 +314,17 @@ class WavWriter {
 // are first kept losslessly, for its palette.
 std::vector<std::string> EncoderArguments(Format format, const OutputSize& size, const std::string& file) {
   std::vector<std::string> args = {"-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format",
-                                   "rgb565le", "-video_size", std::to_string(size.width) + "x" + std::to_string(size.height),
+                                   format == Format::Gif ? "rgb565le" : "yuv420p", "-video_size",
+                                   std::to_string(size.width) + "x" + std::to_string(size.height),
                                    "-framerate", "60", "-i", "pipe:0"};
   switch (format) {
     case Format::Mp4:
     case Format::Mkv:
-      args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p"});
+      args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"});
       break;
     case Format::Webm:
       args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
-                               "-crf", "24", "-b:v", "0", "-pix_fmt", "yuv420p"});
+                               "-crf", "24", "-b:v", "0"});
       break;
     case Format::Gif:
       args.insert(args.end(), {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0"});
@@ -395,7 +438,11 @@ int CmdCapture(int argc, char** argv) {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous {};
+    sigaction(s, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);  // ignored stays ignored (nohup, background)
+  }
   std::signal(SIGPIPE, SIG_IGN);
 
   TempFiles temps;
@@ -416,6 +463,8 @@ int CmdCapture(int argc, char** argv) {
 
   ProgressLine progress;
   std::vector<std::uint16_t> scaled;
+  const auto yuv = format && format->format != Format::Gif ? std::make_unique<YuvConverter>() : nullptr;
+  std::vector<std::uint8_t> planes;
   long long played = 0, written = 0;
   double startPosition = -1;
   int scene = 0;
@@ -437,8 +486,11 @@ int CmdCapture(int argc, char** argv) {
         ScaleBand(picture, size.bandScale, scaled);
         picture = scaled.data();
       }
-      if (encoderFd >= 0 && !WriteAll(encoderFd, picture, std::size_t(size.width) * size.height * 2)) {
-        ok = false;  // ffmpeg stopped: its status says why
+      if (encoderFd >= 0) {
+        if (yuv) yuv->Convert(picture, size.width, size.height, planes);
+        ok = yuv ? WriteAll(encoderFd, planes.data(), planes.size())
+                 : WriteAll(encoderFd, picture, std::size_t(size.width) * size.height * 2);
+        // When ffmpeg stopped, its status says why.
       }
       if (ok && !pngFolder.empty() && !WritePngRgb565(PngName(pngFolder, played - 1), picture, size.width, size.height, error)) {
         ok = false;
