@@ -97,6 +97,20 @@ TEST_F(Capture, AnInterruptLeavesNoFileBehind) {
   EXPECT_TRUE(Entries(dir).empty());
 }
 
+// ffmpeg that stops at once (a full disk, a missing codec): capture says so,
+// exits with 1 instead of dying of SIGPIPE, and removes its temporary files.
+TEST_F(Capture, AFailingFfmpegIsAnErrorWithNothingLeft) {
+  fs::create_directory(dir / "bin");
+  std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\nexit 3\n";
+  fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+  fs::create_directory(dir / "out");
+  CommandResult r = RunCommand("cd " + dir.string() + " && PATH=" + (dir / "bin").string() + ":$PATH " + Tool +
+                               " capture out/x.mp4 --frames 600 --data " + Build + " 2>err.txt");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(FileBytes((dir / "err.txt").string()), "vyrtool capture: out/x.mp4: ffmpeg failed (exit status 3)\n");
+  EXPECT_TRUE(Entries(dir / "out").empty());
+}
+
 // A valid module whose one order plays and starts over never reaches the
 // credits' cue: the tools stop and say so instead of running forever.
 TEST_F(Capture, ASongThatNeverReachesTheNextCueStopsTheTools) {

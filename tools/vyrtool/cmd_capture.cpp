@@ -488,9 +488,9 @@ int CmdCapture(int argc, char** argv) {
       }
       if (encoderFd >= 0) {
         if (yuv) yuv->Convert(picture, size.width, size.height, planes);
+        // When ffmpeg stopped, its exit status says why (below).
         ok = yuv ? WriteAll(encoderFd, planes.data(), planes.size())
                  : WriteAll(encoderFd, picture, std::size_t(size.width) * size.height * 2);
-        // When ffmpeg stopped, its status says why.
       }
       if (ok && !pngFolder.empty() && !WritePngRgb565(PngName(pngFolder, played - 1), picture, size.width, size.height, error)) {
         ok = false;
@@ -514,7 +514,7 @@ int CmdCapture(int argc, char** argv) {
     close(encoderFd);
     if (Interrupted) kill(encoder, SIGTERM);
     const int status = WaitFfmpeg(encoder);
-    if (status != 0 && ok && !Interrupted) {
+    if (status != 0 && failure.empty() && !Interrupted) {
       ok = false;
       failure = out + ": ffmpeg failed (exit status " + std::to_string(status) + ")";
     }
