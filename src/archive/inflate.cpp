@@ -238,6 +238,8 @@ struct Decoder {
   std::uint64_t target, end;
   std::uint8_t* destination;
   std::uint32_t delivered;
+  InflateSink sink;  // takes the bytes instead of destination when set
+  void* sinkContext;
 };
 
 Decoder State;
@@ -287,8 +289,13 @@ bool OutputStage(std::uint32_t n) {
   std::uint64_t last = complete ? State.end : to;
   if (last > first) {
     const std::uint8_t* window = State.buffer + State.flushAt - InflateWindowSize;
-    std::memcpy(State.destination + State.delivered, window + (first - from), last - first);
-    State.delivered += static_cast<std::uint32_t>(last - first);
+    const auto size = static_cast<std::uint32_t>(last - first);
+    if (State.sink) {
+      if (!State.sink(State.sinkContext, window + (first - from), size)) complete = true;
+    } else {
+      std::memcpy(State.destination + State.delivered, window + (first - from), size);
+    }
+    State.delivered += size;
   }
   State.outputBase = last;
   return complete;
@@ -644,6 +651,12 @@ std::int32_t DecodeBlocks() {
 
 std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t compressedSize, std::int32_t method,
                      const Checkpoint* checkpoint, InflateRequest& request) {
+  return InflateToSink(file, dataOffset, compressedSize, method, checkpoint, request, nullptr, nullptr);
+}
+
+std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32_t compressedSize,
+                           std::int32_t method, const Checkpoint* checkpoint, InflateRequest& request,
+                           InflateSink sink, void* context) {
   request.delivered = 0;
   if (method != MethodDeflated) return InflateBadMethod;
   const Checkpoint start{};
@@ -675,6 +688,8 @@ std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t com
     State.end = std::uint64_t{request.target} + request.count;
     State.destination = request.destination;
     State.delivered = 0;
+    State.sink = sink;
+    State.sinkContext = context;
     result = DecodeBlocks();
     request.delivered = State.delivered;
   }

@@ -28,3 +28,12 @@ struct InflateRequest {
 // checkpoint starts at the member's first byte.
 std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t compressedSize, std::int32_t method,
                      const Checkpoint* checkpoint, InflateRequest& request);
+
+// Takes each stretch of the wanted bytes as it is decoded, in order; false
+// stops the decoding (Inflate then returns InflateDone with what was handed).
+using InflateSink = bool (*)(void* context, const std::uint8_t* bytes, std::uint32_t count);
+// Inflate handing the wanted bytes to the sink instead of a destination, so a
+// range of any length is decoded in one pass and in the window's memory alone.
+std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32_t compressedSize,
+                           std::int32_t method, const Checkpoint* checkpoint, InflateRequest& request,
+                           InflateSink sink, void* context);

@@ -42,7 +42,7 @@ TEST_F(VyrtoolArchiveTest, PackListAndCatRoundTrip) {
     SCOPED_TRACE(archive);
     Archive* a = OpenArchive(archive);
     ASSERT_NE(a, nullptr);
-    std::string expected;
+    std::string expected = "method compressed uncompressed checkpoints name\n";
     for (const MemberEntry* m = a->members; m; m = m->next) {
       int checkpoints = 0;
       for (const Checkpoint* c = m->checkpoints; c; c = c->next) ++checkpoints;
@@ -76,17 +76,17 @@ TEST_F(VyrtoolArchiveTest, ReportsErrorsWithTheirCodes) {
     int status;
     const char* message;
   } cases[] = {
-      {"cat bad.dat missing", 1, "missing: error 2: file not found"},
+      {"cat bad.dat missing", 1, "vyrtool cat: missing: no such member in bad.dat"},
       {"cat bad.dat bad", 1, "bad: error 311: invalid compressed data"},
       {"cat bad.dat ok --offset 3", 1, "ok: error 304: seek beyond the member's uncompressed size"},
-      {"cat nothere.dat ok", 1, "nothere.dat: error 2: file not found"},
-      {"ls nothere.dat", 1, "nothere.dat: error 2"},
+      {"cat nothere.dat ok", 1, "vyrtool cat: nothere.dat: no such file"},
+      {"ls nothere.dat", 1, "vyrtool ls: nothere.dat: no such file"},
       {"cat bad.dat ok --offset x", 2, "usage: vyrtool cat"},
       {"cat bad.dat", 2, "usage: vyrtool cat"},
       {"pack out.dat ../bad.dat", 1, "relative path"},
       {"pack out.dat /tmp/x", 1, "relative path"},
-      {"pack out.dat nothere", 1, "cannot read"},
-      {"pack out.dat folder", 1, "folder: not a regular file"},
+      {"pack out.dat nothere", 1, "nothere: no such file"},
+      {"pack out.dat folder", 1, "folder: is a folder"},
       {"ls", 2, "usage: vyrtool ls"},
   };
   for (const auto& c : cases) {
@@ -153,6 +153,106 @@ TEST_F(VyrtoolArchiveTest, CatsEveryMemberOfArchivesFromOtherWriters) {
     EXPECT_EQ(Vyrtool(std::string("cat ") + archive + " in\\\\deep\\\\a.txt").out, a) << archive;
     EXPECT_EQ(Vyrtool(std::string("cat ") + archive + " in/b.bin").out, b) << archive;
   }
+}
+
+// The tools read the archive named, never a plain file of the member's name in
+// the current folder: not even the file the shell has just truncated for cat's
+// own output.
+TEST_F(VyrtoolArchiveTest, CatReadsTheArchiveNotAPlainFileOfTheSameName) {
+  const Bytes member = TextLike(3000, 7), plain = {'p', 'l', 'a', 'i', 'n'};
+  WriteBytes("show.dat", CraftZip({{"all/up.dvk", 8, ZlibDeflate(member, 9, Z_DEFAULT_STRATEGY), 3000}}, {}));
+  std::filesystem::create_directory("all");
+  WriteBytes("all/up.dvk", plain);
+  EXPECT_EQ(Vyrtool("cat show.dat all/up.dvk").out, member);
+  ASSERT_EQ(RunCommand(Tool + " cat show.dat all/up.dvk > all/up.dvk").code, 0);
+  EXPECT_EQ(ReadBytes("all/up.dvk"), member);
+}
+
+// A large member is decoded once from its start to its end: the bytes read
+// from the archive stay near its size (re-decoding from the start for every
+// piece read it about twice). The shell's /proc io counts what its waited
+// children read.
+TEST_F(VyrtoolArchiveTest, CatReadsALargeMemberInOnePass) {
+  Bytes big = RandomBytes(24u << 20, 8);
+  for (std::size_t i = 0; i < big.size(); i += 2) big[i] = static_cast<std::uint8_t>(i >> 12);  // some of it compresses
+  const Bytes packed = ZlibDeflate(big, 1, Z_DEFAULT_STRATEGY);
+  WriteBytes("big.zip", CraftZip({{"big", 8, packed, static_cast<std::uint32_t>(big.size())}}, {}));
+  CommandResult r = RunCommand("sh -c '" + Tool + " cat big.zip big > out.bin; echo status $?; cat /proc/$$/io'");
+  ASSERT_NE(r.out.find("status 0\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadBytes("out.bin"), big);
+  const std::size_t at = r.out.find("rchar: ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const double read = std::stod(r.out.substr(at + 7));
+  EXPECT_LT(read, 1.1 * static_cast<double>(packed.size())) << "bytes read for " << packed.size() << " compressed";
+}
+
+TEST_F(VyrtoolArchiveTest, CatCountPastTheMembersEndWritesWhatThereIsAndFails) {
+  const Bytes text = TextLike(5000, 2);
+  WriteBytes("t.dat", CraftZip({{"stored", 0, text, 5000}, {"deflated", 8, ZlibDeflate(text, 9, Z_DEFAULT_STRATEGY), 5000}}, {}));
+  for (const char* name : {"stored", "deflated"}) {
+    Output r = Vyrtool(std::string("cat t.dat ") + name + " --offset 4990 --count 20");
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out, Bytes(text.begin() + 4990, text.end())) << name;
+    EXPECT_NE(r.err.find(std::string(name) + ": the data ends after 10 of the 20 bytes asked for"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(VyrtoolArchiveTest, LsEscapesControlCharactersAndSaysWhatIsNotAnArchive) {
+  WriteBytes("odd.dat", CraftZip({{"red\x1b[31mname\x07", 0, {'x'}, 1}}, {}));
+  Output ls = Vyrtool("ls odd.dat");
+  EXPECT_EQ(ls.status, 0);
+  EXPECT_EQ(std::string(ls.out.begin(), ls.out.end()),
+            "method compressed uncompressed checkpoints name\n0 1 1 0 red\\u001b[31mname\\u0007\n");
+  WriteBytes("text.txt", {'h', 'i', '\n'});
+  WriteBytes("empty.dat", {});
+  std::filesystem::create_directory("folder");
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"text.txt", "vyrtool ls: text.txt: not a ZIP archive\n"},
+      {"empty.dat", "vyrtool ls: empty.dat: not a ZIP archive\n"},
+      {"folder", "vyrtool ls: folder: is a folder, not an archive\n"},
+  };
+  for (const auto& c : cases) {
+    Output r = Vyrtool(std::string("ls ") + c.file);
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_TRUE(r.out.empty()) << c.file;
+  }
+}
+
+// What pack must leave alone: a file that is not an archive, and, when the
+// disk fills, the old archive; no temporary file stays behind either way.
+TEST_F(VyrtoolArchiveTest, PackNeverReplacesAFileItMustNotLose) {
+  const Bytes picture = PictureLike(2000, 3);
+  WriteBytes("a.pcx", picture);
+  WriteBytes("b.txt", TextLike(100, 4));
+  Output r = Vyrtool("pack a.pcx b.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("vyrtool pack: a.pcx: exists and is not a ZIP archive"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes("a.pcx"), picture);
+  ASSERT_EQ(Vyrtool("pack old.dat b.txt").status, 0);  // an archive is replaced
+  ASSERT_EQ(Vyrtool("pack old.dat a.pcx").status, 0);
+  EXPECT_EQ(Vyrtool("cat old.dat a.pcx").out, picture);
+}
+
+TEST_F(VyrtoolArchiveTest, PackOnAFullFilesystemKeepsTheOldArchive) {
+  WriteBytes("small.txt", TextLike(3000, 5));
+  WriteBytes("big.bin", RandomBytes(400000, 6));
+  ASSERT_EQ(Vyrtool("pack old.dat small.txt").status, 0);
+  const Bytes old = ReadBytes("old.dat");
+  std::filesystem::create_directory("full");
+  // A private mount of a 256 KB file system, gone with the shell.
+  const std::string script = "mount -t tmpfs -o size=256k tmpfs full || exit 77; cp old.dat full/a.dat; " + Tool +
+                             " pack full/a.dat big.bin 2>err.txt; echo status $?; ls -A full; cmp -s old.dat full/a.dat && echo same";
+  CommandResult r = RunCommand("unshare -rm sh -c '" + script + "' 2>/dev/null");
+  if (r.code == 77 || r.out.empty()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(r.out, "status 1\na.dat\nsame\n");
+  const Bytes err = ReadBytes("err.txt");
+  EXPECT_NE(std::string(err.begin(), err.end()).find("vyrtool pack: full/a.dat: cannot write: No space left on device (the file there is kept)"),
+            std::string::npos) << std::string(err.begin(), err.end());
+  EXPECT_EQ(ReadBytes("old.dat"), old);
 }
 
 }  // namespace

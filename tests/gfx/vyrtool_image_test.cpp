@@ -133,4 +133,42 @@ TEST(VyrtoolImage, SaysWhenThePictureDataDoesNotFitTheSize) {
   }
 }
 
+// With --archive the picture is the member: a plain file of the member's name
+// in the current folder is not read.
+TEST(VyrtoolImage, ReadsTheMemberNotAPlainFileOfTheSameName) {
+  std::vector<std::uint16_t> member = {0xF800, 0x07E0, 0x001F, 0xFFFF}, decoy = {0x1111, 0x2222, 0x3333, 0x4444};
+  const Bytes memberFile = EncodeRle16(member.data(), 2, 2);
+  const std::string folder = WriteTempFile({}, ".dir");
+  std::remove(folder.c_str());
+  ASSERT_EQ(RunShell("mkdir -p '" + folder + "/pics'"), 0);
+  const std::string same = folder + "/same.dvk";
+  {
+    std::ofstream(same, std::ios::binary).write(reinterpret_cast<const char*>(memberFile.data()), static_cast<std::streamsize>(memberFile.size()));
+    const Bytes d = EncodeRle16(decoy.data(), 2, 2);
+    std::ofstream(folder + "/pics/p.dvk", std::ios::binary).write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
+  }
+  ASSERT_EQ(RunShell("cd '" + folder + "' && mkdir -p in/pics && cp same.dvk in/pics/p.dvk && cd in && "
+                     "'" + Tool + "' pack ../a.zip pics/p.dvk"), 0);
+  const std::string cd = "cd '" + folder + "' && '" + Tool + "' image ";
+  ASSERT_EQ(RunShell(cd + "pics/p.dvk --archive a.zip --size 2x2 -o member.png"), 0);
+  ASSERT_EQ(RunShell(cd + "same.dvk --size 2x2 -o same.png"), 0);
+  ASSERT_EQ(RunShell(cd + "pics/p.dvk --size 2x2 -o decoy.png"), 0);
+  EXPECT_EQ(ReadAll(folder + "/member.png"), ReadAll(folder + "/same.png"));
+  EXPECT_NE(ReadAll(folder + "/member.png"), ReadAll(folder + "/decoy.png"));
+  RunShell("rm -r '" + folder + "'");
+}
+
+// The show's own pictures need no --size: each decodes to exactly its size.
+TEST(VyrtoolImage, KnowsTheSizesOfTheShowsPictures) {
+  const std::string out = WriteTempFile({}, ".png");
+  for (const char* name : {"all/up.dvk", "qorb/qorb.dvk", "credz/mask.pcx", "credz/drav.pcx", "credz/lumo.dvk",
+                           "title/vyr.pcx", "land/land7.pcx"}) {
+    const std::string err = out + ".err";
+    CommandResult r = RunCommand("'" + Tool + "' image " + name + " --archive " VYR_BUILD_DIR "/vyr.dat -o '" + out + "' 2>'" + err + "'");
+    EXPECT_EQ(r.code, 0) << name;
+    EXPECT_EQ(FileBytes(err), "") << name;
+  }
+  EXPECT_EQ(RunShell("'" + Tool + "' image other.dvk --archive " VYR_BUILD_DIR "/vyr.dat -o '" + out + "'"), 2);
+}
+
 }  // namespace

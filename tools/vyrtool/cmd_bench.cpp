@@ -59,24 +59,16 @@ int CmdBench(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   ShowOptions show;
   std::string error;
-  if (!TakeShowOptions(args, show, error)) {
-    std::fprintf(stderr, "vyrtool bench: %s\n", error.c_str());
-    return 2;
-  }
+  if (!TakeShowOptions(args, show, error)) return UsageError(self, error);
   long long frames = 600;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--frames" && i + 1 < args.size()) {
-      if (!ParseWholeNumber(args[++i], 1, 100000, frames)) return UsageError(self);
-    } else if (args[i].rfind("--", 0) == 0) {
-      return UsageError(self);
+      if (!ParseWholeNumber(args[++i], 1, 100000, frames)) return UsageError(self, "--frames takes 1 to 100000");
     } else {
-      show.words.push_back(args[i]);
+      return UsageError(self, "unexpected \"" + args[i] + "\"");
     }
   }
-  if (!StartOfflineShow(show, error)) {
-    std::fprintf(stderr, "vyrtool bench: %s\n", error.c_str());
-    return 1;
-  }
+  if (!StartOfflineShow("bench", show)) return ExitFailure;
   const double copy = BandCopySeconds();
   std::printf("scene  name          frames  ms/frame       fps  x copy\n");
   for (int scene = 1; scene <= 8; ++scene) {

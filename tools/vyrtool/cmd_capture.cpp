@@ -1,23 +1,34 @@
 // vyrtool capture: the show as a video file, frame-exact: 60 frames a second,
 // each frame one tick of the show and 735 samples of its music.
+//
+// Every file is made under a temporary name of its own (mkstemp) in the
+// folder of the file it becomes, and renamed into place only when complete:
+// a failure, ffmpeg's or ours, or an interrupt leaves no temporary file and no
+// half-written output, and never touches a file the user did not name. The
+// picture goes to ffmpeg through a pipe and the sound to disk as it is made,
+// so memory stays the same however long the run.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "commands.h"
-#include "host/host.h"
-#include "driver/demo.h"
 #include "driver/exit_report.h"
+#include "driver/demo.h"
 #include "driver/frame_clock.h"
+#include "host/host.h"
 #include "offline_show.h"
 #include "png_file.h"
-#include "writers/byte_writer.h"
 
 extern char** environ;
 
@@ -25,8 +36,158 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs ffmpeg with the given arguments (no shell); its standard input is
-// returned in stdinFd when asked for.
+constexpr int ScreenW = 640, ScreenH = 480;
+constexpr int BandW = 640, BandH = 360, BandTop = (ScreenH - BandH) / 2;
+constexpr int MaxBandScale = 8;
+
+volatile std::sig_atomic_t Interrupted = 0;
+void OnInterrupt(int signal) { Interrupted = signal; }
+
+enum class Format { Mp4, Mkv, Webm, Gif };
+
+struct FormatInfo {
+  const char* extension;
+  Format format;
+  const char* muxer;  // ffmpeg's name of the container
+};
+constexpr FormatInfo Formats[] = {
+    {".mp4", Format::Mp4, "mp4"}, {".mkv", Format::Mkv, "matroska"}, {".webm", Format::Webm, "webm"},
+    {".gif", Format::Gif, "gif"}};
+
+// The picture written: the whole screen, or the band scaled by a whole number.
+struct OutputSize {
+  int width = ScreenW, height = ScreenH;
+  int bandScale = 0;  // 0: the whole 640 x 480 screen
+};
+
+bool ParseOutputSize(const std::string& text, OutputSize& size) {
+  const std::size_t x = text.find_first_of("xX");
+  long long w, h;
+  if (x == std::string::npos || !ParseWholeNumber(text.substr(0, x), 1, 100000, w) ||
+      !ParseWholeNumber(text.substr(x + 1), 1, 100000, h))
+    return false;
+  if (w == ScreenW && h == ScreenH) {
+    size = OutputSize{};
+    return true;
+  }
+  if (w % BandW || w / BandW > MaxBandScale || w * BandH != h * BandW) return false;
+  size.bandScale = static_cast<int>(w / BandW);
+  size.width = static_cast<int>(w);
+  size.height = static_cast<int>(h);
+  return true;
+}
+
+// The band of the shown page, each pixel repeated scale times across and down.
+void ScaleBand(const std::uint16_t* page, int scale, std::vector<std::uint16_t>& out) {
+  const std::size_t width = std::size_t{BandW} * scale;
+  out.resize(width * BandH * scale);
+  std::uint16_t* to = out.data();
+  for (int y = 0; y < BandH; ++y) {
+    const std::uint16_t* row = page + std::size_t(BandTop + y) * ScreenW;
+    std::uint16_t* first = to;
+    for (int x = 0; x < BandW; ++x)
+      for (int k = 0; k < scale; ++k) *to++ = row[x];
+    for (int k = 1; k < scale; ++k, to += width) std::memcpy(to, first, width * 2);
+  }
+}
+
+// The picture as 4:2:0 YUV (BT.601, limited range) for the H.264 and VP9
+// encoders. Converting here, by table, keeps the work off ffmpeg's generic
+// RGB565 path, which costs more than the fastest encoding, and runs it beside
+// the encoder instead of before it.
+class YuvConverter {
+ public:
+  YuvConverter() : luma_(65536), blue_(65536), red_(65536) {
+    for (std::uint32_t p = 0; p < 65536; ++p) {
+      const std::int32_t r5 = p >> 11, g6 = (p >> 5) & 63, b5 = p & 31;
+      const std::int32_t r = r5 << 3 | r5 >> 2, g = g6 << 2 | g6 >> 4, b = b5 << 3 | b5 >> 2;
+      luma_[p] = static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+      blue_[p] = -38 * r - 74 * g + 112 * b;
+      red_[p] = 112 * r - 94 * g - 18 * b;
+    }
+  }
+  // width and height even; out holds the Y plane, then U, then V.
+  void Convert(const std::uint16_t* pixels, int width, int height, std::vector<std::uint8_t>& out) const {
+    const std::size_t area = std::size_t(width) * height;
+    out.resize(area + area / 2);
+    std::uint8_t* y = out.data();
+    std::uint8_t* u = y + area;
+    std::uint8_t* v = u + area / 4;
+    for (std::size_t i = 0; i < area; ++i) y[i] = luma_[pixels[i]];
+    for (int row = 0; row < height; row += 2) {
+      const std::uint16_t* a = pixels + std::size_t(row) * width;
+      const std::uint16_t* b = a + width;
+      for (int x = 0; x < width; x += 2) {
+        // The mean of the 2 x 2 block, rounded: a sum of four, scaled by 1/1024.
+        *u++ = static_cast<std::uint8_t>(((blue_[a[x]] + blue_[a[x + 1]] + blue_[b[x]] + blue_[b[x + 1]] + 512) >> 10) + 128);
+        *v++ = static_cast<std::uint8_t>(((red_[a[x]] + red_[a[x + 1]] + red_[b[x]] + red_[b[x + 1]] + 512) >> 10) + 128);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::uint8_t> luma_;
+  std::vector<std::int32_t> blue_, red_;
+};
+
+// The files this run makes under temporary names; whatever is still listed
+// at the end is removed.
+class TempFiles {
+ public:
+  ~TempFiles() { RemoveAll(); }
+  // A new empty file in the folder, or false with errno set.
+  bool Make(const fs::path& folder, const std::string& base, std::string* path) {
+    std::string name = (folder / ("." + base + ".XXXXXX")).string();
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    close(fd);
+    paths_.push_back(name);
+    *path = name;
+    return true;
+  }
+  // Renames the temporary file to its final name, with the mode a new file
+  // gets; it is then no longer removed.
+  bool Keep(const std::string& path, const fs::path& target) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (chmod(path.c_str(), 0666 & ~mask) != 0 || std::rename(path.c_str(), target.c_str()) != 0) return false;
+    Forget(path);
+    return true;
+  }
+  void Remove(const std::string& path) {
+    std::remove(path.c_str());
+    Forget(path);
+  }
+  void RemoveAll() {
+    for (const std::string& p : paths_) std::remove(p.c_str());
+    paths_.clear();
+  }
+
+ private:
+  void Forget(const std::string& path) {
+    for (std::size_t i = 0; i < paths_.size(); ++i)
+      if (paths_[i] == path) paths_.erase(paths_.begin() + static_cast<long>(i));
+  }
+  std::vector<std::string> paths_;
+};
+
+bool ProgramOnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string dirs = path;
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(start, end - start);
+    if (access(((dir.empty() ? "." : dir) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Runs ffmpeg with the arguments (no shell) in a process group of its own, so
+// that an interrupt reaches vyrtool alone and vyrtool ends it in order. With
+// stdinFd, its standard input is a pipe returned there.
 bool SpawnFfmpeg(const std::vector<std::string>& args, pid_t& pid, int* stdinFd) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("ffmpeg"));
@@ -36,31 +197,61 @@ bool SpawnFfmpeg(const std::vector<std::string>& args, pid_t& pid, int* stdinFd)
   posix_spawn_file_actions_init(&actions);
   int pipeFds[2] = {-1, -1};
   if (stdinFd) {
-    if (pipe(pipeFds) != 0) return false;
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
   } else {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
-  int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  const int rc = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (stdinFd) {
     close(pipeFds[0]);
     if (rc != 0) close(pipeFds[1]);
     else *stdinFd = pipeFds[1];
+    // Room for a whole frame, so that drawing the next overlaps encoding this one.
+    if (rc == 0) fcntl(*stdinFd, F_SETPIPE_SZ, 1 << 20);
   }
   return rc == 0;
 }
 
-bool Finished(pid_t pid) {
+// Waits for ffmpeg; an interrupt meanwhile ends it. Its exit status, or -1.
+int WaitFfmpeg(pid_t pid) {
   int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  bool stopped = false;
+  while (waitpid(pid, &status, 0) != pid) {
+    if (errno != EINTR) return -1;
+    if (Interrupted && !stopped) kill(pid, SIGTERM), stopped = true;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs ffmpeg to its end; false after saying so when it failed.
+bool RunFfmpeg(const std::vector<std::string>& args, const fs::path& target) {
+  pid_t pid;
+  if (!SpawnFfmpeg(args, pid, nullptr)) {
+    Fail("capture", "ffmpeg", "cannot be started");
+    return false;
+  }
+  const int status = WaitFfmpeg(pid);
+  if (status == 0 || Interrupted) return status == 0;
+  Fail("capture", target.string(), "ffmpeg failed (exit status " + std::to_string(status) + ")");
+  return false;
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
   auto* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = write(fd, p, size);
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR && !Interrupted) continue;
     if (n <= 0) return false;
     p += n;
     size -= static_cast<std::size_t>(n);
@@ -68,70 +259,120 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-std::vector<std::uint8_t> Wav(const std::vector<std::int16_t>& samples) {
-  ByteWriter w;
-  std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  w.Bytes("RIFF", 4);
-  w.U32(36 + bytes);
-  w.Bytes("WAVEfmt ", 8);
-  w.U32(16);
-  w.U16(1);          // PCM
-  w.U16(2);          // stereo
-  w.U32(44100);
-  w.U32(44100 * 4);
-  w.U16(4);
-  w.U16(16);
-  w.Bytes("data", 4);
-  w.U32(bytes);
-  for (std::int16_t s : samples) w.U16(static_cast<std::uint16_t>(s));
-  return w.bytes;
-}
+// A 16-bit stereo 44.1 kHz WAV file written as the sound comes; the sizes in
+// its header are filled in at the end.
+class WavWriter {
+ public:
+  bool Open(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "wb");
+    return file_ && Header();
+  }
+  bool Append(const std::vector<std::int16_t>& samples) {
+    for (std::int16_t s : samples) {
+      const auto v = static_cast<std::uint16_t>(s);
+      std::fputc(v & 0xFF, file_);
+      std::fputc(v >> 8, file_);
+    }
+    bytes_ += static_cast<std::uint32_t>(samples.size() * 2);
+    return !std::ferror(file_);
+  }
+  bool Close() {
+    if (!file_) return false;
+    const bool ok = std::fseek(file_, 0, SEEK_SET) == 0 && Header();
+    return (std::fclose(file_) == 0) & ok;
+  }
 
-// Shows how far the run is, on a terminal only: by song position, since the
-// number of frames is known only at the end.
-void ShowProgress(const OfflineFrame& frame, long long frames) {
-  constexpr int Width = 40;
-  constexpr double LastPosition = 71;  // the closing scene ends a few positions after its cue
-  double done = (frame.position + frame.row / 64.0) / LastPosition;
-  if (done > 1) done = 1;
-  int filled = static_cast<int>(done * Width);
-  std::fprintf(stderr, "\r[%.*s%*s] %3d%%  frame %lld  scene %d", filled, "########################################",
-               Width - filled, "", static_cast<int>(done * 100), frames, frame.scene);
-  std::fflush(stderr);
-}
-
-struct CaptureOutputs {
-  fs::path video;   // empty: none
-  fs::path wav;     // empty: none
-  fs::path pngDir;  // empty: none
+ private:
+  bool Header() {
+    std::uint8_t h[44];
+    auto u32 = [&h](int at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) h[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    auto u16 = [&h](int at, std::uint32_t v) {
+      h[at] = static_cast<std::uint8_t>(v);
+      h[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    std::memcpy(h, "RIFF", 4);
+    u32(4, 36 + bytes_);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    u32(16, 16);
+    u16(20, 1);  // PCM
+    u16(22, 2);  // stereo
+    u32(24, 44100);
+    u32(28, 44100 * 4);
+    u16(32, 4);
+    u16(34, 16);
+    std::memcpy(h + 36, "data", 4);
+    u32(40, bytes_);
+    return std::fwrite(h, 1, sizeof h, file_) == sizeof h;
+  }
+  std::FILE* file_ = nullptr;
+  std::uint32_t bytes_ = 0;
 };
 
-// The encoder fed raw frames on its standard input.
-struct VideoPipe {
-  pid_t pid = -1;
-  int fd = -1;
-};
-
-bool StartVideo(const fs::path& file, VideoPipe& pipe) {
-  return SpawnFfmpeg({"-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format", "rgb565le", "-video_size",
-                      "640x480", "-framerate", "60", "-i", "pipe:0", "-c:v", "libx264", "-preset", "medium", "-crf",
-                      "16", "-pix_fmt", "yuv420p", file.string()},
-                     pipe.pid, &pipe.fd);
-}
-
-// Joins the picture and the sound, both exactly 60 frames a second long.
-bool Mux(const fs::path& video, const fs::path& audio, const fs::path& target) {
-  pid_t pid;
-  return SpawnFfmpeg({"-loglevel", "error", "-y", "-i", video.string(), "-i", audio.string(), "-c:v", "copy",
-                      "-c:a", "aac", "-b:a", "192k", "-shortest", target.string()},
-                     pid, nullptr) &&
-         Finished(pid);
+// The encoder of the picture, fed raw frames through a pipe. The GIF's frames
+// are first kept losslessly, for its palette.
+std::vector<std::string> EncoderArguments(Format format, const OutputSize& size, const std::string& file) {
+  std::vector<std::string> args = {"-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format",
+                                   format == Format::Gif ? "rgb565le" : "yuv420p", "-video_size",
+                                   std::to_string(size.width) + "x" + std::to_string(size.height),
+                                   "-framerate", "60", "-i", "pipe:0"};
+  switch (format) {
+    case Format::Mp4:
+    case Format::Mkv:
+      args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"});
+      break;
+    case Format::Webm:
+      args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
+                               "-crf", "24", "-b:v", "0"});
+      break;
+    case Format::Gif:
+      args.insert(args.end(), {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0"});
+      break;
+  }
+  args.insert(args.end(), {"-f", "matroska", file});
+  return args;
 }
 
 std::string PngName(const fs::path& dir, long long frame) {
   char name[32];
   std::snprintf(name, sizeof name, "frame%06lld.png", frame);
   return (dir / name).string();
+}
+
+// The folder a file is to be made in: it must exist and take new files.
+bool CheckFolderFor(const fs::path& file, const std::string& given) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) return Fail("capture", given, "is a folder"), false;
+  const fs::path folder = file.parent_path();
+  if (!fs::is_directory(folder, ec))
+    return Fail("capture", given, "no such folder: " + folder.string()), false;
+  std::string probe = (folder / ".vyrtool-probe.XXXXXX").string();
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) return Fail("capture", given, "cannot write in " + folder.string() + ": " + std::strerror(errno)), false;
+  close(fd);
+  std::remove(probe.c_str());
+  return true;
+}
+
+void ShowProgress(ProgressLine& progress, const OfflineFrame& frame, long long written, long long frames,
+                  double startPosition) {
+  constexpr int Width = 40;
+  constexpr double LastPosition = 71;  // the closing scene ends a few positions after its cue
+  double done;
+  if (frames > 0) {
+    done = static_cast<double>(written) / static_cast<double>(frames);
+  } else {  // to the show's end: by the song's position, since the frame count is known only then
+    const double at = frame.position + frame.row / 64.0;
+    done = startPosition < 0 ? 0 : (at - startPosition) / (LastPosition - startPosition);
+  }
+  done = done < 0 ? 0 : done > 1 ? 1 : done;
+  const int filled = static_cast<int>(done * Width);
+  char text[160];
+  std::snprintf(text, sizeof text, "[%.*s%*s] %3d%%  frame %lld  scene %d", filled,
+                "########################################", Width - filled, "", static_cast<int>(done * 100),
+                written, frame.scene);
+  progress.Show(text);
 }
 
 }  // namespace
@@ -141,94 +382,187 @@ int CmdCapture(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   ShowOptions show;
   std::string error;
-  if (!TakeShowOptions(args, show, error)) {
-    std::fprintf(stderr, "vyrtool capture: %s\n", error.c_str());
-    return 2;
-  }
+  if (!TakeShowOptions(args, show, error)) return UsageError(self, error);
   std::string out, wav, pngDir;
   long long from = 0, frames = -1;
+  OutputSize size;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    bool hasValue = i + 1 < args.size();
+    const bool hasValue = i + 1 < args.size();
     if (args[i] == "--from" && hasValue) {
-      if (!ParseWholeNumber(args[++i], 0, 100000000, from)) return UsageError(self);
+      if (!ParseWholeNumber(args[++i], 0, 100000000, from)) return UsageError(self, "--from takes a tick from 0");
     } else if (args[i] == "--frames" && hasValue) {
-      if (!ParseWholeNumber(args[++i], 1, 100000000, frames)) return UsageError(self);
+      if (!ParseWholeNumber(args[++i], 1, 100000000, frames)) return UsageError(self, "--frames takes a count from 1");
     } else if (args[i] == "--wav" && hasValue) {
       wav = args[++i];
     } else if (args[i] == "--png-dir" && hasValue) {
       pngDir = args[++i];
-    } else if (args[i].rfind("--", 0) == 0) {
-      return UsageError(self);
-    } else if (out.empty() && args[i].find_first_of("./") != std::string::npos) {  // a file, not a show word
-      out = args[i];
+    } else if (args[i] == "--size" && hasValue) {
+      if (!ParseOutputSize(args[++i], size))
+        return UsageError(self, "--size takes 640x480 or a whole multiple of 640x360 up to " +
+                                    std::to_string(BandW * MaxBandScale) + "x" + std::to_string(BandH * MaxBandScale));
+    } else if (args[i].rfind("-", 0) == 0 || !out.empty()) {
+      return UsageError(self, "unexpected \"" + args[i] + "\"");
     } else {
-      show.words.push_back(args[i]);
+      out = args[i];
     }
-  }
-  // Work in absolute paths: the show runs in its data directory.
-  CaptureOutputs outputs;
-  fs::path target = out.empty() ? fs::path() : fs::absolute(out);
-  if (!wav.empty()) outputs.wav = fs::absolute(wav);
-  if (!pngDir.empty()) {
-    outputs.pngDir = fs::absolute(pngDir);
-    std::error_code ec;
-    fs::create_directories(outputs.pngDir, ec);
-    if (ec) {
-      std::fprintf(stderr, "vyrtool capture: %s: %s\n", pngDir.c_str(), ec.message().c_str());
-      return 1;
-    }
-  }
-  fs::path audioTemp;
-  if (!target.empty()) {
-    outputs.video = target.parent_path() / (target.stem().string() + ".video.mkv");
-    audioTemp = target.parent_path() / (target.stem().string() + ".audio.wav");
   }
 
-  if (!StartOfflineShow(show, error)) {
-    std::fprintf(stderr, "vyrtool capture: %s\n", error.c_str());
-    return 1;
+  // Everything about the outputs is checked before the show starts. Paths are
+  // made absolute: the show runs in its data folder.
+  const FormatInfo* format = nullptr;
+  fs::path target, wavTarget, pngFolder;
+  if (!out.empty()) {
+    for (const FormatInfo& f : Formats)
+      if (HasExtension(out, f.extension)) format = &f;
+    if (!format) return Fail("capture", out, "unknown video format (name it .mp4, .mkv, .webm or .gif)");
+    target = fs::absolute(out).lexically_normal();
+    if (!CheckFolderFor(target, out)) return ExitFailure;
+    if (!ProgramOnPath("ffmpeg")) return Fail("capture", out, "ffmpeg is needed to write videos; it is not installed");
   }
-  VideoPipe encoder;
-  if (!outputs.video.empty() && !StartVideo(outputs.video, encoder)) {
-    std::fprintf(stderr, "vyrtool capture: cannot run ffmpeg (is it installed?)\n");
-    return 1;
+  if (!wav.empty()) {
+    wavTarget = fs::absolute(wav).lexically_normal();
+    if (wavTarget == target) return Fail("capture", wav, "the sound and the video need files of their own");
+    if (!CheckFolderFor(wavTarget, wav)) return ExitFailure;
   }
-  const bool wantSound = !outputs.wav.empty() || !target.empty();
-  const bool progress = isatty(STDERR_FILENO);
-  std::vector<std::int16_t> sound;
+  if (!pngDir.empty()) {
+    pngFolder = fs::absolute(pngDir);
+    std::error_code ec;
+    fs::create_directories(pngFolder, ec);
+    if (ec) return Fail("capture", pngDir, ec.message());
+  }
+
+  if (!StartOfflineShow("capture", show)) return ExitFailure;
+
+  // From here on an interrupt ends the run in order, and a failed write to
+  // ffmpeg is an error code instead of the end of the program.
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous {};
+    sigaction(s, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);  // ignored stays ignored (nohup, background)
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+
+  TempFiles temps;
+  std::string videoTemp, soundTemp, finalTemp;
+  const bool wantSound = !wav.empty() || (format && format->format != Format::Gif);
+  const fs::path soundFolder = wav.empty() ? target.parent_path() : wavTarget.parent_path();
+  if ((format && (!temps.Make(target.parent_path(), target.filename().string(), &videoTemp) ||
+                  !temps.Make(target.parent_path(), target.filename().string(), &finalTemp))) ||
+      (wantSound && !temps.Make(soundFolder, (wav.empty() ? target : wavTarget).filename().string(), &soundTemp)))
+    return Fail("capture", out.empty() ? wav : out, std::string("cannot make a temporary file: ") + std::strerror(errno));
+
+  pid_t encoder = -1;
+  int encoderFd = -1;
+  if (format && !SpawnFfmpeg(EncoderArguments(format->format, size, videoTemp), encoder, &encoderFd))
+    return Fail("capture", "ffmpeg", "cannot be started");
+  WavWriter sound;
+  if (wantSound && !sound.Open(soundTemp)) return Fail("capture", wav.empty() ? out : wav, std::strerror(errno));
+
+  ProgressLine progress;
+  std::vector<std::uint16_t> scaled;
+  const auto yuv = format && format->format != Format::Gif ? std::make_unique<YuvConverter>() : nullptr;
+  std::vector<std::uint8_t> planes;
   long long played = 0, written = 0;
+  double startPosition = -1;
   int scene = 0;
   bool ok = true;
+  std::string failure;
   OfflineFrame frame{};
-  while (!frame.ended && ok && (frames < 0 || written < frames)) {
+  while (!frame.ended && ok && !Interrupted && (frames < 0 || written < frames)) {
     frame = RunOfflineFrame();
     if (frame.scene != scene) {
       scene = frame.scene;
+      progress.Clear();
       std::printf("scene %d frame %lld position %u row %u\n", scene, played, frame.position, frame.row);
+      std::fflush(stdout);
     }
     if (played++ >= from) {
-      if (encoder.fd >= 0) ok = WriteAll(encoder.fd, ShownPage(), 640 * 480 * 2);
-      if (ok && !outputs.pngDir.empty()) ok = WritePngRgb565(PngName(outputs.pngDir, played - 1), ShownPage(), 640, 480, error);
-      if (wantSound) sound.insert(sound.end(), OfflineAudio().begin(), OfflineAudio().end());
+      if (startPosition < 0) startPosition = frame.position + frame.row / 64.0;
+      const std::uint16_t* picture = ShownPage();
+      if (size.bandScale) {
+        ScaleBand(picture, size.bandScale, scaled);
+        picture = scaled.data();
+      }
+      if (encoderFd >= 0) {
+        if (yuv) yuv->Convert(picture, size.width, size.height, planes);
+        // When ffmpeg stopped, its exit status says why (below).
+        ok = yuv ? WriteAll(encoderFd, planes.data(), planes.size())
+                 : WriteAll(encoderFd, picture, std::size_t(size.width) * size.height * 2);
+      }
+      if (ok && !pngFolder.empty() && !WritePngRgb565(PngName(pngFolder, played - 1), picture, size.width, size.height, error)) {
+        ok = false;
+        failure = PngName(pngFolder, played - 1) + ": cannot write: " + error;
+      }
+      if (ok && wantSound && !sound.Append(OfflineAudio())) {
+        ok = false;
+        failure = (wav.empty() ? out : wav) + ": cannot write the sound: " + std::strerror(errno);
+      }
       ++written;
     }
-    if (progress && played % 30 == 0) ShowProgress(frame, played);
+    if (ok && !frame.ended) {
+      failure = SongOverMessage();
+      ok = failure.empty();
+    }
+    if (played % 30 == 0) ShowProgress(progress, frame, written, frames, startPosition);
   }
-  if (progress) std::fputc('\n', stderr);
-  if (encoder.fd >= 0) {
-    close(encoder.fd);
-    ok = Finished(encoder.pid) && ok;
+  progress.Clear();
+
+  if (encoderFd >= 0) {
+    close(encoderFd);
+    if (Interrupted) kill(encoder, SIGTERM);
+    const int status = WaitFfmpeg(encoder);
+    if (status != 0 && failure.empty() && !Interrupted) {
+      ok = false;
+      failure = out + ": ffmpeg failed (exit status " + std::to_string(status) + ")";
+    }
   }
-  if (ok && !outputs.wav.empty()) ok = WriteFileBytes(outputs.wav.string(), Wav(sound));
-  if (ok && !target.empty()) {
-    ok = WriteFileBytes(audioTemp.string(), Wav(sound)) && Mux(outputs.video, audioTemp, target);
-    if (!ok) std::fprintf(stderr, "vyrtool capture: muxing %s failed\n", target.string().c_str());
+  if (wantSound && !sound.Close() && ok) {
+    ok = false;
+    failure = (wav.empty() ? out : wav) + ": cannot write the sound: " + std::strerror(errno);
   }
-  if (!outputs.video.empty()) fs::remove(outputs.video);
-  if (!audioTemp.empty()) fs::remove(audioTemp);
+  if (ok && !Interrupted && format) {
+    std::vector<std::string> common = {"-nostdin", "-loglevel", "error", "-y", "-i", videoTemp};
+    if (format->format == Format::Gif) {
+      // A palette made for the whole clip, at 30 frames a second (what GIF delays can hold).
+      std::string palette;
+      ok = temps.Make(target.parent_path(), target.filename().string(), &palette);
+      std::vector<std::string> make = common;
+      make.insert(make.end(), {"-vf", "fps=30,palettegen=stats_mode=diff", "-f", "image2", "-c:v", "png", "-update", "1", palette});
+      std::vector<std::string> use = common;
+      use.insert(use.end(), {"-i", palette, "-lavfi", "fps=30[v];[v][1:v]paletteuse=dither=bayer", "-f", "gif", finalTemp});
+      ok = ok && RunFfmpeg(make, target) && RunFfmpeg(use, target);
+    } else {
+      std::vector<std::string> mux = common;
+      const bool webm = format->format == Format::Webm;
+      mux.insert(mux.end(), {"-i", soundTemp, "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", webm ? "libopus" : "aac",
+                             "-b:a", "192k", "-shortest"});
+      if (format->format == Format::Mp4) mux.insert(mux.end(), {"-movflags", "+faststart"});
+      mux.insert(mux.end(), {"-f", format->muxer, finalTemp});
+      ok = RunFfmpeg(mux, target);
+    }
+    if (ok && !temps.Keep(finalTemp, target)) {
+      ok = false;
+      failure = out + ": cannot rename into place: " + std::strerror(errno);
+    }
+  }
+  if (ok && !Interrupted && !wav.empty() && !temps.Keep(soundTemp, wavTarget)) {
+    ok = false;
+    failure = wav + ": cannot rename into place: " + std::strerror(errno);
+  }
+  temps.RemoveAll();
+  if (Interrupted) {
+    // Ended as the signal would have ended it, with nothing left behind.
+    std::fprintf(stderr, "vyrtool capture: interrupted; nothing written\n");
+    std::signal(Interrupted, SIG_DFL);
+    std::raise(Interrupted);
+    return ExitFailure;
+  }
   if (!ok) {
-    std::fprintf(stderr, "vyrtool capture: writing the capture failed%s%s\n", error.empty() ? "" : ": ", error.c_str());
-    return 1;
+    if (!failure.empty()) std::fprintf(stderr, "vyrtool capture: %s\n", failure.c_str());
+    return ExitFailure;
   }
   std::printf("frames %lld ticks %d\n", played, TotalTicks.load());
   if (frame.ended) {

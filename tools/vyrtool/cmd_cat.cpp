@@ -1,82 +1,70 @@
 // vyrtool cat ARCHIVE NAME [--offset N] [--count N]: the member's bytes on
-// standard output, read the way the show reads: with the archive open, an
-// ordinary file of that name comes first. The range is read in pieces of
-// bounded size, whatever the member declares; every decoded read starts again
-// at the nearest checkpoint, so the pieces are large. Data that ends before the
-// range does is an error, never padding.
-#include <algorithm>
+// standard output, decoded by the show's own decoder in one pass from the
+// offset (or the checkpoint below it) to the end of the range, in the
+// decoder's memory alone. Data that ends before the range does is an error,
+// after what there is has been written; never padding.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "archive/archive_file.h"
-#include "archive_errors.h"
+#include "archive_access.h"
 #include "commands.h"
 
 namespace {
 
-constexpr std::uint32_t CatPieceSize = 8u << 20;
+struct Output {
+  bool failed = false;
+};
+
+bool WriteToStdout(void* context, const std::uint8_t* bytes, std::uint32_t count) {
+  auto* out = static_cast<Output*>(context);
+  if (std::fwrite(bytes, 1, count, stdout) != count) out->failed = true;
+  return !out->failed;
+}
 
 }  // namespace
 
 int CmdCat(int argc, char** argv) {
   const ToolCommand& self = *FindCommand(argv[0]);
-  if (argc < 3) return UsageError(self);
+  if (argc < 3) return UsageError(self, "give an archive and a member's name");
+  if (argv[1][0] == '-') return UsageError(self, std::string("unknown option ") + argv[1]);
   const char* name = argv[2];
-  std::uint32_t offset = 0, count = 0;
+  std::uint32_t offset = 0, count = UINT32_MAX;
   bool counted = false;
   for (int i = 3; i < argc; i += 2) {
-    bool isOffset = !std::strcmp(argv[i], "--offset");
+    const bool isOffset = !std::strcmp(argv[i], "--offset");
+    if (!isOffset && std::strcmp(argv[i], "--count")) return UsageError(self, std::string("unknown option ") + argv[i]);
     long long value;
-    if ((!isOffset && std::strcmp(argv[i], "--count")) || i + 1 >= argc ||
-        !ParseWholeNumber(argv[i + 1], 0, UINT32_MAX, value))
-      return UsageError(self);
+    if (i + 1 >= argc || !ParseWholeNumber(argv[i + 1], 0, UINT32_MAX, value))
+      return UsageError(self, std::string(argv[i]) + " needs a whole number from 0 to 4294967295");
     (isOffset ? offset : count) = static_cast<std::uint32_t>(value);
     counted |= !isOffset;
   }
-  if (std::strlen(name) > MaxMemberName) {
-    std::fprintf(stderr, "vyrtool cat: %s: names are at most %u bytes\n", name, MaxMemberName);
-    return 1;
-  }
-  Archive* archive = OpenArchive(argv[1]);
-  if (!archive) return ReportArchiveError("cat", argv[1], ArchiveError);
-
+  Archive* archive = OpenNamedArchive("cat", argv[1]);
+  if (!archive) return ExitFailure;
   int status = 0;
-  ArchiveFile file;
-  AssignFile(file, name);
-  ResetFile(file);
-  if (ArchiveError) status = ReportArchiveError("cat", name, ArchiveError);
-  if (!status) {
-    auto length = static_cast<std::uint32_t>(FileLength(file));
-    if (!ArchiveError) SeekFile(file, offset);
-    if (ArchiveError) status = ReportArchiveError("cat", name, ArchiveError);
-    std::uint32_t available = offset < length ? length - offset : 0;
-    if (!counted || count > available) count = available;
-    std::vector<std::uint8_t> piece(std::min<std::uint32_t>(count, CatPieceSize));
-    std::uint32_t done = 0;
-    while (!status && done < count) {
-      const std::uint32_t want = std::min<std::uint32_t>(count - done, CatPieceSize);
-      const std::uint32_t got = ReadBlockCounted(file, piece.data(), want);
-      if (ArchiveError) {
-        status = ReportArchiveError("cat", name, ArchiveError);
-        break;
-      }
-      if (std::fwrite(piece.data(), 1, got, stdout) != got) {
-        std::fprintf(stderr, "vyrtool cat: cannot write the output\n");
-        status = 1;
-      }
-      done += got;
-      if (!status && got < want) {
-        std::fprintf(stderr, "vyrtool cat: %s: the data ends after %u of the %u bytes asked for\n", name,
-                     static_cast<unsigned>(done), static_cast<unsigned>(count));
-        status = 1;
-      }
+  const MemberEntry* member = FindMember(*archive, name);
+  if (!member) {
+    status = Fail("cat", name, std::string("no such member in ") + argv[1]);
+  } else if (offset > member->uncompressedSize) {
+    status = ReportArchiveError("cat", name, ArchiveSeekBeyondEnd);
+  } else {
+    const std::uint32_t available = member->uncompressedSize - offset;
+    if (!counted) count = available;
+    Output out;
+    const MemberRange range = ReadMember(*archive, *member, offset, count, WriteToStdout, &out);
+    if (out.failed) {
+      status = Fail("cat", "standard output", std::strerror(errno));
+    } else if (range.error) {
+      status = ReportArchiveError("cat", name, range.error);
+    } else if (range.delivered < count) {
+      std::fprintf(stderr, "vyrtool cat: %s: the data ends after %u of the %u bytes asked for\n", name,
+                   static_cast<unsigned>(range.delivered), static_cast<unsigned>(count));
+      status = ExitFailure;
     }
-    CloseFile(file);
   }
   CloseArchive(archive);
-  if (std::fflush(stdout) != 0) status = 1;
+  if (std::fflush(stdout) != 0 && !status) status = Fail("cat", "standard output", std::strerror(errno));
   return status;
 }

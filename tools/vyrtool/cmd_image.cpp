@@ -1,14 +1,21 @@
 // vyrtool image: decodes a ".pcx" (through its palette) or a ".dvk" picture with
-// the show's own loaders and writes it as a PNG.
-#include <cctype>
+// the show's own loaders and writes it as a PNG. A member is taken from the
+// archive named and from nothing else: its bytes are handed to the loader in a
+// memory file, since the loaders open by name and would prefer a plain file of
+// the member's name in the current folder.
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "archive/archive_file.h"
 #include "archive/memory_stream.h"
+#include "archive_access.h"
 #include "commands.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/rle16_loader.h"
@@ -18,13 +25,22 @@ namespace {
 
 constexpr int MaxSide = 8192;
 
-bool EndsWith(const std::string& name, const char* suffix) {
-  std::size_t n = std::strlen(suffix);
-  if (name.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != suffix[i]) return false;
-  return true;
-}
+// The show's pictures and textures, as the scenes load them.
+struct KnownPicture {
+  const char* name;
+  int width, height;
+};
+constexpr KnownPicture KnownPictures[] = {
+    {"all\\up.dvk", 640, 20},         {"all\\down.dvk", 640, 20},        {"qorb\\qorb.dvk", 640, 360},
+    {"credz\\mask.pcx", 640, 360},    {"credz\\back.dvk", 640, 360},     {"credz\\drav.pcx", 230, 127},
+    {"credz\\sarvon.pcx", 230, 127},  {"credz\\pelmar.pcx", 230, 127},   {"credz\\lumo.dvk", 340, 340},
+    {"om\\om.dvk", 640, 360},         {"shrooms\\mask.pcx", 640, 360},   {"title\\back2.dvk", 640, 360},
+    {"title\\vyr.pcx", 512, 126},     {"all\\om2.dvk", 640, 360},        {"shrooms\\pilz_b.pcx", 256, 256},
+    {"shrooms\\pilz_p.pcx", 256, 256}, {"shrooms\\flare.pcx", 256, 256},  {"land\\land7.pcx", 256, 256},
+    {"land\\water1.pcx", 256, 256},   {"land\\pilz5.pcx", 256, 256},     {"land\\phong.pcx", 256, 256},
+    {"greetz\\t1.pcx", 256, 256},     {"greetz\\t2.pcx", 256, 256},      {"greetz\\t3.pcx", 256, 256},
+    {"greetz\\t4.pcx", 256, 256},
+};
 
 bool ParseSize(const char* text, int& width, int& height) {
   char* end = nullptr;
@@ -39,6 +55,39 @@ bool ParseSize(const char* text, int& width, int& height) {
   return true;
 }
 
+bool AppendBytes(void* context, const std::uint8_t* bytes, std::uint32_t count) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+  out->insert(out->end(), bytes, bytes + count);
+  return true;
+}
+
+// The member's bytes in a memory file, named for the loaders; -1 after saying why.
+int MemberAsFile(const char* archiveName, const char* name, std::string* path) {
+  Archive* archive = OpenNamedArchive("image", archiveName);
+  if (!archive) return -1;
+  const MemberEntry* member = FindMember(*archive, name);
+  std::vector<std::uint8_t> bytes;
+  int fd = -1;
+  if (!member) {
+    Fail("image", name, std::string("no such member in ") + archiveName);
+  } else if (member->uncompressedSize > static_cast<std::uint32_t>(StreamBufferSize)) {
+    std::fprintf(stderr, "vyrtool image: %s: %u bytes: more than the %d the show's loaders read\n", name,
+                 static_cast<unsigned>(member->uncompressedSize), StreamBufferSize);
+  } else if (const MemberRange r = ReadMember(*archive, *member, 0, member->uncompressedSize, AppendBytes, &bytes);
+             r.error) {
+    ReportArchiveError("image", name, r.error);
+  } else if ((fd = memfd_create("vyrtool-image", MFD_CLOEXEC)) < 0 ||
+             write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    Fail("image", name, std::string("cannot hold the member in memory: ") + std::strerror(errno));
+    if (fd >= 0) close(fd);
+    fd = -1;
+  } else {
+    *path = "/proc/self/fd/" + std::to_string(fd);
+  }
+  CloseArchive(archive);
+  return fd;
+}
+
 }  // namespace
 
 int CmdImage(int argc, char** argv) {
@@ -48,7 +97,7 @@ int CmdImage(int argc, char** argv) {
   const char* output = nullptr;
   const char* archiveName = nullptr;
   for (int i = 1; i < argc; ++i) {
-    bool hasValue = i + 1 < argc;
+    const bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--size") && hasValue)
       size = argv[++i];
     else if (!std::strcmp(argv[i], "-o") && hasValue)
@@ -58,46 +107,37 @@ int CmdImage(int argc, char** argv) {
     else if (argv[i][0] != '-' && !file)
       file = argv[i];
     else
-      return UsageError(self);
+      return UsageError(self, std::string("unexpected ") + argv[i]);
   }
-  if (!file || !size || !output) return UsageError(self);
+  if (!file || !output) return UsageError(self, !file ? "give a picture" : "give -o OUT.png");
+  if (!HasExtension(output, ".png")) return Fail("image", output, "only PNG pictures are written (name it .png)");
+  const bool pcx = HasExtension(file, ".pcx");
+  if (!pcx && !HasExtension(file, ".dvk")) return Fail("image", file, "not a .pcx or .dvk picture");
   int width = 0, height = 0;
-  if (!ParseSize(size, width, height)) {
-    std::fprintf(stderr, "vyrtool image: bad size \"%s\" (expected WxH, each 1 to %d)\n", size, MaxSide);
-    return 2;
-  }
-  std::string name = file;
-  bool pcx = EndsWith(name, ".pcx");
-  if (!pcx && !EndsWith(name, ".dvk")) {
-    std::fprintf(stderr, "vyrtool image: %s: not a .pcx or .dvk picture\n", file);
-    return 1;
+  if (size) {
+    if (!ParseSize(size, width, height))
+      return UsageError(self, std::string("bad size \"") + size + "\" (expected WxH, each 1 to " + std::to_string(MaxSide) + ")");
+  } else {
+    for (const KnownPicture& k : KnownPictures)
+      if (NamesMatch(k.name, file)) width = k.width, height = k.height;
+    if (!width) return UsageError(self, std::string(file) + " is not one of the show's pictures: give --size WxH");
   }
 
-  Archive* archive = nullptr;
+  std::string loadName = file;
+  int memberFd = -1;
   if (archiveName) {
-    archive = OpenArchive(archiveName);
-    if (!archive) {
-      std::fprintf(stderr, "vyrtool image: cannot open archive %s (error %d)\n", archiveName, ArchiveError);
-      return 1;
+    memberFd = MemberAsFile(archiveName, file, &loadName);
+    if (memberFd < 0) return ExitFailure;
+  } else {
+    // The loaders take a missing file for an empty one: say so instead.
+    struct stat st;
+    if (stat(file, &st) != 0) return Fail("image", file, errno == ENOENT ? "no such file" : std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return Fail("image", file, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file");
+    if (st.st_size > StreamBufferSize) {
+      std::fprintf(stderr, "vyrtool image: %s: %lld bytes: more than the %d the show's loaders read\n", file,
+                   static_cast<long long>(st.st_size), StreamBufferSize);
+      return ExitFailure;
     }
-  }
-  // The loaders take a missing file for an empty one, and see only what a
-  // memory stream holds; say so instead.
-  ArchiveFile probe;
-  AssignFile(probe, file);
-  ResetFile(probe);
-  if (ArchiveError) {
-    std::fprintf(stderr, "vyrtool image: %s: not found (error %d)\n", file, ArchiveError);
-    if (archive) CloseArchive(archive);
-    return 1;
-  }
-  const auto fileSize = static_cast<std::uint32_t>(FileLength(probe));
-  CloseFile(probe);
-  if (fileSize > static_cast<std::uint32_t>(StreamBufferSize)) {
-    std::fprintf(stderr, "vyrtool image: %s: %u bytes: more than the %d the show's loaders read\n", file,
-                 static_cast<unsigned>(fileSize), StreamBufferSize);
-    if (archive) CloseArchive(archive);
-    return 1;
   }
 
   AllocateStreamBuffer();
@@ -107,27 +147,24 @@ int CmdImage(int argc, char** argv) {
   std::uint32_t decoded = 0;
   if (pcx) {
     std::vector<std::uint8_t> indices(area + 1, 0);
-    decoded = LoadPcx8(indices.data(), area + 1, file);
+    decoded = LoadPcx8(indices.data(), area + 1, loadName.c_str());
     PaletteToRgb565(indices.data(), pixels.data(), area * 2);
   } else {
-    decoded = LoadRle16(pixels.data(), area + 1, file);
+    decoded = LoadRle16(pixels.data(), area + 1, loadName.c_str());
   }
-  if (archive) CloseArchive(archive);
+  if (memberFd >= 0) close(memberFd);
 
   std::string error;
-  if (!WritePngRgb565(output, pixels.data(), width, height, error)) {
-    std::fprintf(stderr, "vyrtool image: cannot write %s: %s\n", output, error.c_str());
-    return 1;
-  }
+  if (!WritePngRgb565(output, pixels.data(), width, height, error)) return Fail("image", output, "cannot write: " + error);
   // The picture is written all the same: it is what the show would draw.
   if (decoded < area) {
     std::fprintf(stderr, "vyrtool image: %s: the picture data is short: %u of %u pixels\n",
                  file, static_cast<unsigned>(decoded), static_cast<unsigned>(area));
-    return 1;
+    return ExitFailure;
   }
   if (decoded > area) {
     std::fprintf(stderr, "vyrtool image: %s: more picture data than %dx%d\n", file, width, height);
-    return 1;
+    return ExitFailure;
   }
   return 0;
 }

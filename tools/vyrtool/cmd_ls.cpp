@@ -1,21 +1,22 @@
-// vyrtool ls ARCHIVE: one line per member, in member-list order:
+// vyrtool ls ARCHIVE: a header, then one line per member in member-list order:
 // method, compressed size, uncompressed size, checkpoints, name.
 #include <cstdio>
 
-#include "archive/archive_file.h"
-#include "archive_errors.h"
+#include "archive_access.h"
 #include "commands.h"
+#include "text_escape.h"
 
 int CmdLs(int argc, char** argv) {
-  if (argc != 2) return UsageError(*FindCommand(argv[0]));
-  Archive* archive = OpenArchive(argv[1]);
-  if (!archive) return ReportArchiveError("ls", argv[1], ArchiveError);
+  if (argc != 2) return UsageError(*FindCommand(argv[0]), argc < 2 ? "give an archive" : "give one archive");
+  Archive* archive = OpenNamedArchive("ls", argv[1]);
+  if (!archive) return ExitFailure;
+  std::printf("method compressed uncompressed checkpoints name\n");
   for (const MemberEntry* m = archive->members; m; m = m->next) {
     unsigned checkpoints = 0;
     for (const Checkpoint* c = m->checkpoints; c; c = c->next) ++checkpoints;
     std::printf("%d %u %u %u %s\n", static_cast<int>(m->method), static_cast<unsigned>(m->compressedSize),
-                static_cast<unsigned>(m->uncompressedSize), checkpoints, m->name);
+                static_cast<unsigned>(m->uncompressedSize), checkpoints, EscapeControls(m->name).c_str());
   }
   CloseArchive(archive);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return std::fflush(stdout) == 0 ? 0 : ExitFailure;
 }

@@ -10,10 +10,12 @@
 
 #include "archive/archive_file.h"
 #include "archive/memory_stream.h"
+#include "archive_access.h"
 #include "commands.h"
 #include "engine3d/camera.h"
 #include "engine3d/light.h"
 #include "engine3d/load3ds.h"
+#include "text_escape.h"
 
 namespace {
 
@@ -28,23 +30,7 @@ std::string Number(double v) {
   return std::string(text, result.ptr);
 }
 
-std::string Text(const char* s) {
-  std::string out = "\"";
-  for (; *s; ++s) {
-    unsigned char c = static_cast<unsigned char>(*s);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+std::string Text(const char* s) { return "\"" + EscapeControls(s, true) + "\""; }
 
 std::string Triple(double x, double y, double z) { return "[" + Number(x) + ", " + Number(y) + ", " + Number(z) + "]"; }
 
@@ -75,7 +61,7 @@ bool CheckModelFile(const char* name) {
   AssignFile(file, name);
   ResetFile(file);
   if (ArchiveError != 0) {
-    std::fprintf(stderr, "vyrtool model: %s: cannot open (error %d)\n", name, ArchiveError);
+    ReportArchiveError("model", name, ArchiveError);
     return false;
   }
   std::uint8_t id[2] = {0, 0};
@@ -96,17 +82,14 @@ int CmdModel(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--archive") && i + 1 < argc) archiveName = argv[++i];
     else if (!file && argv[i][0] != '-') file = argv[i];
-    else return UsageError(*FindCommand(argv[0]));
+    else return UsageError(*FindCommand(argv[0]), std::string("unexpected ") + argv[i]);
   }
-  if (!file) return UsageError(*FindCommand(argv[0]));
+  if (!file) return UsageError(*FindCommand(argv[0]), "give a 3DS file");
 
   Archive* archive = nullptr;
   if (archiveName) {
-    archive = OpenArchive(archiveName);
-    if (!archive) {
-      std::fprintf(stderr, "vyrtool model: %s: cannot open archive (error %d)\n", archiveName, ArchiveError);
-      return 1;
-    }
+    archive = OpenNamedArchive("model", archiveName);
+    if (!archive) return ExitFailure;
   }
   AllocateStreamBuffer();
   // Load3DS leaves the camera and the light alone when the file has none. Any

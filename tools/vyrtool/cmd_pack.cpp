@@ -1,10 +1,18 @@
 // vyrtool pack ARCHIVE [--stored] FILE...: an archive of the files, each under
-// its relative path, deflated unless --stored.
+// its relative path, deflated unless --stored. The archive is written under a
+// temporary name beside ARCHIVE, read back, and only then renamed over it: a
+// failure (a full disk) leaves the old file as it was.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "archive_access.h"
 #include "commands.h"
 #include "writers/zip_writer.h"
 
@@ -41,11 +49,118 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
   return ok;
 }
 
+bool WriteAllBytes(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+struct Collect {
+  const std::vector<std::uint8_t>* expected;
+  std::size_t at;
+  bool same;
+};
+
+bool CompareBytes(void* context, const std::uint8_t* bytes, std::uint32_t count) {
+  auto* c = static_cast<Collect*>(context);
+  c->same = c->same && c->at + count <= c->expected->size() &&
+            std::memcmp(c->expected->data() + c->at, bytes, count) == 0;
+  c->at += count;
+  return c->same;
+}
+
+// Every member read back whole with the show's decoder, equal to its file.
+bool ReadsBack(const std::string& path, const ZipArchive& packed) {
+  Archive* archive = OpenArchive(path.c_str());
+  if (!archive) return false;
+  bool ok = true;
+  const MemberEntry* m = archive->members;
+  for (const ZipMember& z : packed.members) {
+    if (!m) {
+      ok = false;
+      break;
+    }
+    Collect c{&z.bytes, 0, true};
+    const MemberRange r = ReadMember(*archive, *m, 0, m->uncompressedSize, CompareBytes, &c);
+    ok = ok && !r.error && c.same && c.at == z.bytes.size() && m->uncompressedSize == z.bytes.size();
+    m = m->next;
+  }
+  CloseArchive(archive);
+  return ok && !m;
+}
+
+// An existing target may be replaced when it is an archive (or empty, as
+// nothing is lost); anything else is somebody's file.
+bool MayReplace(const std::string& path, std::string* why) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    *why = std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) *why = "is a folder";
+  else if (!S_ISREG(st.st_mode)) *why = "not a regular file; not replacing it";
+  else if (st.st_size == 0) return true;
+  else {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    unsigned char magic[4] = {};
+    const bool read = f && std::fread(magic, 1, 4, f) == 4;
+    if (f) std::fclose(f);
+    if (read && magic[0] == 'P' && magic[1] == 'K' && ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6)))
+      return true;
+    *why = "exists and is not a ZIP archive; not replacing it";
+  }
+  return false;
+}
+
+// Writes the archive beside the target and renames it over the target.
+int WriteArchive(const std::string& target, const ZipArchive& archive) {
+  ZipLayout layout;
+  std::string error;
+  if (!BuildZipArchive(archive.members, &layout, &error)) return Fail("pack", target, error);
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(target).parent_path();
+  if (folder.empty()) folder = ".";
+  std::string temp = (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return Fail("pack", target, std::string("cannot write in its folder: ") + std::strerror(errno));
+  // The mode a new file gets (the umask applied), or the old file's.
+  struct stat st;
+  mode_t mode = 0666;
+  if (stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  bool ok = WriteAllBytes(fd, layout.bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  const int writeError = errno;
+  ok = close(fd) == 0 && ok;
+  if (!ok) error = std::string("cannot write: ") + std::strerror(writeError);
+  else if (!ReadsBack(temp, archive)) ok = false, error = "the archive written does not read back";
+  else if (std::rename(temp.c_str(), target.c_str()) != 0) ok = false, error = std::string("cannot rename over it: ") + std::strerror(errno);
+  if (!ok) {
+    std::remove(temp.c_str());
+    return Fail("pack", target, error + (fs::exists(target) ? " (the file there is kept)" : ""));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int CmdPack(int argc, char** argv) {
   const ToolCommand& self = *FindCommand(argv[0]);
-  if (argc < 3) return UsageError(self);
+  if (argc < 3) return UsageError(self, "give an archive and the files to pack");
+  const std::string target = argv[1];
+  if (target[0] == '-') return UsageError(self, "unknown option " + target);
+  std::string why;
+  if (!MayReplace(target, &why)) return Fail("pack", target, why);
   bool stored = false;
   ZipArchive archive;
   for (int i = 2; i < argc; ++i) {
@@ -54,25 +169,19 @@ int CmdPack(int argc, char** argv) {
       stored = true;
       continue;
     }
+    if (path[0] == '-') return UsageError(self, "unknown option " + path);
     std::string name;
-    if (!MemberName(path, &name)) {
-      std::fprintf(stderr, "vyrtool pack: %s: give a relative path without \"..\"\n", path.c_str());
-      return 1;
-    }
+    if (!MemberName(path, &name)) return Fail("pack", path, "give a relative path without \"..\"");
     // Only files: a folder or a device has no bytes to pack.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      std::fprintf(stderr, "vyrtool pack: %s: not a regular file\n", path.c_str());
-      return 1;
-    }
+    if (stat(path.c_str(), &st) != 0) return Fail("pack", path, errno == ENOENT ? "no such file" : std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return Fail("pack", path, "is a folder, not a file");
+    if (!S_ISREG(st.st_mode)) return Fail("pack", path, "not a regular file");
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, &bytes)) {
-      std::fprintf(stderr, "vyrtool pack: %s: cannot read it\n", path.c_str());
-      return 1;
-    }
+    if (!ReadWholeFile(path, &bytes)) return Fail("pack", path, std::string("cannot read: ") + std::strerror(errno));
     archive.Add(name, std::move(bytes));
   }
-  if (archive.members.empty()) return UsageError(self);
+  if (archive.members.empty()) return UsageError(self, "give the files to pack");
   for (ZipMember& m : archive.members) m.deflated = !stored;
-  return WriteZipArchive(argv[1], archive) ? 0 : 1;
+  return WriteArchive(target, archive);
 }

@@ -2,9 +2,14 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <libopenmpt/libopenmpt.hpp>
+#include <string_view>
 
 #include "driver/console_out.h"
 #include "driver/demo.h"
@@ -30,19 +35,81 @@ bool HasShowData(const fs::path& dir) {
   return fs::is_regular_file(dir / "system.xm") && fs::is_regular_file(dir / "vyr.dat");
 }
 
+// The line the show prints while it loads: in a tool's output it is noise.
+constexpr std::string_view LoadingLine = "still time left 2 chew some shrooms.. ";
+
+// The show's console, passed on to standard error without the loading line.
+ssize_t ConsoleWrite(void*, const char* buffer, std::size_t size) {
+  std::string_view text(buffer, size);
+  for (std::size_t at; (at = text.find(LoadingLine)) != std::string_view::npos;) {
+    std::fwrite(text.data(), 1, at, stderr);
+    text.remove_prefix(at + LoadingLine.size());
+  }
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  return static_cast<ssize_t>(size);
+}
+
+std::FILE* ToolConsole() {
+  static std::FILE* console = [] {
+    cookie_io_functions_t io{nullptr, ConsoleWrite, nullptr, nullptr};
+    std::FILE* f = fopencookie(nullptr, "w", io);
+    if (f) setvbuf(f, nullptr, _IONBF, 0);  // each text whole, as the show wrote it
+    return f ? f : stderr;
+  }();
+  return console;
+}
+
+const char* StartingCommand = nullptr;  // set while the show starts
+
+// The show ends the run itself when its music fails to start (with code 0, as
+// the show must); a tool that made nothing has failed.
+void EndedWhileStarting() {
+  if (!StartingCommand) return;
+  std::fflush(nullptr);
+  std::fprintf(stderr, "vyrtool %s: the show stopped while starting (see the message above)\n", StartingCommand);
+  _exit(1);
+}
+
+// How long one play of the song lasts, from the module itself; 0 when unknown.
+double SongSeconds = 0;
+
+double ModuleSeconds(const char* path) {
+  constexpr std::uintmax_t Limit = 64u << 20;  // far above any real module
+  std::error_code ec;
+  if (fs::file_size(path, ec) > Limit || ec) return 0;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    openmpt::module module(in);
+    return module.get_duration_seconds();
+  } catch (...) {
+    return 0;
+  }
+}
+
+long long FramesPlayed = 0;
+
 }  // namespace
+
+bool IsShowWord(const std::string& word) {
+  std::string w = word;
+  if (!w.empty() && (w[0] == '/' || w[0] == '-')) w.erase(0, 1);
+  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return w == "mblur" || w == "vsync" || w == "allow16bit";
+}
 
 bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::string& error) {
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--data") {
       if (i + 1 >= args.size()) {
-        error = "--data needs a directory";
+        error = "--data needs a folder";
         return false;
       }
       options.dataDir = args[++i];
+    } else if (IsShowWord(args[i])) {
+      options.words.push_back(args[i]);
     } else if (args[i].rfind("--", 0) == 0) {
-      rest.push_back(args[i]);  // the command's own option
+      rest.push_back(args[i]);  // the command's own option, with its value
       if (i + 1 < args.size()) rest.push_back(args[++i]);
     } else {
       rest.push_back(args[i]);
@@ -52,27 +119,34 @@ bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::
   return true;
 }
 
-bool StartOfflineShow(const ShowOptions& options, std::string& error) {
+bool StartOfflineShow(const char* command, const ShowOptions& options) {
   fs::path dir = options.dataDir;
   if (dir.empty()) dir = HasShowData(".") ? fs::path(".") : fs::path(ProgramDirectory());
   if (!HasShowData(dir)) {
-    error = "no vyr.dat and system.xm in " + dir.string() + " (give --data DIR)";
+    std::fprintf(stderr, "vyrtool %s: %s: no vyr.dat and system.xm in this folder (give --data DIR)\n", command,
+                 dir.string().c_str());
     return false;
   }
   std::error_code ec;
   fs::current_path(dir, ec);
   if (ec) {
-    error = dir.string() + ": " + ec.message();
+    std::fprintf(stderr, "vyrtool %s: %s: %s\n", command, dir.string().c_str(), ec.message().c_str());
     return false;
   }
   StartHost(HostKind::Offline);
   std::vector<const char*> argv = {"vyr"};
   for (const std::string& w : options.words) argv.push_back(w.c_str());
   SetCommandLine(static_cast<int>(argv.size()), argv.data());
-  ConsoleOut = stderr;
+  ConsoleOut = ToolConsole();
+  static bool registered = false;
+  if (!registered) std::atexit(EndedWhileStarting);  // before the show's own exit actions, so it runs after them
+  registered = true;
+  StartingCommand = command;
   RunStartupSteps();
   StartShow();
-  std::fputc('\n', stderr);
+  StartingCommand = nullptr;
+  SongSeconds = ModuleSeconds("system.xm");
+  FramesPlayed = 0;
   return true;
 }
 
@@ -90,6 +164,7 @@ OfflineFrame OfflinePass(int skipBefore) {
   OfflineFrame frame{MainLoopShouldEnd(), scene, SceneTicks.load(), SongStatus.Position, SongStatus.Row,
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
   OfflineAdvanceFrame();
+  ++FramesPlayed;
   return frame;
 }
 
@@ -97,12 +172,29 @@ OfflineFrame OfflinePass(int skipBefore) {
 
 OfflineFrame RunOfflineFrame() { return OfflinePass(0); }
 
-bool SeekSceneTick(int scene, std::int32_t tick, OfflineFrame& frame) {
+std::string SongOverMessage() {
+  // One frame of grace: the status a pass sees is of the music already mixed.
+  if (SongSeconds <= 0 || FramesPlayed <= SongSeconds * 60 + 1) return "";
+  // Where each cue waits in CueTable, and the row it needs (cues 6 and 7).
+  constexpr int Position[7] = {0, 1, 2, 3, 4, 5, 7};
+  for (int cue = 0; cue < 7; ++cue) {
+    if (CueFired[cue]) continue;
+    std::string where = "position " + std::to_string(CueTable[Position[cue]]);
+    if (cue >= 5) where += " row " + std::to_string(CueTable[Position[cue] + 1]);
+    return "system.xm: the song ends or loops before the cue of scene " + std::to_string(cue + 2) + " (" + where +
+           "), so the show cannot go on";
+  }
+  return "";
+}
+
+bool SeekSceneTick(int scene, std::int32_t tick, OfflineFrame& frame, void (*each)(const OfflineFrame&)) {
   const int skipBefore = OptionPresent("mblur") ? 0 : scene;
   for (;;) {
     frame = OfflinePass(skipBefore);
+    if (each) each(frame);
     if (frame.scene == scene && frame.sceneTicks == tick) return true;
     if (frame.ended || frame.scene > scene || (frame.scene == scene && frame.sceneTicks > tick)) return false;
+    if (!SongOverMessage().empty()) return false;
   }
 }
 
@@ -110,4 +202,20 @@ void JumpToScene(int scene) { SwitchToScene(scene); }
 
 const std::uint16_t* ShownPage() {
   return reinterpret_cast<const std::uint16_t*>(VideoMemory() + std::uint32_t(DisplayStartLine()) * 1280u);
+}
+
+ProgressLine::ProgressLine() : terminal_(isatty(STDERR_FILENO) == 1) {}
+
+void ProgressLine::Show(const std::string& text) {
+  if (!terminal_) return;
+  std::fprintf(stderr, "\r\033[K%s", text.c_str());
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
+void ProgressLine::Clear() {
+  if (!terminal_ || !drawn_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  drawn_ = false;
 }

@@ -12,12 +12,20 @@ struct ShowOptions {
   std::vector<std::string> words;  // passed to the show as its command line
 };
 
-// Takes "--data DIR" and any word that is not an option of the command out of
-// args; returns false with a message for an option it does not know.
+// True for a word the show takes as an option that changes what the tools
+// render (mblur, vsync, allow16bit), in any spelling the show accepts: any
+// letter case, alone or after "/" or "-".
+bool IsShowWord(const std::string& word);
+
+// Takes "--data DIR" and the show's words out of args; returns false with a
+// message when --data has no value.
 bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::string& error);
 
-// Starts the show in the data directory; its console text goes to standard error.
-bool StartOfflineShow(const ShowOptions& options, std::string& error);
+// Starts the show in the data directory; its console text goes to standard
+// error, without the loading line. False after saying why when there is no
+// data; when the show ends the run while starting (its music failed), the
+// program exits with 1 after the show's own message.
+bool StartOfflineShow(const char* command, const ShowOptions& options);
 
 // What one pass of the main loop drew.
 struct OfflineFrame {
@@ -32,15 +40,34 @@ struct OfflineFrame {
 // One pass of the main loop and one tick.
 OfflineFrame RunOfflineFrame();
 
+// Empty while the show can go on; otherwise why not: the song has played to
+// its end (or looped) and a cue it never reached is still waiting, so no later
+// scene can come.
+std::string SongOverMessage();
+
 // Plays the show from its start up to and including the frame scene K draws at
 // SceneTicks = tick, leaving the 3D scenes before K undrawn: each of them
 // starts from a white band and keeps no state that a later scene reads, so the
 // frame shown is the one a whole run shows. With motion blur, where a frame is
 // averaged with the one before, every frame is drawn. False when the show ends
-// first; frame then holds the last frame drawn.
-bool SeekSceneTick(int scene, std::int32_t tick, OfflineFrame& frame);
+// (or the song does, see SongOverMessage) first; frame then holds the last
+// frame drawn. each (when set) is called after every frame.
+bool SeekSceneTick(int scene, std::int32_t tick, OfflineFrame& frame, void (*each)(const OfflineFrame&) = nullptr);
 
 // Scene 1 to 8 from its first tick on, without playing what comes before.
 void JumpToScene(int scene);
 // The 640 x 480 page the card shows now.
 const std::uint16_t* ShownPage();
+
+// A status line on standard error, rewritten in place, when that is a terminal.
+class ProgressLine {
+ public:
+  ProgressLine();
+  bool shown() const { return terminal_; }
+  void Show(const std::string& text);
+  // Clears the line, so that other output starts at the line's beginning.
+  void Clear();
+ private:
+  bool terminal_;
+  bool drawn_ = false;
+};

@@ -1,0 +1,194 @@
+// What capture and frame make and leave behind: temporary files that never
+// meet the user's, nothing after an interrupt, exit 1 when the music fails or
+// the song cannot reach a scene, and the band scaled by whole pixels.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/run_command.h"
+#include "writers/xm_writer.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Build = VYR_BUILD_DIR;
+const std::string Tool = Build + "/vyrtool";
+
+class Capture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vyrtool-capture-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  CommandResult Run(const std::string& arguments, const std::string& err = "/dev/null") {
+    return RunCommand("cd " + dir.string() + " && " + Tool + " " + arguments + " --data " + Build + " 2>" + err);
+  }
+  std::set<std::string> Entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+  }
+  fs::path dir;
+};
+
+bool HaveFfmpeg() { return ProgramAvailable("ffmpeg") && ProgramAvailable("ffprobe"); }
+
+// Files named as the temporary files once were, beside the output, stay as
+// they are, and the named WAV is written.
+TEST_F(Capture, TemporaryFilesNeverMeetTheUsersFiles) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is needed";
+  std::ofstream(dir / "show.video.mkv") << "mine";
+  std::ofstream(dir / "show.audio.wav") << "also mine";
+  ASSERT_EQ(Run("capture show.mp4 --from 10 --frames 30").code, 0);
+  ASSERT_EQ(Run("capture show.mkv --wav show.audio.wav.wav --frames 30").code, 0);
+  EXPECT_EQ(FileBytes((dir / "show.video.mkv").string()), "mine");
+  EXPECT_EQ(FileBytes((dir / "show.audio.wav").string()), "also mine");
+  EXPECT_EQ(fs::file_size(dir / "show.audio.wav.wav"), 44u + 30 * 735 * 4);
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"show.video.mkv", "show.audio.wav", "show.mp4", "show.mkv",
+                                                 "show.audio.wav.wav"}));
+}
+
+// A show word in any spelling is a show word, never the output's name.
+TEST_F(Capture, ShowWordsAreNeverTakenForTheOutput) {
+  CommandResult r = Run("capture /MBLUR -VSync --frames 2");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("frames 2 ticks 2\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(Entries(dir).empty());
+  EXPECT_FALSE(fs::exists("/MBLUR.video.mkv"));
+}
+
+// Interrupted while it records, capture removes what it was making and ends
+// as the interrupt ends a program.
+TEST_F(Capture, AnInterruptLeavesNoFileBehind) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is needed";
+  const std::string out = (dir / "out.mp4").string(), wav = (dir / "out.wav").string();
+  std::vector<const char*> argv = {Tool.c_str(), "capture", out.c_str(), "--wav", wav.c_str(), "--data", Build.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, Tool.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Once its temporary files are there (the video's, the sound's and the
+  // output's), and a moment later, Ctrl+C.
+  for (int wait = 0; wait < 600 && Entries(dir).size() < 3; ++wait) usleep(100000);
+  EXPECT_EQ(Entries(dir).size(), 3u);
+  sleep(1);
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(Entries(dir).empty());
+}
+
+// ffmpeg that stops at once (a full disk, a missing codec): capture says so,
+// exits with 1 instead of dying of SIGPIPE, and removes its temporary files.
+TEST_F(Capture, AFailingFfmpegIsAnErrorWithNothingLeft) {
+  fs::create_directory(dir / "bin");
+  std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\nexit 3\n";
+  fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+  fs::create_directory(dir / "out");
+  CommandResult r = RunCommand("cd " + dir.string() + " && PATH=" + (dir / "bin").string() + ":$PATH " + Tool +
+                               " capture out/x.mp4 --frames 600 --data " + Build + " 2>err.txt");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(FileBytes((dir / "err.txt").string()), "vyrtool capture: out/x.mp4: ffmpeg failed (exit status 3)\n");
+  EXPECT_TRUE(Entries(dir / "out").empty());
+}
+
+// A valid module whose one order plays and starts over never reaches the
+// credits' cue: the tools stop and say so instead of running forever.
+TEST_F(Capture, ASongThatNeverReachesTheNextCueStopsTheTools) {
+  XmModule module;
+  module.channels = 2;
+  module.orders = {0};
+  module.patterns.resize(1);
+  module.patterns[0].rows = 16;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(BuildXm(module, bytes, error)) << error;
+  std::ofstream(dir / "system.xm", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<std::streamsize>(bytes.size()));
+  fs::copy_file(Build + "/vyr.dat", dir / "vyr.dat");
+  const std::string cue = "system.xm: the song ends or loops before the cue of scene 2 (position 5), so the show cannot go on\n";
+  for (const std::string& command : {std::string("capture --wav s.wav"), std::string("frame 0 --scene 8 -o x.png"),
+                                     std::string("frame 100000 -o x.png")}) {
+    // Bounded, so that a tool that would run forever fails instead of hanging.
+    CommandResult r = RunCommand("cd " + dir.string() + " && timeout 300 " + Tool + " " + command + " --data . 2>err.txt");
+    EXPECT_EQ(r.code, 1) << command;
+    const std::string err = FileBytes((dir / "err.txt").string());
+    EXPECT_EQ(err, "vyrtool " + command.substr(0, command.find(' ')) + ": " + cue) << command;
+  }
+  EXPECT_FALSE(fs::exists(dir / "s.wav"));
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
+// The show ends its own run when the module is damaged; a tool that has made
+// nothing says so with exit 1, and the show's loading line is never printed.
+TEST_F(Capture, ToolsFailWhenTheMusicFails) {
+  std::ofstream(dir / "system.xm", std::ios::binary) << std::string(600, 'Z');
+  fs::copy_file(Build + "/vyr.dat", dir / "vyr.dat");
+  for (const std::string command : {"capture --frames 5", "frame 3 -o x.png", "bench --frames 2"}) {
+    CommandResult r = RunCommand("cd " + dir.string() + " && " + Tool + " " + command + " --data . 2>err.txt");
+    EXPECT_EQ(r.code, 1) << command;
+    EXPECT_EQ(FileBytes((dir / "err.txt").string()),
+              "*** MIDAS error #15:   Invalid module file\nvyrtool " + command.substr(0, command.find(' ')) +
+                  ": the show stopped while starting (see the message above)\n")
+        << command;
+  }
+  fs::copy_file(Build + "/system.xm", dir / "system.xm", fs::copy_options::overwrite_existing);
+  CommandResult r = RunCommand("cd " + dir.string() + " && " + Tool + " frame 3 -o x.png --data . 2>err.txt");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(FileBytes((dir / "err.txt").string()), "");
+}
+
+// RGB triples of a PNG, through ffmpeg (8-bit RGB to rgb24 is a plain copy).
+std::string PngRgb(const fs::path& png) {
+  const fs::path raw = png.string() + ".rgb";
+  RunCommand("ffmpeg -v error -y -i " + png.string() + " -f rawvideo -pix_fmt rgb24 " + raw.string());
+  return FileBytes(raw.string());
+}
+
+// --size 1920x1080: the 640 x 360 band of the screen, each pixel three times
+// across and down; checked against the whole screen of the same tick.
+TEST_F(Capture, TheBandScaledByWholePixels) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg decodes the pictures";
+  constexpr int Tick = 400;  // the logo on its grey band
+  ASSERT_EQ(Run("frame " + std::to_string(Tick) + " -o screen.png").code, 0);
+  ASSERT_EQ(Run("capture --size 1920x1080 --png-dir big --from " + std::to_string(Tick) + " --frames 1").code, 0);
+  const std::string screen = PngRgb(dir / "screen.png");
+  const std::string big = PngRgb(dir / "big" / ("frame000" + std::to_string(Tick) + ".png"));
+  ASSERT_EQ(screen.size(), 640u * 480 * 3);
+  ASSERT_EQ(big.size(), 1920u * 1080 * 3);
+  std::string expected(big.size(), '\0');
+  for (int y = 0; y < 1080; ++y)
+    for (int x = 0; x < 1920; ++x) {
+      const int sx = x * 640 / 1920, sy = 60 + y * 360 / 1080;
+      for (int c = 0; c < 3; ++c) expected[(y * 1920 + x) * 3 + c] = screen[(sy * 640 + sx) * 3 + c];
+    }
+  EXPECT_TRUE(big == expected);
+}
+
+TEST_F(Capture, FrameTakesATickTwiceWithAScene) {
+  CommandResult r = Run("frame 5 5 --scene 2 -o x%d.png");
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, (dir / "x5.png").string() + "\n" + (dir / "x5.png").string() + "\n");
+  EXPECT_TRUE(fs::exists(dir / "x5.png"));
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// The archive the user named, read by the tools: never a plain file standing in
+// for a member (that is the show's rule, not the tools'), and each member
+// decoded once from its start, or from a checkpoint, to the end of the range.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "archive/archive_file.h"
+#include "archive/inflate.h"
+
+const char* ArchiveErrorText(std::int32_t code);
+// Prints "vyrtool CMD: WHAT: error N: meaning" to standard error and returns 1.
+int ReportArchiveError(const char* command, const std::string& what, std::int32_t code);
+
+// Opens the file as an archive, or says why not (no such file, a folder, not
+// a ZIP archive) on standard error and returns null.
+Archive* OpenNamedArchive(const char* command, const std::string& path);
+// The first member of that name in this archive ("/" and "\", letter case alike).
+const MemberEntry* FindMember(const Archive& archive, const char* name);
+
+struct MemberRange {
+  std::uint32_t delivered = 0;  // bytes handed to the sink
+  std::int32_t error = 0;       // an ArchiveError code, 0 when none
+};
+// Hands the member's bytes from offset on, at most count of them and never past
+// its declared size, to the sink as they are read. Fewer when the data ends
+// first, or when the sink says stop. The offset must be within the size.
+MemberRange ReadMember(Archive& archive, const MemberEntry& member, std::uint32_t offset, std::uint32_t count,
+                       InflateSink sink, void* context);
