@@ -12,10 +12,10 @@ int CmdLs(int argc, char** argv) {
   if (!archive) return ExitFailure;
   std::printf("method compressed uncompressed checkpoints name\n");
   for (const MemberEntry* m = archive->members; m; m = m->next) {
-    unsigned checkpoints = 0;
-    for (const Checkpoint* c = m->checkpoints; c; c = c->next) ++checkpoints;
+    // Members of one name share one checkpoint list, so its length is stored, not walked.
     std::printf("%d %u %u %u %s\n", static_cast<int>(m->method), static_cast<unsigned>(m->compressedSize),
-                static_cast<unsigned>(m->uncompressedSize), checkpoints, EscapeControls(m->name).c_str());
+                static_cast<unsigned>(m->uncompressedSize), static_cast<unsigned>(m->checkpointCount),
+                EscapeControls(m->name).c_str());
   }
   CloseArchive(archive);
   return std::fflush(stdout) == 0 ? 0 : ExitFailure;
