@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,6 +129,18 @@ bool Mux(const fs::path& video, const fs::path& audio, const fs::path& target) {
          Finished(pid);
 }
 
+// FNV-1a over 64-bit words: enough to tell two runs' frames apart, and cheap
+// beside drawing them.
+std::uint64_t HashPage(std::uint64_t hash, const std::uint16_t* page) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(page);
+  for (std::size_t i = 0; i < 640 * 480 * 2; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    hash = (hash ^ word) * 0x100000001B3ull;
+  }
+  return hash;
+}
+
 std::string PngName(const fs::path& dir, long long frame) {
   char name[32];
   std::snprintf(name, sizeof name, "frame%06lld.png", frame);
@@ -146,6 +159,7 @@ int CmdCapture(int argc, char** argv) {
     return 2;
   }
   std::string out, wav, pngDir;
+  bool digest = false;
   long long from = 0, frames = -1;
   for (std::size_t i = 0; i < args.size(); ++i) {
     bool hasValue = i + 1 < args.size();
@@ -155,6 +169,8 @@ int CmdCapture(int argc, char** argv) {
       if (!ParseWholeNumber(args[++i], 1, 100000000, frames)) return UsageError(self);
     } else if (args[i] == "--wav" && hasValue) {
       wav = args[++i];
+    } else if (args[i] == "--digest") {
+      digest = true;
     } else if (args[i] == "--png-dir" && hasValue) {
       pngDir = args[++i];
     } else if (args[i].rfind("--", 0) == 0) {
@@ -198,17 +214,30 @@ int CmdCapture(int argc, char** argv) {
   std::vector<std::int16_t> sound;
   long long played = 0, written = 0;
   int scene = 0;
+  constexpr std::uint64_t HashStart = 0xCBF29CE484222325ull;
+  std::uint64_t showHash = HashStart, sceneHash = HashStart;
+  long long sceneFrames = 0;
   bool ok = true;
   OfflineFrame frame{};
   while (!frame.ended && ok && (frames < 0 || written < frames)) {
     frame = RunOfflineFrame();
     if (frame.scene != scene) {
+      if (digest && scene)
+        std::printf("scene %d frames %lld digest %016llx\n", scene, sceneFrames,
+                    static_cast<unsigned long long>(sceneHash));
+      sceneHash = HashStart;
+      sceneFrames = 0;
       scene = frame.scene;
       std::printf("scene %d frame %lld position %u row %u\n", scene, played, frame.position, frame.row);
     }
     if (played++ >= from) {
       if (encoder.fd >= 0) ok = WriteAll(encoder.fd, ShownPage(), 640 * 480 * 2);
       if (ok && !outputs.pngDir.empty()) ok = WritePngRgb565(PngName(outputs.pngDir, played - 1), ShownPage(), 640, 480, error);
+      if (digest) {
+        sceneHash = HashPage(sceneHash, ShownPage());
+        showHash = HashPage(showHash, ShownPage());
+        ++sceneFrames;
+      }
       if (wantSound) sound.insert(sound.end(), OfflineAudio().begin(), OfflineAudio().end());
       ++written;
     }
@@ -229,6 +258,11 @@ int CmdCapture(int argc, char** argv) {
   if (!ok) {
     std::fprintf(stderr, "vyrtool capture: writing the capture failed%s%s\n", error.empty() ? "" : ": ", error.c_str());
     return 1;
+  }
+  if (digest) {
+    std::printf("scene %d frames %lld digest %016llx\n", scene, sceneFrames,
+                static_cast<unsigned long long>(sceneHash));
+    std::printf("digest %016llx\n", static_cast<unsigned long long>(showHash));
   }
   std::printf("frames %lld ticks %d\n", played, TotalTicks.load());
   if (frame.ended) {
