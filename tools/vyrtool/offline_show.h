@@ -27,6 +27,7 @@ struct OfflineFrame {
   std::uint32_t position;     // the song's position and row the pass saw
   std::uint32_t row;
   double seconds;             // the pass on the wall clock, without the tick's music
+  double cpuSeconds;          // the same pass in this thread's processor time
 };
 
 // One pass of the main loop and one tick.
@@ -40,7 +41,8 @@ OfflineFrame RunOfflineFrame();
 // first; frame then holds the last frame drawn.
 bool SeekSceneTick(int scene, std::int32_t tick, OfflineFrame& frame);
 
-// Scene 1 to 8 from its first tick on, without playing what comes before.
+// Scene 1 to 8 from its first tick on, without playing what comes before; the
+// music's cues switch to no other scene.
 void JumpToScene(int scene);
 // The 640 x 480 page the card shows now.
 const std::uint16_t* ShownPage();
