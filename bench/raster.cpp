@@ -18,6 +18,8 @@
 #include "gfx/triangle.h"
 #include "gfx/warp.h"
 #include "platform/cpu.h"
+#include "driver/frame_clock.h"
+#include "scenes/warp_grid.h"
 
 namespace {
 
@@ -177,6 +179,32 @@ void BM_WarpBlockSwirl(benchmark::State& state) {
   WarpGridBench(state, grid);
 }
 BENCHMARK(BM_WarpBlockSwirl)->ArgName("lanes512")->Arg(1)->Arg(0);
+
+// The scenes' own grids, built as they build them every frame, at ticks over
+// their whole length; lanes512 as above.
+void SceneGridBench(benchmark::State& state, void (*build)()) {
+  Band& b = TheBand();
+  const std::uint8_t saved = Lanes512Present;
+  Lanes512Present = static_cast<std::uint8_t>(saved && state.range(0));
+  std::int32_t tick = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SceneTicks.store(tick);
+    tick = (tick + 97) % 2000;
+    build();
+    state.ResumeTiming();
+    DrawWarpGrid(b.picture.data());
+    benchmark::ClobberMemory();
+  }
+  Lanes512Present = saved;
+  Done(state);
+}
+
+void BM_WarpCreditsRipple(benchmark::State& state) { SceneGridBench(state, BuildRippleGrid); }
+BENCHMARK(BM_WarpCreditsRipple)->ArgName("lanes512")->Arg(1)->Arg(0);
+
+void BM_WarpTitleSwirl(benchmark::State& state) { SceneGridBench(state, BuildSwirlGrid); }
+BENCHMARK(BM_WarpTitleSwirl)->ArgName("lanes512")->Arg(1)->Arg(0);
 
 void BM_DrawSpriteScaled100(benchmark::State& state) {
   Band& b = TheBand();

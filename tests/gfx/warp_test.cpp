@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "driver/frame_clock.h"
 #include "gfx/warp.h"
+#include "scenes/warp_grid.h"
 #include "gfx_test_support.h"
 
 namespace {
@@ -161,6 +163,36 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
       }
     }
   }
+}
+
+// The scenes' own grids over the whole band, every width against the carry
+// walk: blocks at every edge of the band (the last row of blocks 8 rows high),
+// grid points pressed against the picture's borders, over the scenes' length.
+TEST_F(WarpWidthsTest, ScenesGridsMatchTheCarryWalkOverTheWholeBand) {
+  std::mt19937 rng(5);
+  Pixels picture(640 * 360);
+  for (auto& p : picture) p = static_cast<std::uint16_t>(rng());
+  for (auto build : {BuildRippleGrid, BuildSwirlGrid}) {
+    for (std::int32_t tick = 0; tick < 3400; tick += 170) {
+      SceneTicks.store(tick);
+      build();
+      TestScreen plain(640, 360, Blank);
+      for (int i = 0; i < WarpGridColumns - 1; ++i)
+        for (int j = 0; j < WarpGridRows - 1; ++j) {
+          const WarpPoint &a = WarpGrid[i][j], &b = WarpGrid[i + 1][j], &c = WarpGrid[i][j + 1],
+                          &d = WarpGrid[i + 1][j + 1];
+          WarpBlockPlain(FramePtr, picture.data(), j == WarpGridRows - 2 ? 8 : 16, 16 * i, 16 * j, a.u, a.v, b.u, b.v,
+                         c.u, c.v, d.u, d.v);
+        }
+      for (std::uint8_t width : WarpWidths()) {
+        Lanes512Present = width;
+        TestScreen wide(640, 360, Blank);
+        DrawWarpGrid(picture.data());
+        ASSERT_EQ(wide.pixels, plain.pixels) << "tick " << tick << " lanes512 " << int(width);
+      }
+    }
+  }
+  SceneTicks.store(0);
 }
 
 }  // namespace

@@ -95,10 +95,12 @@ int CmdBench(int argc, char** argv) {
     std::fprintf(stderr, "vyrtool bench: %s\n", error.c_str());
     return 2;
   }
-  long long frames = 600, passes = 3;
+  long long frames = 600, passes = 3, only = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--frames" && i + 1 < args.size()) {
       if (!ParseWholeNumber(args[++i], 1, 100000, frames)) return UsageError(self);
+    } else if (args[i] == "--scene" && i + 1 < args.size()) {
+      if (!ParseWholeNumber(args[++i], 1, 8, only)) return UsageError(self);
     } else if (args[i] == "--passes" && i + 1 < args.size()) {
       if (!ParseWholeNumber(args[++i], 1, 100, passes)) return UsageError(self);
     } else if (args[i].rfind("--", 0) == 0) {
@@ -116,7 +118,8 @@ int CmdBench(int argc, char** argv) {
   const double cpuStart = ThreadSeconds();
   BandCopy copy;
   // A first, untimed look at each scene: its data paged in and its tables made.
-  for (int scene = 1; scene <= 8; ++scene) {
+  const int firstScene = only ? static_cast<int>(only) : 1, lastScene = only ? static_cast<int>(only) : 8;
+  for (int scene = firstScene; scene <= lastScene; ++scene) {
     JumpToScene(scene);
     for (int f = 0; f < 30; ++f) RunOfflineFrame();
   }
@@ -124,7 +127,7 @@ int CmdBench(int argc, char** argv) {
   std::vector<std::vector<std::vector<double>>> times(8);
   std::vector<double> copies(8, 1e30);
   for (long long pass = 0; pass < passes; ++pass) {
-    for (int scene = 1; scene <= 8; ++scene) {
+    for (int scene = firstScene; scene <= lastScene; ++scene) {
       copies[scene - 1] = std::min(copies[scene - 1], copy.FastestSeconds());
       JumpToScene(scene);
       std::vector<double> passTimes;
@@ -138,9 +141,12 @@ int CmdBench(int argc, char** argv) {
   }
   const double cpuShare = (ThreadSeconds() - cpuStart) / Seconds(wallStart);
   const double fastestCopy = *std::min_element(copies.begin(), copies.end());
+  double slowestCopy = 0;
+  for (double c : copies)
+    if (c < 1e30) slowestCopy = std::max(slowestCopy, c);
 
   std::printf("scene  name          frames  ms/frame  x copy  passes' x copy  spread\n");
-  for (int scene = 1; scene <= 8; ++scene) {
+  for (int scene = firstScene; scene <= lastScene; ++scene) {
     const auto& runs = times[scene - 1];
     std::size_t n = runs[0].size();
     for (const auto& run : runs) n = std::min(n, run.size());
@@ -158,7 +164,7 @@ int CmdBench(int argc, char** argv) {
                 median / fastestCopy, low, high, 100 * (high - low) / low);
   }
   std::printf("band copy: %.4f ms fastest (460800 bytes), %.4f to %.4f ms beside each scene\n", 1000 * fastestCopy,
-              1000 * fastestCopy, 1000 * *std::max_element(copies.begin(), copies.end()));
+              1000 * fastestCopy, 1000 * slowestCopy);
   std::printf("conditions: %u processors, load average %.1f before and %.1f after, the bench had a processor %.0f%% "
               "of the time\n",
               std::thread::hardware_concurrency(), loadBefore, LoadAverage(), 100 * cpuShare);

@@ -24,7 +24,7 @@ const ToolCommand Commands[] = {
     {"image", "vyrtool image FILE --size WxH -o OUT.png [--archive ARCHIVE]", CmdImage},
     {"frame", "vyrtool frame TICK... -o OUT.png [--scene N] [--data DIR] [WORD...]", CmdFrame},
     {"capture", "vyrtool capture [OUT.mp4] [--wav FILE] [--png-dir DIR] [--from TICK] [--frames N] [--data DIR] [WORD...]", CmdCapture},
-    {"bench", "vyrtool bench [--frames N] [--passes N] [--data DIR] [WORD...]", CmdBench},
+    {"bench", "vyrtool bench [--frames N] [--passes N] [--scene N] [--data DIR] [WORD...]", CmdBench},
 };
 
 void PrintUsage(FILE* out) {
