@@ -10,7 +10,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(VYR_LANES256)
+#if defined(VYR_LANES256) || defined(VYR_LANES512)
 #include <immintrin.h>
 #endif
 
@@ -57,12 +57,60 @@ void CopyKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
   CopyKeyedRowPlain(d + i, s + i, n - i);
 }
 
-namespace {
-
-void AddKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
+void AddKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i)
     if (s[i]) d[i] = SaturatingAdd(s[i], d[i]);
 }
+
+#if defined(VYR_LANES512)
+// GCC 12's own 512-bit intrinsics start from an undefined register and warn
+// about it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+namespace {
+
+// Thirty-two pixels a step, the last step masked to the row. The average's
+// channels come out of one unsigned rounding average, since both halves have
+// their low bits cleared (their sum is even); AddTable's doubling and clamping
+// is then done per channel, as InitColourTables builds it.
+VYR_LANES512_TARGET void AddKeyedRow512(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
+  const __m512i low = _mm512_set1_epi16(static_cast<short>(0xF7DE));
+  const __m512i five = _mm512_set1_epi16(31), six = _mm512_set1_epi16(63);
+  for (std::int32_t i = 0; i < n; i += 32) {
+    const __mmask32 row = n - i >= 32 ? ~__mmask32{0} : (__mmask32{1} << (n - i)) - 1;
+    const __m512i src = _mm512_maskz_loadu_epi16(row, s + i);
+    const __m512i old = _mm512_maskz_loadu_epi16(row, d + i);
+    const __m512i average = _mm512_avg_epu16(_mm512_and_si512(src, low), _mm512_and_si512(old, low));
+    const __m512i red = _mm512_min_epu16(_mm512_slli_epi16(_mm512_srli_epi16(average, 11), 1), five);
+    const __m512i green =
+        _mm512_min_epu16(_mm512_slli_epi16(_mm512_and_si512(_mm512_srli_epi16(average, 5), six), 1), six);
+    const __m512i blue = _mm512_min_epu16(_mm512_slli_epi16(_mm512_and_si512(average, five), 1), five);
+    const __m512i sum = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(red, 11), _mm512_slli_epi16(green, 5)), blue);
+    // Black source pixels leave the frame alone.
+    _mm512_mask_storeu_epi16(d + i, row & _mm512_test_epi16_mask(src, src), sum);
+  }
+}
+
+}  // namespace
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+void AddKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
+#if defined(VYR_LANES512)
+  if (Lanes512Present) {
+    AddKeyedRow512(d, s, n);
+    return;
+  }
+#endif
+  AddKeyedRowPlain(d, s, n);
+}
+
+namespace {
 
 void DrawUnscaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, const Image16& image, std::int32_t mode) {
   std::int32_t w = image.width, h = image.height;

@@ -182,6 +182,23 @@ TEST_F(Sprites, ScaledOnBlackIsTheClearThenTheScaledSprite) {
   }
 }
 
+// Every channel at and around its saturation, black pixels among them, rows
+// of every length up to past two steps.
+TEST_F(Sprites, WideAdditiveRowMatchesThePlainRule) {
+  std::mt19937 rng(4);
+  const std::uint16_t telling[] = {0, 0xFFFF, 0x8410, 0x7BEF, 0xF800, 0x07E0, 0x001F, 0x0821, 0x4208};
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = static_cast<int>(rng() % 70);
+    std::vector<std::uint16_t> src(72), plain(72);
+    for (auto& p : src) p = rng() % 3 == 0 ? telling[rng() % 9] : static_cast<std::uint16_t>(rng());
+    for (auto& p : plain) p = rng() % 3 == 0 ? telling[rng() % 9] : static_cast<std::uint16_t>(rng());
+    std::vector<std::uint16_t> wide = plain;
+    AddKeyedRowPlain(plain.data(), src.data(), n);
+    AddKeyedRow(wide.data(), src.data(), n);
+    ASSERT_EQ(wide, plain) << n;
+  }
+}
+
 TEST_F(Sprites, WideKeyedCopyMatchesThePlainRule) {
   std::mt19937 rng(3);
   const std::uint8_t saved = Lanes256Present;
