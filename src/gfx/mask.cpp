@@ -41,13 +41,7 @@ VYR_LANES256_TARGET std::uint32_t MaskFill256(std::uint16_t* dst, const Mask8 ma
 #endif
 
 #if defined(VYR_LANES512)
-// GCC 12's own 512-bit intrinsics start from an undefined register and warn
-// about it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
+VYR_LANES512_QUIET_BEGIN
 // Sixteen pixels a step for windows of up to 16 bytes; returns how many it
 // handled. Each sum is at most 255 x 16, so its quotient in single precision
 // is never rounded up to the next whole number: the floor is exact. The ramp
@@ -74,9 +68,7 @@ VYR_LANES512_TARGET std::uint32_t RampBoxFilter512(std::uint16_t* dst, const std
   }
   return k;
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+VYR_LANES512_QUIET_END
 #endif
 
 }  // namespace

@@ -63,13 +63,7 @@ void AddKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) 
 }
 
 #if defined(VYR_LANES512)
-// GCC 12's own 512-bit intrinsics start from an undefined register and warn
-// about it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
+VYR_LANES512_QUIET_BEGIN
 namespace {
 
 // Thirty-two pixels a step, the last step masked to the row. The average's
@@ -95,9 +89,7 @@ VYR_LANES512_TARGET void AddKeyedRow512(std::uint16_t* d, const std::uint16_t* s
 }
 
 }  // namespace
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+VYR_LANES512_QUIET_END
 #endif
 
 void AddKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {

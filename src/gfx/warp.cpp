@@ -100,13 +100,7 @@ void WideRow(std::uint16_t* out, const std::uint16_t* src, const WarpRow& w) {
 #endif
 
 #if defined(VYR_LANES512) && defined(__SSE2__)
-// GCC 12's own 512-bit extract intrinsics start from an undefined register and
-// warn about it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
+VYR_LANES512_QUIET_BEGIN
 
 // Rows of whole source points: pixel i of row r samples (uL + floor(i x du / 16),
 // vL + floor(i x dv / 16)), since each edge step of the rule is exactly 16 x the
@@ -126,8 +120,17 @@ VYR_LANES512_TARGET inline __m512i Ramp2048() {
 // masked, only the lanes from the lowest to the highest one named, which, since
 // the window's lanes keep the source order, lie between the first and the last
 // sample.
-template <bool Masked>
+// Source rows of Stride pixels: 4 rows of 32, or 2 rows of 64 (register k then
+// holds pixels 32 (k mod 2) on of row k / 2).
+template <int Stride>
+constexpr std::int32_t RegisterOffset(int k) {
+  return k * 32 / Stride * WarpSourcePitch + k * 32 % Stride;
+}
+
+template <bool Masked, int Stride = 32>
 VYR_LANES512_TARGET inline __m512i WindowPixels(const std::uint16_t* base, __m512i index) {
+  constexpr std::int32_t At0 = RegisterOffset<Stride>(0), At1 = RegisterOffset<Stride>(1);
+  constexpr std::int32_t At2 = RegisterOffset<Stride>(2), At3 = RegisterOffset<Stride>(3);
   __m512i row0, row1, row2, row3;
   if constexpr (Masked) {
     // The lowest and highest lane named, broadcast, and each register's lanes
@@ -148,37 +151,47 @@ VYR_LANES512_TARGET inline __m512i WindowPixels(const std::uint16_t* base, __m51
     const __m512i offset0 = _mm512_sub_epi16(lanes, first), step = _mm512_set1_epi16(32);
     const __m512i offset1 = _mm512_add_epi16(offset0, step), offset2 = _mm512_add_epi16(offset1, step);
     const __m512i offset3 = _mm512_add_epi16(offset2, step);
-    row0 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset0, count), base);
-    row1 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset1, count), base + WarpSourcePitch);
-    row2 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset2, count), base + 2 * WarpSourcePitch);
-    row3 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset3, count), base + 3 * WarpSourcePitch);
+    row0 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset0, count), base + At0);
+    row1 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset1, count), base + At1);
+    row2 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset2, count), base + At2);
+    row3 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset3, count), base + At3);
   } else {
-    row0 = _mm512_loadu_si512(base);
-    row1 = _mm512_loadu_si512(base + WarpSourcePitch);
-    row2 = _mm512_loadu_si512(base + 2 * WarpSourcePitch);
-    row3 = _mm512_loadu_si512(base + 3 * WarpSourcePitch);
+    row0 = _mm512_loadu_si512(base + At0);
+    row1 = _mm512_loadu_si512(base + At1);
+    row2 = _mm512_loadu_si512(base + At2);
+    row3 = _mm512_loadu_si512(base + At3);
   }
   const __m512i upper = _mm512_permutex2var_epi16(row0, index, row1);
   const __m512i lower = _mm512_permutex2var_epi16(row2, index, row3);
   return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index, _mm512_set1_epi16(64)), upper, lower);
 }
 
-// One row alone: through a window of its own when its samples fit one, else
-// by its offsets.
+// A row through a window of Stride-pixel rows from (umin, vmin).
+template <int Stride>
+VYR_LANES512_TARGET inline void RowFromWindow(std::uint16_t* out, const std::uint16_t* src, std::int32_t uL,
+                                              std::int32_t vL, std::int32_t du, std::int32_t dv, std::int32_t umin,
+                                              std::int32_t vmin) {
+  constexpr int Shift = Stride == 32 ? 5 : 6;
+  const __m512i start = _mm512_set1_epi16(static_cast<short>(uL - umin + ((vL - vmin) << Shift)));
+  const __m512i across = _mm512_mulhi_epi16(Ramp2048(), _mm512_set1_epi16(static_cast<short>(2 * du)));
+  const __m512i down = _mm512_mulhi_epi16(Ramp2048(), _mm512_set1_epi16(static_cast<short>(2 * dv)));
+  const __m512i index = _mm512_add_epi16(_mm512_add_epi16(start, across), _mm512_slli_epi16(down, Shift));
+  const __m512i pixels = WindowPixels<true, Stride>(src + (vmin * WarpSourcePitch + umin), index);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(pixels));
+}
+
+// One row alone: through a window of its own, 4 rows of 32 or 2 rows of 64,
+// when its samples fit one, else by its offsets.
 VYR_LANES512_TARGET inline void SingleRow(std::uint16_t* out, const std::uint16_t* src, std::int32_t uL,
                                           std::int32_t vL, std::int32_t du, std::int32_t dv) {
   const std::int32_t uLast = (15 * du) >> 4, vLast = (15 * dv) >> 4;
   const std::int32_t umin = uL + std::min(uLast, 0), vmin = vL + std::min(vLast, 0);
-  if (std::abs(uLast) >= 32 || std::abs(vLast) >= 4) {
+  if (std::abs(uLast) < 32 && std::abs(vLast) < 4)
+    RowFromWindow<32>(out, src, uL, vL, du, dv, umin, vmin);
+  else if (std::abs(uLast) < 64 && std::abs(vLast) < 2)
+    RowFromWindow<64>(out, src, uL, vL, du, dv, umin, vmin);
+  else
     WideRow(out, src, WarpRow{uL, vL, du * 16, dv * 16});
-    return;
-  }
-  const __m512i index =
-      _mm512_add_epi16(_mm512_add_epi16(_mm512_set1_epi16(static_cast<short>(uL - umin + ((vL - vmin) << 5))),
-                                        _mm512_mulhi_epi16(Ramp2048(), _mm512_set1_epi16(static_cast<short>(2 * du)))),
-                       _mm512_slli_epi16(_mm512_mulhi_epi16(Ramp2048(), _mm512_set1_epi16(static_cast<short>(2 * dv))), 5));
-  const __m512i pixels = WindowPixels<true>(src + (vmin * WarpSourcePitch + umin), index);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(pixels));
 }
 
 // Row r's (lane r's) end of an edge from a to c: ((a << 8) + r x step) >> 8,
@@ -261,9 +274,7 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   }
   if (k < rows) SingleRow(out + k * ScreenWidth, src, uLs[k], vLs[k], dus[k], dvs[k]);
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+VYR_LANES512_QUIET_END
 #endif
 
 }  // namespace
