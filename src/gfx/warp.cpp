@@ -202,6 +202,23 @@ VYR_LANES512_TARGET inline __m512i EdgeRows(__m512i r, std::int32_t a, std::int3
                            8);
 }
 
+// Rows k and k + 1 (picked from the per-row values in 16-bit lanes) through
+// the window of Stride-pixel rows at window, loaded whole if so told.
+template <int Stride>
+VYR_LANES512_TARGET inline void PairThrough(std::uint16_t* o, const std::uint16_t* window, bool whole, __m512i pick,
+                                            __m512i start, __m512i du2, __m512i dv2) {
+  constexpr int Shift = Stride == 32 ? 5 : 6;
+  const __m512i ramp = Ramp2048();
+  const __m512i index = _mm512_add_epi16(
+      _mm512_add_epi16(_mm512_permutexvar_epi16(pick, start),
+                       _mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, du2))),
+      _mm512_slli_epi16(_mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, dv2)), Shift));
+  const __m512i pixels =
+      whole ? WindowPixels<false, Stride>(window, index) : WindowPixels<true, Stride>(window, index);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_castsi512_si256(pixels));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + ScreenWidth), _mm512_extracti64x4_epi64(pixels, 1));
+}
+
 // The block's rows worked out side by side in 32-bit lanes (row r in lane r),
 // then two rows at a time through one window wherever both fit one.
 VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x,
@@ -223,8 +240,12 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   const __m512i umax = _mm512_max_epi32(uHigh, _mm512_shuffle_epi32(uHigh, _MM_PERM_CDAB));
   const __m512i vmin = _mm512_min_epi32(vLow, _mm512_shuffle_epi32(vLow, _MM_PERM_CDAB));
   const __m512i vmax = _mm512_max_epi32(vHigh, _mm512_shuffle_epi32(vHigh, _MM_PERM_CDAB));
-  const __mmask16 fits = _mm512_cmplt_epi32_mask(_mm512_sub_epi32(umax, umin), _mm512_set1_epi32(32)) &
-                         _mm512_cmplt_epi32_mask(_mm512_sub_epi32(vmax, vmin), _mm512_set1_epi32(4));
+  const __m512i width = _mm512_sub_epi32(umax, umin), height = _mm512_sub_epi32(vmax, vmin);
+  const __mmask16 fits = _mm512_cmplt_epi32_mask(width, _mm512_set1_epi32(32)) &
+                         _mm512_cmplt_epi32_mask(height, _mm512_set1_epi32(4));
+  // Else a window of 2 rows of 64.
+  const __mmask16 fitsWide = _mm512_cmplt_epi32_mask(width, _mm512_set1_epi32(64)) &
+                             _mm512_cmplt_epi32_mask(height, _mm512_set1_epi32(2));
   // A window may be loaded whole where it lies between two of the block's
   // samples; the first and last of each row serve.
   const __m512i pitch = _mm512_set1_epi32(WarpSourcePitch);
@@ -235,21 +256,24 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   const std::int32_t lowSample = _mm512_mask_reduce_min_epi32(used, _mm512_min_epi32(firsts, lasts));
   const std::int32_t highSample = _mm512_mask_reduce_max_epi32(used, _mm512_max_epi32(firsts, lasts));
   const __m512i base = _mm512_add_epi32(_mm512_mullo_epi32(vmin, pitch), umin);
+  const __mmask16 below = _mm512_cmpge_epi32_mask(base, _mm512_set1_epi32(lowSample));
+  const __m512i highest = _mm512_set1_epi32(highSample);
   const __mmask16 whole =
-      _mm512_cmpge_epi32_mask(base, _mm512_set1_epi32(lowSample)) &
-      _mm512_cmple_epi32_mask(_mm512_add_epi32(base, _mm512_set1_epi32(3 * WarpSourcePitch + 31)),
-                              _mm512_set1_epi32(highSample));
+      below & _mm512_cmple_epi32_mask(_mm512_add_epi32(base, _mm512_set1_epi32(3 * WarpSourcePitch + 31)), highest);
+  const __mmask16 wholeWide =
+      below & _mm512_cmple_epi32_mask(_mm512_add_epi32(base, _mm512_set1_epi32(WarpSourcePitch + 63)), highest);
   // Per row, in 16-bit lanes: its first sample in its pair's window, and twice
   // its steps (only read where the pair fits, when they are small).
   const __m512i start = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(
       _mm512_add_epi32(_mm512_sub_epi32(uL, umin), _mm512_slli_epi32(_mm512_sub_epi32(vL, vmin), 5))));
+  const __m512i startWide = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(
+      _mm512_add_epi32(_mm512_sub_epi32(uL, umin), _mm512_slli_epi32(_mm512_sub_epi32(vL, vmin), 6))));
   const __m512i du2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(du, 1)));
   const __m512i dv2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(dv, 1)));
   alignas(64) std::int32_t uLs[16], vLs[16], dus[16], dvs[16], bases[16];
   _mm512_store_si512(uLs, uL), _mm512_store_si512(vLs, vL), _mm512_store_si512(dus, du);
   _mm512_store_si512(dvs, dv), _mm512_store_si512(bases, base);
 
-  const __m512i ramp = Ramp2048();
   // Lanes 0-15 take row 2p's values, lanes 16-31 row 2p + 1's.
   __m512i pick = _mm512_set_epi16(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                   0, 0, 0, 0);
@@ -258,19 +282,14 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   std::int32_t k = 0;
   for (; k + 2 <= rows; k += 2, pick = _mm512_add_epi16(pick, two)) {
     std::uint16_t* o = out + k * ScreenWidth;
-    if (!((fits >> k) & 1)) {
+    if ((fits >> k) & 1) {
+      PairThrough<32>(o, src + bases[k], (whole >> k) & 1, pick, start, du2, dv2);
+    } else if ((fitsWide >> k) & 1) {
+      PairThrough<64>(o, src + bases[k], (wholeWide >> k) & 1, pick, startWide, du2, dv2);
+    } else {
       SingleRow(o, src, uLs[k], vLs[k], dus[k], dvs[k]);
       SingleRow(o + ScreenWidth, src, uLs[k + 1], vLs[k + 1], dus[k + 1], dvs[k + 1]);
-      continue;
     }
-    const __m512i index = _mm512_add_epi16(
-        _mm512_add_epi16(_mm512_permutexvar_epi16(pick, start),
-                         _mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, du2))),
-        _mm512_slli_epi16(_mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, dv2)), 5));
-    const std::uint16_t* window = src + bases[k];
-    const __m512i pixels = (whole >> k) & 1 ? WindowPixels<false>(window, index) : WindowPixels<true>(window, index);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_castsi512_si256(pixels));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + ScreenWidth), _mm512_extracti64x4_epi64(pixels, 1));
   }
   if (k < rows) SingleRow(out + k * ScreenWidth, src, uLs[k], vLs[k], dus[k], dvs[k]);
 }

@@ -87,7 +87,7 @@ class WarpWidthsTest : public testing::Test {
   const std::uint8_t saved = Lanes512Present;
 };
 
-enum class Shape { Ripple, Swirl, Mirrored, Corner, Anywhere };
+enum class Shape { Ripple, Swirl, Mirrored, Corner, Anywhere, Stretched };
 
 // A quadrilateral of the given kind inside a 640 x height picture.
 Quad MakeQuad(Shape shape, std::mt19937& rng, int height) {
@@ -130,6 +130,16 @@ Quad MakeQuad(Shape shape, std::mt19937& rng, int height) {
     case Shape::Anywhere:
       for (int k = 0; k < 4; ++k) q.u[k] = whole(0, 639), q.v[k] = whole(0, height - 1);
       break;
+    case Shape::Stretched: {
+      // Rows 32 to 70 source pixels long, nearly level: past a window of
+      // 4 rows of 32, inside or just past one of 2 rows of 64.
+      const int length = whole(32, 70) * (whole(0, 1) ? 1 : -1);
+      for (int k = 0; k < 4; ++k) {
+        q.u[k] = static_cast<int>(cu) + (k & 1) * length + whole(-2, 2);
+        q.v[k] = static_cast<int>(cv) + (k >> 1) * whole(0, 3) + whole(0, 1);
+      }
+      break;
+    }
   }
   for (int k = 0; k < 4; ++k) q.u[k] = std::clamp(q.u[k], 0, 639), q.v[k] = std::clamp(q.v[k], 0, height - 1);
   return q;
@@ -140,10 +150,11 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
   std::mt19937 rng(31);
   Pixels picture(640 * Height);
   for (auto& p : picture) p = static_cast<std::uint16_t>(rng());
-  const Shape shapes[] = {Shape::Ripple, Shape::Swirl, Shape::Mirrored, Shape::Corner, Shape::Anywhere};
-  const char* names[] = {"ripple", "swirl", "mirrored", "corner", "anywhere"};
+  const Shape shapes[] = {Shape::Ripple, Shape::Swirl,    Shape::Mirrored,
+                          Shape::Corner, Shape::Anywhere, Shape::Stretched};
+  const char* names[] = {"ripple", "swirl", "mirrored", "corner", "anywhere", "stretched"};
   FencedSource fenced(picture.size());
-  for (int s = 0; s < 5; ++s) {
+  for (int s = 0; s < 6; ++s) {
     for (int trial = 0; trial < 600; ++trial) {
       const Quad q = MakeQuad(shapes[s], rng, Height);
       const auto [low, high] = NamedRange(q);

@@ -46,16 +46,19 @@ double ThreadSeconds() {
 
 // memcpy of the 640 x 360 band between two buffers of its size: the fastest of
 // many timings of four copies each (four, so that reading the clock, a system
-// call, weighs little).
+// call, weighs little). The copy's speed depends on where its buffers fall in
+// the caches, which changes from run to run: the timings go round several
+// pairs of buffers, so that a run rarely finds only unlucky ones.
 class BandCopy {
  public:
   double FastestSeconds() {
     double best = 1e30;
     for (int i = 0; i < 100; ++i) {
+      Buffers& b = pairs_[static_cast<std::size_t>(i) % pairs_.size()];
       double start = ThreadSeconds();
       for (int k = 0; k < 4; ++k) {
-        std::memcpy(to_.data(), from_.data(), BandBytes);
-        from_[static_cast<std::size_t>(k)] = to_[BandBytes - 1 - static_cast<std::size_t>(i)];  // keep both alive
+        std::memcpy(b.to.data(), b.from.data(), BandBytes);
+        b.from[static_cast<std::size_t>(k)] = b.to[BandBytes - 1 - static_cast<std::size_t>(i)];  // keep both alive
       }
       best = std::min(best, (ThreadSeconds() - start) / 4);
     }
@@ -63,8 +66,11 @@ class BandCopy {
   }
 
  private:
-  std::vector<std::uint8_t> from_ = std::vector<std::uint8_t>(BandBytes, 0x5A);
-  std::vector<std::uint8_t> to_ = std::vector<std::uint8_t>(BandBytes, 0xA5);
+  struct Buffers {
+    std::vector<std::uint8_t> from = std::vector<std::uint8_t>(BandBytes, 0x5A);
+    std::vector<std::uint8_t> to = std::vector<std::uint8_t>(BandBytes, 0xA5);
+  };
+  std::vector<Buffers> pairs_ = std::vector<Buffers>(4);
 };
 
 double LoadAverage() {
