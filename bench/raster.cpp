@@ -18,6 +18,8 @@
 #include "gfx/triangle.h"
 #include "gfx/warp.h"
 #include "platform/cpu.h"
+#include "driver/frame_clock.h"
+#include "scenes/warp_grid.h"
 
 namespace {
 
@@ -60,6 +62,10 @@ Band& TheBand() {
   return band;
 }
 
+// With --benchmark_repetitions=N each benchmark also reports its fastest
+// repetition: on a machine busy with other work, the figure to compare.
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
 void Done(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * BandBytes);
 }
@@ -72,7 +78,7 @@ void BM_Memcpy(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_Memcpy)->ComputeStatistics("min", Fastest);
 
 // The fade the scenes run: the frame towards white, in place.
 void BM_BlendFrames(benchmark::State& state) {
@@ -86,7 +92,7 @@ void BM_BlendFrames(benchmark::State& state) {
   MmxPresent = saved;
   Done(state);
 }
-BENCHMARK(BM_BlendFrames)->ArgName("lanes")->Arg(1)->Arg(0);
+BENCHMARK(BM_BlendFrames)->ArgName("lanes")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
 
 // The lane rule on 128-bit registers, as taken where 256-bit ones are missing.
 void BM_BlendFramesLanes128(benchmark::State& state) {
@@ -100,7 +106,7 @@ void BM_BlendFramesLanes128(benchmark::State& state) {
   Lanes256Present = saved;
   Done(state);
 }
-BENCHMARK(BM_BlendFramesLanes128);
+BENCHMARK(BM_BlendFramesLanes128)->ComputeStatistics("min", Fastest);
 
 void BM_MaskFill(benchmark::State& state) {
   Band& b = TheBand();
@@ -110,7 +116,7 @@ void BM_MaskFill(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_MaskFill);
+BENCHMARK(BM_MaskFill)->ComputeStatistics("min", Fastest);
 
 // 40 x 23 blocks of 16 pixels over a 41 x 24 grid of source points; the last
 // row of blocks is 8 rows high (360 = 22 x 16 + 8).
@@ -170,13 +176,39 @@ void BM_WarpBlockGrid(benchmark::State& state) {
   static const WarpPoints grid = RippleLikePoints();
   WarpGridBench(state, grid);
 }
-BENCHMARK(BM_WarpBlockGrid)->ArgName("lanes512")->Arg(1)->Arg(0);
+BENCHMARK(BM_WarpBlockGrid)->ArgName("lanes512")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
 
 void BM_WarpBlockSwirl(benchmark::State& state) {
   static const WarpPoints grid = SwirlLikePoints();
   WarpGridBench(state, grid);
 }
-BENCHMARK(BM_WarpBlockSwirl)->ArgName("lanes512")->Arg(1)->Arg(0);
+BENCHMARK(BM_WarpBlockSwirl)->ArgName("lanes512")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
+
+// The scenes' own grids, built as they build them every frame, at ticks over
+// their whole length; lanes512 as above.
+void SceneGridBench(benchmark::State& state, void (*build)()) {
+  Band& b = TheBand();
+  const std::uint8_t saved = Lanes512Present;
+  Lanes512Present = static_cast<std::uint8_t>(saved && state.range(0));
+  std::int32_t tick = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SceneTicks.store(tick);
+    tick = (tick + 97) % 2000;
+    build();
+    state.ResumeTiming();
+    DrawWarpGrid(b.picture.data());
+    benchmark::ClobberMemory();
+  }
+  Lanes512Present = saved;
+  Done(state);
+}
+
+void BM_WarpCreditsRipple(benchmark::State& state) { SceneGridBench(state, BuildRippleGrid); }
+BENCHMARK(BM_WarpCreditsRipple)->ArgName("lanes512")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
+
+void BM_WarpTitleSwirl(benchmark::State& state) { SceneGridBench(state, BuildSwirlGrid); }
+BENCHMARK(BM_WarpTitleSwirl)->ArgName("lanes512")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
 
 void BM_DrawSpriteScaled100(benchmark::State& state) {
   Band& b = TheBand();
@@ -187,7 +219,7 @@ void BM_DrawSpriteScaled100(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_DrawSpriteScaled100);
+BENCHMARK(BM_DrawSpriteScaled100)->ComputeStatistics("min", Fastest);
 
 // A screen of textured triangles as a mesh gives them: the band tiled by a grid
 // of 21 x 13 shared vertices, 32 x 30 pixels apart, the inner ones moved by up
@@ -239,7 +271,7 @@ void BM_DrawTriangleScreen(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_DrawTriangleScreen)->ArgName("mode")->Arg(5)->Arg(6)->Arg(7)->Arg(101)->Arg(666);
+BENCHMARK(BM_DrawTriangleScreen)->ArgName("mode")->Arg(5)->Arg(6)->Arg(7)->Arg(101)->Arg(666)->ComputeStatistics("min", Fastest);
 
 // The same mesh in mode 7 with every light at 1: the flat fill of dark faces.
 void BM_DrawTriangleScreenFlat(benchmark::State& state) {
@@ -251,6 +283,6 @@ void BM_DrawTriangleScreenFlat(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_DrawTriangleScreenFlat);
+BENCHMARK(BM_DrawTriangleScreenFlat)->ComputeStatistics("min", Fastest);
 
 }  // namespace

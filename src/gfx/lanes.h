@@ -19,3 +19,16 @@ extern std::uint8_t Lanes512Present;
 #define VYR_LANES512 1
 #define VYR_LANES512_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
 #endif
+
+// GCC 12's own 512-bit intrinsics start from an undefined register and warn
+// about it; code that uses them sits between these two.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VYR_LANES512_QUIET_BEGIN                                   \
+  _Pragma("GCC diagnostic push")                                   \
+  _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")      \
+  _Pragma("GCC diagnostic ignored \"-Wuninitialized\"")
+#define VYR_LANES512_QUIET_END _Pragma("GCC diagnostic pop")
+#else
+#define VYR_LANES512_QUIET_BEGIN
+#define VYR_LANES512_QUIET_END
+#endif

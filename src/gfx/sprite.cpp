@@ -1,5 +1,7 @@
 #include "gfx/sprite.h"
 
+#include <cstring>
+
 #include "display/display.h"
 #include "gfx/colour_tables.h"
 
@@ -8,7 +10,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(VYR_LANES256)
+#if defined(VYR_LANES256) || defined(VYR_LANES512)
 #include <immintrin.h>
 #endif
 
@@ -55,12 +57,52 @@ void CopyKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
   CopyKeyedRowPlain(d + i, s + i, n - i);
 }
 
-namespace {
-
-void AddKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
+void AddKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i)
     if (s[i]) d[i] = SaturatingAdd(s[i], d[i]);
 }
+
+#if defined(VYR_LANES512)
+VYR_LANES512_QUIET_BEGIN
+namespace {
+
+// Thirty-two pixels a step, the last step masked to the row. The average's
+// channels come out of one unsigned rounding average, since both halves have
+// their low bits cleared (their sum is even); AddTable's doubling and clamping
+// is then done per channel, as InitColourTables builds it.
+VYR_LANES512_TARGET void AddKeyedRow512(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
+  const __m512i low = _mm512_set1_epi16(static_cast<short>(0xF7DE));
+  const __m512i five = _mm512_set1_epi16(31), six = _mm512_set1_epi16(63);
+  for (std::int32_t i = 0; i < n; i += 32) {
+    const __mmask32 row = n - i >= 32 ? ~__mmask32{0} : (__mmask32{1} << (n - i)) - 1;
+    const __m512i src = _mm512_maskz_loadu_epi16(row, s + i);
+    const __m512i old = _mm512_maskz_loadu_epi16(row, d + i);
+    const __m512i average = _mm512_avg_epu16(_mm512_and_si512(src, low), _mm512_and_si512(old, low));
+    const __m512i red = _mm512_min_epu16(_mm512_slli_epi16(_mm512_srli_epi16(average, 11), 1), five);
+    const __m512i green =
+        _mm512_min_epu16(_mm512_slli_epi16(_mm512_and_si512(_mm512_srli_epi16(average, 5), six), 1), six);
+    const __m512i blue = _mm512_min_epu16(_mm512_slli_epi16(_mm512_and_si512(average, five), 1), five);
+    const __m512i sum = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(red, 11), _mm512_slli_epi16(green, 5)), blue);
+    // Black source pixels leave the frame alone.
+    _mm512_mask_storeu_epi16(d + i, row & _mm512_test_epi16_mask(src, src), sum);
+  }
+}
+
+}  // namespace
+VYR_LANES512_QUIET_END
+#endif
+
+void AddKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
+#if defined(VYR_LANES512)
+  if (Lanes512Present) {
+    AddKeyedRow512(d, s, n);
+    return;
+  }
+#endif
+  AddKeyedRowPlain(d, s, n);
+}
+
+namespace {
 
 void DrawUnscaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, const Image16& image, std::int32_t mode) {
   std::int32_t w = image.width, h = image.height;
@@ -89,13 +131,20 @@ void DrawUnscaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, const Imag
   }
 }
 
-void DrawScaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t sx, std::int32_t sy,
-                const Image16& image) {
+// Where a picture scaled by sx% x sy% and centred on (x, y) lands, clipped to
+// the screen, and where in the picture its first visible pixel samples (8.8).
+struct ScaledPlacement {
+  std::int32_t left, right, top, bottom;
+  std::int32_t du, dv, uStart, vStart;
+};
+
+bool PlaceScaled(std::int32_t x, std::int32_t y, std::int32_t sx, std::int32_t sy, const Image16& image,
+                 ScaledPlacement& p) {
   std::int32_t w = image.width, h = image.height;
   std::int32_t left = x - (sx * w) / 200, right = left + (sx * w) / 100;
   std::int32_t top = y - (sy * h) / 200, bottom = top + (sy * h) / 100;
   if (right < 0 || left >= ScreenWidth || bottom < 0 || top >= ScreenHeight || left >= right || top >= bottom)
-    return;
+    return false;
   // From the unclipped size, so clipping never changes the scale.
   std::int32_t du = (w << 8) / (right - left), dv = (h << 8) / (bottom - top);
   std::int32_t uStart = 0, vStart = 0;
@@ -109,32 +158,65 @@ void DrawScaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t
     top = 0;
   }
   if (bottom > ScreenHeight) bottom = ScreenHeight;
-  if (left >= right || top >= bottom) return;
+  if (left >= right || top >= bottom) return false;
+  p = {left, right, top, bottom, du, dv, uStart, vStart};
+  return true;
+}
 
-  const std::int32_t whole = du >> 8;
-  const std::uint32_t fraction = static_cast<std::uint32_t>(du) & 255;
-  const std::int32_t n = right - left;
-  std::int32_t v = vStart;
-  for (std::int32_t row = top; row < bottom; ++row, v += dv) {
-    const std::uint16_t* src = image.pixels + (v >> 8) * image.width;
-    std::uint16_t* out = dst + row * ScreenWidth + left;
-    std::int32_t column = uStart >> 8;
-    if (whole == 1 && fraction == 0) {
-      // Unit step: the keyed copy itself.
+// One scaled row: out[i] := src[column of i], or only where that is not 0.
+template <bool Keyed>
+void ScaledRow(std::uint16_t* out, const std::uint16_t* src, const ScaledPlacement& p) {
+  const std::int32_t whole = p.du >> 8;
+  const std::uint32_t fraction = static_cast<std::uint32_t>(p.du) & 255;
+  const std::int32_t n = p.right - p.left;
+  std::int32_t column = p.uStart >> 8;
+  if (whole == 1 && fraction == 0) {
+    // Unit step: the keyed copy itself.
+    if (Keyed)
       CopyKeyedRow(out, src + column, n);
-      continue;
-    }
-    std::uint32_t accumulator = static_cast<std::uint32_t>(uStart) & 255;
-    for (std::int32_t i = 0; i < n; ++i) {
-      if (src[column]) out[i] = src[column];
-      accumulator += fraction;
-      column += whole + static_cast<std::int32_t>(accumulator >> 8);
-      accumulator &= 255;
-    }
+    else
+      std::memcpy(out, src + column, static_cast<std::size_t>(n) * 2);
+    return;
+  }
+  std::uint32_t accumulator = static_cast<std::uint32_t>(p.uStart) & 255;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (!Keyed || src[column]) out[i] = src[column];
+    accumulator += fraction;
+    column += whole + static_cast<std::int32_t>(accumulator >> 8);
+    accumulator &= 255;
   }
 }
 
+void DrawScaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t sx, std::int32_t sy,
+                const Image16& image) {
+  ScaledPlacement p;
+  if (!PlaceScaled(x, y, sx, sy, image, p)) return;
+  std::int32_t v = p.vStart;
+  for (std::int32_t row = p.top; row < p.bottom; ++row, v += p.dv)
+    ScaledRow<true>(dst + row * ScreenWidth + p.left, image.pixels + (v >> 8) * image.width, p);
+}
+
 }  // namespace
+
+// Onto black, a transparent pixel is a black one: each row is written once,
+// its scaled part copied unkeyed and the rest cleared.
+void DrawScaledOnBlack(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t sx, std::int32_t sy,
+                       const Image16& image) {
+  const Image16 picture = image;
+  ScaledPlacement p;
+  if (!PlaceScaled(x, y, sx, sy, picture, p)) p = {0, 0, ScreenHeight, ScreenHeight, 0, 0, 0, 0};
+  const std::size_t width = static_cast<std::size_t>(ScreenWidth);
+  if (p.top > 0) std::memset(dst, 0, width * static_cast<std::size_t>(p.top) * 2);
+  std::int32_t v = p.vStart;
+  for (std::int32_t row = p.top; row < p.bottom; ++row, v += p.dv) {
+    std::uint16_t* out = dst + row * ScreenWidth;
+    std::memset(out, 0, static_cast<std::size_t>(p.left) * 2);
+    ScaledRow<false>(out + p.left, picture.pixels + (v >> 8) * picture.width, p);
+    std::memset(out + p.right, 0, static_cast<std::size_t>(ScreenWidth - p.right) * 2);
+  }
+  if (p.bottom < ScreenHeight)
+    std::memset(dst + p.bottom * ScreenWidth, 0, width * static_cast<std::size_t>(ScreenHeight - p.bottom) * 2);
+}
 
 void DrawSprite(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t b,
                 const Image16& image, std::int32_t mode) {

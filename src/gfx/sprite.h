@@ -9,7 +9,16 @@
 void DrawSprite(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t b,
                 const Image16& image, std::int32_t mode);
 
+// The ScreenWidth x ScreenHeight frame cleared to black and the picture drawn
+// into it as DrawSprite's mode 7 draws it, in one pass over the frame.
+void DrawScaledOnBlack(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t b,
+                       const Image16& image);
+
 // One row of the keyed copy: d[i] := s[i] wherever s[i] is not 0. The wide form
 // handles eight pixels per step; the plain one is the rule as defined.
 void CopyKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);
 void CopyKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);
+// One row of the additive sprite: d[i] := SaturatingAdd(s[i], d[i]) wherever
+// s[i] is not 0; the wide form (with Lanes512Present) against the plain rule.
+void AddKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);
+void AddKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);

@@ -1,6 +1,7 @@
 #include "gfx/warp.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/display.h"
@@ -99,154 +100,200 @@ void WideRow(std::uint16_t* out, const std::uint16_t* src, const WarpRow& w) {
 #endif
 
 #if defined(VYR_LANES512) && defined(__SSE2__)
-// GCC 12's own 512-bit extract intrinsics start from an undefined register and
-// warn about it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+VYR_LANES512_QUIET_BEGIN
 
-// A row of whole source points: pixel i samples (uL + floor(i x du / 16),
+// Rows of whole source points: pixel i of row r samples (uL + floor(i x du / 16),
 // vL + floor(i x dv / 16)), since each edge step of the rule is exactly 16 x the
-// whole difference. The box is the row's samples' own, exact.
-struct SpanRow {
-  std::int32_t uL, vL, du, dv;
-  std::int32_t uLow, uHigh, vLow, vHigh;
-};
+// whole difference. A window is 4 source rows of 32 pixels from (umin, vmin), in
+// four registers, window lane 32 j + c being source pixel (umin + c, vmin + j);
+// an index names a window lane per output pixel, and two permutes pick them.
 
-// Lanes f .. l of a 64-lane stretch, either end possibly outside it.
-inline std::uint64_t LaneRange(std::int32_t f, std::int32_t l) {
-  if (l < 0 || f > 63) return 0;
-  f = std::max(f, 0), l = std::min(l, 63);
-  return (~std::uint64_t{0} << f) & (~std::uint64_t{0} >> (63 - l));
+// i x 2048 x (2 d) >> 16 = floor(i x d / 16), for i = 0 .. 15 in each half.
+VYR_LANES512_TARGET inline __m512i Ramp2048() {
+  return _mm512_set_epi16(30720, 28672, 26624, 24576, 22528, 20480, 18432, 16384, 14336, 12288, 10240, 8192, 6144,
+                          4096, 2048, 0, 30720, 28672, 26624, 24576, 22528, 20480, 18432, 16384, 14336, 12288, 10240,
+                          8192, 6144, 4096, 2048, 0);
 }
 
-// A window of N (64 or 128) source pixels in N / 32 registers: source rows of S
-// pixels each from (umin, vmin); window lane j x S + c is source pixel
-// (umin + c, vmin + j). Up to G rows of the block whose samples all fall in
-// such a window take one permute (two for 128 lanes) per two rows. The window's
-// lanes keep the source order, so loading only the lanes from the lowest to the
-// highest named one reads nothing but the pixels between the first and last
+// The 32 pixels the index names in the window at base. Unmasked, all four
+// rows are loaded whole (the caller knows they lie between two samples);
+// masked, only the lanes from the lowest to the highest one named, which, since
+// the window's lanes keep the source order, lie between the first and the last
 // sample.
-template <int G, int S, int N>
-VYR_LANES512_TARGET inline void WindowRows(std::uint16_t* out, const std::uint16_t* src, const SpanRow* w,
-                                           std::int32_t umin, std::int32_t vmin) {
-  constexpr int Shift = S == 8 ? 3 : S == 16 ? 4 : 5;
-  constexpr int Pairs = (G + 1) / 2;
-  // i x 2048 x (2 d) >> 16 = floor(i x d / 16).
-  const __m512i i2048 = _mm512_set_epi16(30720, 28672, 26624, 24576, 22528, 20480, 18432, 16384, 14336, 12288,
-                                         10240, 8192, 6144, 4096, 2048, 0, 30720, 28672, 26624, 24576, 22528,
-                                         20480, 18432, 16384, 14336, 12288, 10240, 8192, 6144, 4096, 2048, 0);
-  __m512i index[Pairs];
-  for (int p = 0; p < Pairs; ++p) {
-    const SpanRow& a = w[2 * p];
-    const SpanRow& b = w[G == 1 ? 0 : 2 * p + 1];
-    constexpr __mmask32 High = 0xFFFF0000u;
-    const __m512i uStep = _mm512_mask_set1_epi16(_mm512_set1_epi16(static_cast<short>(2 * a.du)), High,
-                                                 static_cast<short>(2 * b.du));
-    const __m512i vStep = _mm512_mask_set1_epi16(_mm512_set1_epi16(static_cast<short>(2 * a.dv)), High,
-                                                 static_cast<short>(2 * b.dv));
-    const __m512i start = _mm512_mask_set1_epi16(
-        _mm512_set1_epi16(static_cast<short>(a.uL - umin + ((a.vL - vmin) << Shift))), High,
-        static_cast<short>(b.uL - umin + ((b.vL - vmin) << Shift)));
-    index[p] = _mm512_add_epi16(_mm512_add_epi16(start, _mm512_mulhi_epi16(i2048, uStep)),
-                                _mm512_slli_epi16(_mm512_mulhi_epi16(i2048, vStep), Shift));
-  }
-  __m512i low = index[0], high = index[0];
-  for (int p = 1; p < Pairs; ++p) low = _mm512_min_epu16(low, index[p]), high = _mm512_max_epu16(high, index[p]);
-  __m256i low256 = _mm256_min_epu16(_mm512_castsi512_si256(low), _mm512_extracti64x4_epi64(low, 1));
-  __m256i high256 = _mm256_max_epu16(_mm512_castsi512_si256(high), _mm512_extracti64x4_epi64(high, 1));
-  __m128i low128 = _mm_min_epu16(_mm256_castsi256_si128(low256), _mm256_extracti128_si256(low256, 1));
-  __m128i high128 = _mm_max_epu16(_mm256_castsi256_si128(high256), _mm256_extracti128_si256(high256, 1));
-  const std::int32_t first = _mm_cvtsi128_si32(_mm_minpos_epu16(low128)) & 127;
-  const std::int32_t last = 127 - (_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(high128, _mm_set1_epi16(127)))) & 127);
-  std::uint64_t named[2] = {LaneRange(first, last), N > 64 ? LaneRange(first - 64, last - 64) : 0};
-  const std::uint16_t* base = src + (vmin * WarpSourcePitch + umin);
-  __m512i window[N / 32];
-  for (auto& r : window) r = _mm512_setzero_si512();
-#pragma GCC unroll 16
-  for (int j = 0; j < N / S; ++j) {
-    const int reg = j * S / 32, lane = j * S % 32;
-    const auto lanes = static_cast<__mmask32>((named[reg / 2] >> (32 * (reg % 2))) & ((std::uint64_t{1} << S) - 1)
-                                              << lane);
-    // Lanes below `lane` are masked off, so the address before them is never read.
-    window[reg] = _mm512_mask_loadu_epi16(window[reg], lanes, base + j * WarpSourcePitch - lane);
-  }
-  for (int p = 0; p < Pairs; ++p) {
-    __m512i pixels = _mm512_permutex2var_epi16(window[0], index[p], window[1]);
-    if constexpr (N > 64) {
-      const __m512i upper = _mm512_permutex2var_epi16(window[2], index[p], window[3]);
-      pixels = _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index[p], _mm512_set1_epi16(64)), pixels, upper);
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * p * ScreenWidth), _mm512_castsi512_si256(pixels));
-    if (G > 1)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (2 * p + 1) * ScreenWidth),
-                          _mm512_extracti64x4_epi64(pixels, 1));
-  }
+// Source rows of Stride pixels: 4 rows of 32, or 2 rows of 64 (register k then
+// holds pixels 32 (k mod 2) on of row k / 2).
+template <int Stride>
+constexpr std::int32_t RegisterOffset(int k) {
+  return k * 32 / Stride * WarpSourcePitch + k * 32 % Stride;
 }
 
-// Rows r .. r + G - 1 through one window if their samples fit one; false leaves
-// them to the caller.
-template <int G>
-VYR_LANES512_TARGET inline bool TryWindow(std::uint16_t* out, const std::uint16_t* src, const SpanRow* w) {
-  std::int32_t umin = w[0].uLow, umax = w[0].uHigh, vmin = w[0].vLow, vmax = w[0].vHigh;
-  for (int k = 1; k < G; ++k) {
-    umin = std::min(umin, w[k].uLow), umax = std::max(umax, w[k].uHigh);
-    vmin = std::min(vmin, w[k].vLow), vmax = std::max(vmax, w[k].vHigh);
+template <bool Masked, int Stride = 32>
+VYR_LANES512_TARGET inline __m512i WindowPixels(const std::uint16_t* base, __m512i index) {
+  constexpr std::int32_t At0 = RegisterOffset<Stride>(0), At1 = RegisterOffset<Stride>(1);
+  constexpr std::int32_t At2 = RegisterOffset<Stride>(2), At3 = RegisterOffset<Stride>(3);
+  __m512i row0, row1, row2, row3;
+  if constexpr (Masked) {
+    // The lowest and highest lane named, broadcast, and each register's lanes
+    // between them, all in the vector registers (a branch on where they fall
+    // would guess wrong half the time).
+    const __m256i low256 = _mm256_min_epu16(_mm512_castsi512_si256(index), _mm512_extracti64x4_epi64(index, 1));
+    const __m256i high256 = _mm256_max_epu16(_mm512_castsi512_si256(index), _mm512_extracti64x4_epi64(index, 1));
+    const __m128i low128 = _mm_min_epu16(_mm256_castsi256_si128(low256), _mm256_extracti128_si256(low256, 1));
+    const __m128i high128 = _mm_max_epu16(_mm256_castsi256_si128(high256), _mm256_extracti128_si256(high256, 1));
+    const __m512i first = _mm512_broadcastw_epi16(_mm_minpos_epu16(low128));
+    const __m512i count = _mm512_sub_epi16(  // lanes first .. last are count + 1 lanes
+        _mm512_xor_si512(_mm512_broadcastw_epi16(_mm_minpos_epu16(_mm_xor_si128(high128, _mm_set1_epi16(127)))),
+                         _mm512_set1_epi16(127)),
+        first);
+    const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                           13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    // (lane - first) as unsigned is at most count just for lanes first .. last.
+    const __m512i offset0 = _mm512_sub_epi16(lanes, first), step = _mm512_set1_epi16(32);
+    const __m512i offset1 = _mm512_add_epi16(offset0, step), offset2 = _mm512_add_epi16(offset1, step);
+    const __m512i offset3 = _mm512_add_epi16(offset2, step);
+    row0 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset0, count), base + At0);
+    row1 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset1, count), base + At1);
+    row2 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset2, count), base + At2);
+    row3 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset3, count), base + At3);
+  } else {
+    row0 = _mm512_loadu_si512(base + At0);
+    row1 = _mm512_loadu_si512(base + At1);
+    row2 = _mm512_loadu_si512(base + At2);
+    row3 = _mm512_loadu_si512(base + At3);
   }
-  const std::uint32_t width = static_cast<std::uint32_t>(umax - umin), height = static_cast<std::uint32_t>(vmax - vmin);
-  if (width < 8 && height < 8)
-    WindowRows<G, 8, 64>(out, src, w, umin, vmin);
-  else if (width < 16 && height < 4)
-    WindowRows<G, 16, 64>(out, src, w, umin, vmin);
-  else if (width < 32 && height < 2)
-    WindowRows<G, 32, 64>(out, src, w, umin, vmin);
-  else if (width < 16 && height < 8)
-    WindowRows<G, 16, 128>(out, src, w, umin, vmin);
-  else if (width < 32 && height < 4)
-    WindowRows<G, 32, 128>(out, src, w, umin, vmin);
-  else if (width < 8 && height < 16)
-    WindowRows<G, 8, 128>(out, src, w, umin, vmin);
+  const __m512i upper = _mm512_permutex2var_epi16(row0, index, row1);
+  const __m512i lower = _mm512_permutex2var_epi16(row2, index, row3);
+  return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index, _mm512_set1_epi16(64)), upper, lower);
+}
+
+// A row through a window of Stride-pixel rows from (umin, vmin).
+template <int Stride>
+VYR_LANES512_TARGET inline void RowFromWindow(std::uint16_t* out, const std::uint16_t* src, std::int32_t uL,
+                                              std::int32_t vL, std::int32_t du, std::int32_t dv, std::int32_t umin,
+                                              std::int32_t vmin) {
+  constexpr int Shift = Stride == 32 ? 5 : 6;
+  const __m512i start = _mm512_set1_epi16(static_cast<short>(uL - umin + ((vL - vmin) << Shift)));
+  const __m512i across = _mm512_mulhi_epi16(Ramp2048(), _mm512_set1_epi16(static_cast<short>(2 * du)));
+  const __m512i down = _mm512_mulhi_epi16(Ramp2048(), _mm512_set1_epi16(static_cast<short>(2 * dv)));
+  const __m512i index = _mm512_add_epi16(_mm512_add_epi16(start, across), _mm512_slli_epi16(down, Shift));
+  const __m512i pixels = WindowPixels<true, Stride>(src + (vmin * WarpSourcePitch + umin), index);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(pixels));
+}
+
+// One row alone: through a window of its own, 4 rows of 32 or 2 rows of 64,
+// when its samples fit one, else by its offsets.
+VYR_LANES512_TARGET inline void SingleRow(std::uint16_t* out, const std::uint16_t* src, std::int32_t uL,
+                                          std::int32_t vL, std::int32_t du, std::int32_t dv) {
+  const std::int32_t uLast = (15 * du) >> 4, vLast = (15 * dv) >> 4;
+  const std::int32_t umin = uL + std::min(uLast, 0), vmin = vL + std::min(vLast, 0);
+  if (std::abs(uLast) < 32 && std::abs(vLast) < 4)
+    RowFromWindow<32>(out, src, uL, vL, du, dv, umin, vmin);
+  else if (std::abs(uLast) < 64 && std::abs(vLast) < 2)
+    RowFromWindow<64>(out, src, uL, vL, du, dv, umin, vmin);
   else
-    return false;
-  return true;
+    WideRow(out, src, WarpRow{uL, vL, du * 16, dv * 16});
 }
 
+// Row r's (lane r's) end of an edge from a to c: ((a << 8) + r x step) >> 8,
+// as the walk's running sums give it.
+VYR_LANES512_TARGET inline __m512i EdgeRows(__m512i r, std::int32_t a, std::int32_t c) {
+  const std::int32_t step = ((c - a) << 8) / WarpBlockSize;
+  return _mm512_srai_epi32(_mm512_add_epi32(_mm512_set1_epi32(a << 8), _mm512_mullo_epi32(r, _mm512_set1_epi32(step))),
+                           8);
+}
+
+// Rows k and k + 1 (picked from the per-row values in 16-bit lanes) through
+// the window of Stride-pixel rows at window, loaded whole if so told.
+template <int Stride>
+VYR_LANES512_TARGET inline void PairThrough(std::uint16_t* o, const std::uint16_t* window, bool whole, __m512i pick,
+                                            __m512i start, __m512i du2, __m512i dv2) {
+  constexpr int Shift = Stride == 32 ? 5 : 6;
+  const __m512i ramp = Ramp2048();
+  const __m512i index = _mm512_add_epi16(
+      _mm512_add_epi16(_mm512_permutexvar_epi16(pick, start),
+                       _mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, du2))),
+      _mm512_slli_epi16(_mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, dv2)), Shift));
+  const __m512i pixels =
+      whole ? WindowPixels<false, Stride>(window, index) : WindowPixels<true, Stride>(window, index);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_castsi512_si256(pixels));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + ScreenWidth), _mm512_extracti64x4_epi64(pixels, 1));
+}
+
+// The block's rows worked out side by side in 32-bit lanes (row r in lane r),
+// then two rows at a time through one window wherever both fit one.
 VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x,
                                       std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB,
                                       std::int32_t vB, std::int32_t uC, std::int32_t vC, std::int32_t uD,
                                       std::int32_t vD) {
-  SpanRow span[WarpBlockSize];
-  std::int32_t Lu = uA << 8, Lv = vA << 8, Ru = uB << 8, Rv = vB << 8;
-  const std::int32_t dLu = ((uC - uA) << 8) / WarpBlockSize, dLv = ((vC - vA) << 8) / WarpBlockSize;
-  const std::int32_t dRu = ((uD - uB) << 8) / WarpBlockSize, dRv = ((vD - vB) << 8) / WarpBlockSize;
-  for (std::int32_t r = 0; r < rows; ++r) {
-    SpanRow& s = span[r];
-    s.uL = Lu >> 8, s.vL = Lv >> 8;
-    s.du = (Ru >> 8) - s.uL, s.dv = (Rv >> 8) - s.vL;
-    Lu += dLu, Lv += dLv, Ru += dRu, Rv += dRv;
-    const std::int32_t uLast = (15 * s.du) >> 4, vLast = (15 * s.dv) >> 4;
-    s.uLow = s.uL + std::min(uLast, 0), s.uHigh = s.uL + std::max(uLast, 0);
-    s.vLow = s.vL + std::min(vLast, 0), s.vHigh = s.vL + std::max(vLast, 0);
-  }
+  const __m512i r = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i uL = EdgeRows(r, uA, uC), vL = EdgeRows(r, vA, vC);
+  const __m512i du = _mm512_sub_epi32(EdgeRows(r, uB, uD), uL), dv = _mm512_sub_epi32(EdgeRows(r, vB, vD), vL);
+  const __m512i uLast = _mm512_srai_epi32(_mm512_mullo_epi32(du, _mm512_set1_epi32(15)), 4);
+  const __m512i vLast = _mm512_srai_epi32(_mm512_mullo_epi32(dv, _mm512_set1_epi32(15)), 4);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i uLow = _mm512_add_epi32(uL, _mm512_min_epi32(uLast, zero));
+  const __m512i uHigh = _mm512_add_epi32(uL, _mm512_max_epi32(uLast, zero));
+  const __m512i vLow = _mm512_add_epi32(vL, _mm512_min_epi32(vLast, zero));
+  const __m512i vHigh = _mm512_add_epi32(vL, _mm512_max_epi32(vLast, zero));
+  // Each pair's box, in both its lanes.
+  const __m512i umin = _mm512_min_epi32(uLow, _mm512_shuffle_epi32(uLow, _MM_PERM_CDAB));
+  const __m512i umax = _mm512_max_epi32(uHigh, _mm512_shuffle_epi32(uHigh, _MM_PERM_CDAB));
+  const __m512i vmin = _mm512_min_epi32(vLow, _mm512_shuffle_epi32(vLow, _MM_PERM_CDAB));
+  const __m512i vmax = _mm512_max_epi32(vHigh, _mm512_shuffle_epi32(vHigh, _MM_PERM_CDAB));
+  const __m512i width = _mm512_sub_epi32(umax, umin), height = _mm512_sub_epi32(vmax, vmin);
+  const __mmask16 fits = _mm512_cmplt_epi32_mask(width, _mm512_set1_epi32(32)) &
+                         _mm512_cmplt_epi32_mask(height, _mm512_set1_epi32(4));
+  // Else a window of 2 rows of 64.
+  const __mmask16 fitsWide = _mm512_cmplt_epi32_mask(width, _mm512_set1_epi32(64)) &
+                             _mm512_cmplt_epi32_mask(height, _mm512_set1_epi32(2));
+  // A window may be loaded whole where it lies between two of the block's
+  // samples; the first and last of each row serve.
+  const __m512i pitch = _mm512_set1_epi32(WarpSourcePitch);
+  const __m512i firsts = _mm512_add_epi32(_mm512_mullo_epi32(vL, pitch), uL);
+  const __m512i lasts =
+      _mm512_add_epi32(_mm512_mullo_epi32(_mm512_add_epi32(vL, vLast), pitch), _mm512_add_epi32(uL, uLast));
+  const __mmask16 used = static_cast<__mmask16>((1u << rows) - 1);
+  const std::int32_t lowSample = _mm512_mask_reduce_min_epi32(used, _mm512_min_epi32(firsts, lasts));
+  const std::int32_t highSample = _mm512_mask_reduce_max_epi32(used, _mm512_max_epi32(firsts, lasts));
+  const __m512i base = _mm512_add_epi32(_mm512_mullo_epi32(vmin, pitch), umin);
+  const __mmask16 below = _mm512_cmpge_epi32_mask(base, _mm512_set1_epi32(lowSample));
+  const __m512i highest = _mm512_set1_epi32(highSample);
+  const __mmask16 whole =
+      below & _mm512_cmple_epi32_mask(_mm512_add_epi32(base, _mm512_set1_epi32(3 * WarpSourcePitch + 31)), highest);
+  const __mmask16 wholeWide =
+      below & _mm512_cmple_epi32_mask(_mm512_add_epi32(base, _mm512_set1_epi32(WarpSourcePitch + 63)), highest);
+  // Per row, in 16-bit lanes: its first sample in its pair's window, and twice
+  // its steps (only read where the pair fits, when they are small).
+  const __m512i start = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(
+      _mm512_add_epi32(_mm512_sub_epi32(uL, umin), _mm512_slli_epi32(_mm512_sub_epi32(vL, vmin), 5))));
+  const __m512i startWide = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(
+      _mm512_add_epi32(_mm512_sub_epi32(uL, umin), _mm512_slli_epi32(_mm512_sub_epi32(vL, vmin), 6))));
+  const __m512i du2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(du, 1)));
+  const __m512i dv2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(dv, 1)));
+  alignas(64) std::int32_t uLs[16], vLs[16], dus[16], dvs[16], bases[16];
+  _mm512_store_si512(uLs, uL), _mm512_store_si512(vLs, vL), _mm512_store_si512(dus, du);
+  _mm512_store_si512(dvs, dv), _mm512_store_si512(bases, base);
+
+  // Lanes 0-15 take row 2p's values, lanes 16-31 row 2p + 1's.
+  __m512i pick = _mm512_set_epi16(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0);
+  const __m512i two = _mm512_set1_epi16(2);
   std::uint16_t* out = dst + y * ScreenWidth + x;
-  std::int32_t r = 0;
-  while (r < rows) {
-    std::uint16_t* o = out + r * ScreenWidth;
-    if (r + 4 <= rows && TryWindow<4>(o, src, span + r)) {
-      r += 4;
-    } else if (r + 2 <= rows && TryWindow<2>(o, src, span + r)) {
-      r += 2;
+  std::int32_t k = 0;
+  for (; k + 2 <= rows; k += 2, pick = _mm512_add_epi16(pick, two)) {
+    std::uint16_t* o = out + k * ScreenWidth;
+    if ((fits >> k) & 1) {
+      PairThrough<32>(o, src + bases[k], (whole >> k) & 1, pick, start, du2, dv2);
+    } else if ((fitsWide >> k) & 1) {
+      PairThrough<64>(o, src + bases[k], (wholeWide >> k) & 1, pick, startWide, du2, dv2);
     } else {
-      if (!TryWindow<1>(o, src, span + r))
-        WideRow(o, src, WarpRow{span[r].uL, span[r].vL, span[r].du * 16, span[r].dv * 16});
-      r += 1;
+      SingleRow(o, src, uLs[k], vLs[k], dus[k], dvs[k]);
+      SingleRow(o + ScreenWidth, src, uLs[k + 1], vLs[k + 1], dus[k + 1], dvs[k + 1]);
     }
   }
+  if (k < rows) SingleRow(out + k * ScreenWidth, src, uLs[k], vLs[k], dus[k], dvs[k]);
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+VYR_LANES512_QUIET_END
 #endif
 
 }  // namespace

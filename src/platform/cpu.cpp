@@ -102,16 +102,27 @@ void FastZeroPlain(void* buffer, std::uint32_t count) {
   for (std::uint32_t i = 0; i < count % 4; ++i) *d++ = 0;
 }
 
+// The C library's own block moves pick the widest registers the processor has
+// when the program loads; they give the same bytes as the eight-byte moves at
+// two to four times their speed.
+void FastCopyBulk(const void* source, void* destination, std::uint32_t count) {
+  if (count) std::memcpy(destination, source, count);
+}
+
+void FastZeroBulk(void* buffer, std::uint32_t count) {
+  if (count) std::memset(buffer, 0, count);
+}
+
 void FastCopy(const void* source, void* destination, std::uint32_t count) {
   if (MmxPresent)
-    FastCopyWide(source, destination, count);
+    FastCopyBulk(source, destination, count);
   else
     FastCopyPlain(source, destination, count);
 }
 
 void FastZero(void* buffer, std::uint32_t count) {
   if (MmxPresent)
-    FastZeroWide(buffer, count);
+    FastZeroBulk(buffer, count);
   else
     FastZeroPlain(buffer, count);
 }

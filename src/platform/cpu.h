@@ -18,8 +18,12 @@ void FastZero(void* buffer, std::uint32_t count);
 void CopyToScreen(const void* source, std::uint32_t destinationOffset, std::uint32_t count);
 
 // The plain (four-byte) and wide (eight-byte) paths, callable directly so that
-// tests and benchmarks can hold one against the other.
+// tests and benchmarks can hold one against the other; the bulk path (the C
+// library's block moves) is what runs when MmxPresent is set, held against the
+// wide one.
 void FastCopyPlain(const void* source, void* destination, std::uint32_t count);
 void FastCopyWide(const void* source, void* destination, std::uint32_t count);
+void FastCopyBulk(const void* source, void* destination, std::uint32_t count);
 void FastZeroPlain(void* buffer, std::uint32_t count);
 void FastZeroWide(void* buffer, std::uint32_t count);
+void FastZeroBulk(void* buffer, std::uint32_t count);

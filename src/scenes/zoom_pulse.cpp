@@ -16,12 +16,12 @@ double TrackZ = 0;
 
 void DrawZoomPulse(const Image16& picture, const SplineTrack& track) {
   EnterLetterbox();
-  FastZero(FramePtr, static_cast<std::uint32_t>(ScreenWidth * ScreenHeight * 2));
   if (MmxPresent) EndMmx();
   SplineEvaluate(track, SceneTicks.load(), TrackX, TrackY, TrackZ);
   // The Hermite curve dips below zero between equal keys: a negative size
   // draws nothing and a negative wash changes nothing.
-  DrawSprite(FramePtr, 320, 180, static_cast<std::int32_t>(TrackX), static_cast<std::int32_t>(TrackY), picture, 7);
+  DrawScaledOnBlack(FramePtr, 320, 180, static_cast<std::int32_t>(TrackX), static_cast<std::int32_t>(TrackY),
+                    picture);
   BlendFrames(FramePtr, FramePtr, WhiteFrame, static_cast<std::int32_t>(TrackZ), BandBytes);
   PresentFrame();
 }

@@ -248,6 +248,33 @@ TEST_F(FullFrame, RampBoxFilterEveryWindowLengthMatchesTheAverageOfItsBytes) {
   }
 }
 
+// The 16-wide form against the sliding sum, with Lanes512Present as detected
+// and cleared: every window length, counts with and without a tail, sums at
+// their largest and at exact multiples of the window (where the quotient is
+// whole and any rounding up would show).
+TEST_F(FullFrame, RampBoxFilterWideMatchesTheSlidingSum) {
+  std::mt19937 rng(12);
+  const std::uint8_t saved = Lanes512Present;
+  for (int fill = 0; fill < 3; ++fill) {
+    std::vector<std::uint8_t> src(200);
+    for (std::uint8_t& b : src)
+      b = static_cast<std::uint8_t>(fill == 0 ? 255 : fill == 1 ? (rng() % 2 ? 128 : 0) : rng());
+    for (std::int32_t n = 1; n <= 18; ++n) {
+      for (std::uint32_t count : {1u, 15u, 16u, 17u, 48u, 100u}) {
+        Pixels plain(count + 4, 0x1234);
+        RampBoxFilterPlain(plain.data(), src.data(), n, count);
+        for (std::uint8_t width : {std::uint8_t{0}, saved}) {
+          Lanes512Present = width;
+          Pixels wide(count + 4, 0x1234);
+          RampBoxFilter(wide.data(), src.data(), n, count);
+          ASSERT_EQ(wide, plain) << "fill " << fill << " n " << n << " count " << count << " lanes512 " << int(width);
+        }
+      }
+    }
+  }
+  Lanes512Present = saved;
+}
+
 // A 640-wide source whose pixel tells its own position.
 Pixels WarpSource(int rows) {
   Pixels src(static_cast<std::size_t>(640) * rows);

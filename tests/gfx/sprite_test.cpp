@@ -158,6 +158,47 @@ TEST_F(Sprites, AdditiveSpriteSaturates) {
   }
 }
 
+// The one-pass form against its rule: clear the frame, then draw the sprite,
+// at every kind of size and position (clipped at each border, off the screen,
+// sizes of 0 and below) over a frame full of stale pixels.
+TEST_F(Sprites, ScaledOnBlackIsTheClearThenTheScaledSprite) {
+  std::mt19937 rng(11);
+  std::vector<std::uint16_t> pixels(50 * 30);
+  for (auto& p : pixels) p = rng() % 4 == 0 ? 0 : static_cast<std::uint16_t>(rng());
+  const Image16 image{50, 30, pixels.data()};
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int x = static_cast<int>(rng() % 160) - 40, y = static_cast<int>(rng() % 120) - 30;
+    const int a = trial % 10 == 0 ? 100 : static_cast<int>(rng() % 320) - 20;
+    const int b = trial % 10 == 0 ? 100 : static_cast<int>(rng() % 320) - 20;
+    TestScreen rule(80, 60);
+    for (int i = 0; i < 80 * 60; ++i) rule.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(rng());
+    TestScreen once = rule;
+    rule.Install();
+    std::fill(rule.pixels.begin(), rule.pixels.begin() + 80 * 60, 0);
+    DrawSprite(FramePtr, x, y, a, b, image, 7);
+    once.Install();
+    DrawScaledOnBlack(FramePtr, x, y, a, b, image);
+    ASSERT_EQ(once.pixels, rule.pixels) << x << "," << y << " at " << a << "% x " << b << "%";
+  }
+}
+
+// Every channel at and around its saturation, black pixels among them, rows
+// of every length up to past two steps.
+TEST_F(Sprites, WideAdditiveRowMatchesThePlainRule) {
+  std::mt19937 rng(4);
+  const std::uint16_t telling[] = {0, 0xFFFF, 0x8410, 0x7BEF, 0xF800, 0x07E0, 0x001F, 0x0821, 0x4208};
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = static_cast<int>(rng() % 70);
+    std::vector<std::uint16_t> src(72), plain(72);
+    for (auto& p : src) p = rng() % 3 == 0 ? telling[rng() % 9] : static_cast<std::uint16_t>(rng());
+    for (auto& p : plain) p = rng() % 3 == 0 ? telling[rng() % 9] : static_cast<std::uint16_t>(rng());
+    std::vector<std::uint16_t> wide = plain;
+    AddKeyedRowPlain(plain.data(), src.data(), n);
+    AddKeyedRow(wide.data(), src.data(), n);
+    ASSERT_EQ(wide, plain) << n;
+  }
+}
+
 TEST_F(Sprites, WideKeyedCopyMatchesThePlainRule) {
   std::mt19937 rng(3);
   const std::uint8_t saved = Lanes256Present;

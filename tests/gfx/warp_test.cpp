@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "driver/frame_clock.h"
 #include "gfx/warp.h"
+#include "scenes/warp_grid.h"
 #include "gfx_test_support.h"
 
 namespace {
@@ -85,7 +87,7 @@ class WarpWidthsTest : public testing::Test {
   const std::uint8_t saved = Lanes512Present;
 };
 
-enum class Shape { Ripple, Swirl, Mirrored, Corner, Anywhere };
+enum class Shape { Ripple, Swirl, Mirrored, Corner, Anywhere, Stretched };
 
 // A quadrilateral of the given kind inside a 640 x height picture.
 Quad MakeQuad(Shape shape, std::mt19937& rng, int height) {
@@ -128,6 +130,16 @@ Quad MakeQuad(Shape shape, std::mt19937& rng, int height) {
     case Shape::Anywhere:
       for (int k = 0; k < 4; ++k) q.u[k] = whole(0, 639), q.v[k] = whole(0, height - 1);
       break;
+    case Shape::Stretched: {
+      // Rows 32 to 70 source pixels long, nearly level: past a window of
+      // 4 rows of 32, inside or just past one of 2 rows of 64.
+      const int length = whole(32, 70) * (whole(0, 1) ? 1 : -1);
+      for (int k = 0; k < 4; ++k) {
+        q.u[k] = static_cast<int>(cu) + (k & 1) * length + whole(-2, 2);
+        q.v[k] = static_cast<int>(cv) + (k >> 1) * whole(0, 3) + whole(0, 1);
+      }
+      break;
+    }
   }
   for (int k = 0; k < 4; ++k) q.u[k] = std::clamp(q.u[k], 0, 639), q.v[k] = std::clamp(q.v[k], 0, height - 1);
   return q;
@@ -138,10 +150,11 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
   std::mt19937 rng(31);
   Pixels picture(640 * Height);
   for (auto& p : picture) p = static_cast<std::uint16_t>(rng());
-  const Shape shapes[] = {Shape::Ripple, Shape::Swirl, Shape::Mirrored, Shape::Corner, Shape::Anywhere};
-  const char* names[] = {"ripple", "swirl", "mirrored", "corner", "anywhere"};
+  const Shape shapes[] = {Shape::Ripple, Shape::Swirl,    Shape::Mirrored,
+                          Shape::Corner, Shape::Anywhere, Shape::Stretched};
+  const char* names[] = {"ripple", "swirl", "mirrored", "corner", "anywhere", "stretched"};
   FencedSource fenced(picture.size());
-  for (int s = 0; s < 5; ++s) {
+  for (int s = 0; s < 6; ++s) {
     for (int trial = 0; trial < 600; ++trial) {
       const Quad q = MakeQuad(shapes[s], rng, Height);
       const auto [low, high] = NamedRange(q);
@@ -161,6 +174,36 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
       }
     }
   }
+}
+
+// The scenes' own grids over the whole band, every width against the carry
+// walk: blocks at every edge of the band (the last row of blocks 8 rows high),
+// grid points pressed against the picture's borders, over the scenes' length.
+TEST_F(WarpWidthsTest, ScenesGridsMatchTheCarryWalkOverTheWholeBand) {
+  std::mt19937 rng(5);
+  Pixels picture(640 * 360);
+  for (auto& p : picture) p = static_cast<std::uint16_t>(rng());
+  for (auto build : {BuildRippleGrid, BuildSwirlGrid}) {
+    for (std::int32_t tick = 0; tick < 3400; tick += 170) {
+      SceneTicks.store(tick);
+      build();
+      TestScreen plain(640, 360, Blank);
+      for (int i = 0; i < WarpGridColumns - 1; ++i)
+        for (int j = 0; j < WarpGridRows - 1; ++j) {
+          const WarpPoint &a = WarpGrid[i][j], &b = WarpGrid[i + 1][j], &c = WarpGrid[i][j + 1],
+                          &d = WarpGrid[i + 1][j + 1];
+          WarpBlockPlain(FramePtr, picture.data(), j == WarpGridRows - 2 ? 8 : 16, 16 * i, 16 * j, a.u, a.v, b.u, b.v,
+                         c.u, c.v, d.u, d.v);
+        }
+      for (std::uint8_t width : WarpWidths()) {
+        Lanes512Present = width;
+        TestScreen wide(640, 360, Blank);
+        DrawWarpGrid(picture.data());
+        ASSERT_EQ(wide.pixels, plain.pixels) << "tick " << tick << " lanes512 " << int(width);
+      }
+    }
+  }
+  SceneTicks.store(0);
 }
 
 }  // namespace

@@ -7,27 +7,32 @@
 
 namespace {
 
-// Both paths must give the same bytes for every count, the tail included, and
-// touch nothing beyond it.
-TEST(FastMemory, WideAndPlainCopiesAgreeForEveryTail) {
-  for (std::uint32_t count : {0u, 1u, 3u, 4u, 7u, 8u, 13u, 460800u + 5u}) {
-    std::vector<std::uint8_t> src(count + 16), a(count + 16, 0xAA), b(count + 16, 0xAA);
-    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    FastCopyWide(src.data(), a.data(), count);
-    FastCopyPlain(src.data(), b.data(), count);
-    ASSERT_EQ(a, b) << count;
-    for (std::uint32_t i = 0; i < count; ++i) ASSERT_EQ(a[i], src[i]);
-    for (std::uint32_t i = count; i < count + 16; ++i) ASSERT_EQ(a[i], 0xAA);
+// Every path must give the same bytes for every count and alignment, the tail
+// included, and touch nothing beyond it.
+TEST(FastMemory, AllCopyPathsAgreeForEveryTail) {
+  for (std::uint32_t count : {0u, 1u, 3u, 4u, 7u, 8u, 13u, 63u, 65u, 460800u + 5u}) {
+    for (std::uint32_t shift : {0u, 1u, 5u}) {
+      std::vector<std::uint8_t> src(count + 16), wide(count + 16, 0xAA);
+      for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 7 + 3);
+      FastCopyWide(src.data() + shift, wide.data() + shift, count);
+      for (std::uint32_t i = 0; i < count + 16; ++i)
+        ASSERT_EQ(wide[i], i >= shift && i < shift + count ? src[i] : 0xAA) << count << " at " << i;
+      for (auto copy : {FastCopyPlain, FastCopyBulk}) {
+        std::vector<std::uint8_t> other(count + 16, 0xAA);
+        copy(src.data() + shift, other.data() + shift, count);
+        ASSERT_EQ(other, wide) << count << " shifted " << shift;
+      }
+    }
   }
 }
 
-TEST(FastMemory, ZeroClearsExactlyCountBytesOnBothPaths) {
-  for (auto zero : {FastZeroWide, FastZeroPlain}) {
-    std::vector<std::uint8_t> buf(32, 0x55);
-    zero(buf.data() + 1, 13);
-    EXPECT_EQ(buf[0], 0x55);
-    for (int i = 1; i <= 13; ++i) EXPECT_EQ(buf[i], 0) << i;
-    EXPECT_EQ(buf[14], 0x55);
+TEST(FastMemory, ZeroClearsExactlyCountBytesOnEveryPath) {
+  for (auto zero : {FastZeroWide, FastZeroPlain, FastZeroBulk}) {
+    for (std::uint32_t count : {0u, 13u, 100u}) {
+      std::vector<std::uint8_t> buf(128, 0x55);
+      zero(buf.data() + 1, count);
+      for (std::uint32_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], i >= 1 && i <= count ? 0 : 0x55) << i;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "driver/start_music.h"
 #include "host/host.h"
@@ -75,26 +76,55 @@ TEST_F(OfflineShow, CaptureWritesSixtyFramesASecondWithTheMusic) {
 }
 
 TEST_F(OfflineShow, BenchTimesEverySceneAgainstABandCopy) {
-  CommandResult r = RunCommand(Tool + " bench --frames 5");
+  CommandResult r = RunCommand(Tool + " bench --frames 5 --passes 2");
   ASSERT_EQ(r.code, 0);
   std::istringstream lines(r.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "scene  name          frames  ms/frame       fps  x copy");
+  EXPECT_EQ(line, "scene  name          frames  ms/frame  x copy  passes' x copy  spread");
   for (int scene = 1; scene <= 8; ++scene) {
     ASSERT_TRUE(std::getline(lines, line));
     std::istringstream row(line);
     int number = 0;
     row >> number;
     EXPECT_EQ(number, scene) << line;
-    double last = -1;
-    for (std::string word; row >> word;) last = std::atof(word.c_str());
-    EXPECT_GT(last, 0) << line;  // the multiple of the copy ends the row
+    std::vector<std::string> words;
+    for (std::string word; row >> word;) words.push_back(word);
+    // ... x copy, the passes' lowest-highest, spread%.
+    ASSERT_GE(words.size(), 4u) << line;
+    EXPECT_GT(std::atof(words[words.size() - 3].c_str()), 0) << line;
+    EXPECT_NE(words[words.size() - 2].find('-'), std::string::npos) << line;
+    EXPECT_EQ(words.back().back(), '%') << line;
   }
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(line.rfind("band copy: ", 0), 0u) << line;
   ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.rfind("conditions: ", 0), 0u) << line;
+  ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(line.rfind("LoadAssets: ", 0), 0u) << line;
+}
+
+TEST_F(OfflineShow, BenchTimesOneSceneAlone) {
+  CommandResult r = RunCommand(Tool + " bench --frames 3 --passes 1 --scene 5");
+  ASSERT_EQ(r.code, 0);
+  std::istringstream lines(r.out);
+  std::string header, row;
+  std::getline(lines, header);
+  std::getline(lines, row);
+  EXPECT_EQ(row.rfind("    5  landscape", 0), 0u) << row;
+  EXPECT_TRUE(std::getline(lines, row) && row.rfind("band copy: ", 0) == 0) << row;
+}
+
+// The digest names each scene's frames and the whole run's, and two runs agree.
+TEST_F(OfflineShow, CaptureDigestIsTheSameOnEveryRun) {
+  CommandResult first = RunCommand(Tool + " capture --frames 40 --digest");
+  CommandResult second = RunCommand(Tool + " capture --frames 40 --digest");
+  ASSERT_EQ(first.code, 0);
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_NE(first.out.find("scene 1 frames 40 digest "), std::string::npos) << first.out;
+  const std::size_t whole = first.out.find("\ndigest ");
+  ASSERT_NE(whole, std::string::npos) << first.out;
+  EXPECT_EQ(first.out.substr(whole + 8, 16).find_first_not_of("0123456789abcdef"), std::string::npos) << first.out;
 }
 
 // The frame at which each scene starts, from capture's report of a whole run.

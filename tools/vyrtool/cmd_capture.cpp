@@ -334,6 +334,18 @@ std::vector<std::string> EncoderArguments(Format format, const OutputSize& size,
   return args;
 }
 
+// FNV-1a over 64-bit words: enough to tell two runs' frames apart, and cheap
+// beside drawing them.
+std::uint64_t HashPage(std::uint64_t hash, const std::uint16_t* page) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(page);
+  for (std::size_t i = 0; i < 640 * 480 * 2; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    hash = (hash ^ word) * 0x100000001B3ull;
+  }
+  return hash;
+}
+
 std::string PngName(const fs::path& dir, long long frame) {
   char name[32];
   std::snprintf(name, sizeof name, "frame%06lld.png", frame);
@@ -384,6 +396,7 @@ int CmdCapture(int argc, char** argv) {
   std::string error;
   if (!TakeShowOptions(args, show, error)) return UsageError(self, error);
   std::string out, wav, pngDir;
+  bool digest = false;
   long long from = 0, frames = -1;
   OutputSize size;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -394,6 +407,8 @@ int CmdCapture(int argc, char** argv) {
       if (!ParseWholeNumber(args[++i], 1, 100000000, frames)) return UsageError(self, "--frames takes a count from 1");
     } else if (args[i] == "--wav" && hasValue) {
       wav = args[++i];
+    } else if (args[i] == "--digest") {
+      digest = true;
     } else if (args[i] == "--png-dir" && hasValue) {
       pngDir = args[++i];
     } else if (args[i] == "--size" && hasValue) {
@@ -468,12 +483,20 @@ int CmdCapture(int argc, char** argv) {
   long long played = 0, written = 0;
   double startPosition = -1;
   int scene = 0;
+  constexpr std::uint64_t HashStart = 0xCBF29CE484222325ull;
+  std::uint64_t showHash = HashStart, sceneHash = HashStart;
+  long long sceneFrames = 0;
   bool ok = true;
   std::string failure;
   OfflineFrame frame{};
   while (!frame.ended && ok && !Interrupted && (frames < 0 || written < frames)) {
     frame = RunOfflineFrame();
     if (frame.scene != scene) {
+      if (digest && scene)
+        std::printf("scene %d frames %lld digest %016llx\n", scene, sceneFrames,
+                    static_cast<unsigned long long>(sceneHash));
+      sceneHash = HashStart;
+      sceneFrames = 0;
       scene = frame.scene;
       progress.Clear();
       std::printf("scene %d frame %lld position %u row %u\n", scene, played, frame.position, frame.row);
@@ -499,6 +522,11 @@ int CmdCapture(int argc, char** argv) {
       if (ok && wantSound && !sound.Append(OfflineAudio())) {
         ok = false;
         failure = (wav.empty() ? out : wav) + ": cannot write the sound: " + std::strerror(errno);
+      }
+      if (digest) {
+        sceneHash = HashPage(sceneHash, ShownPage());
+        showHash = HashPage(showHash, ShownPage());
+        ++sceneFrames;
       }
       ++written;
     }
@@ -563,6 +591,11 @@ int CmdCapture(int argc, char** argv) {
   if (!ok) {
     if (!failure.empty()) std::fprintf(stderr, "vyrtool capture: %s\n", failure.c_str());
     return ExitFailure;
+  }
+  if (digest) {
+    std::printf("scene %d frames %lld digest %016llx\n", scene, sceneFrames,
+                static_cast<unsigned long long>(sceneHash));
+    std::printf("digest %016llx\n", static_cast<unsigned long long>(showHash));
   }
   std::printf("frames %lld ticks %d\n", played, TotalTicks.load());
   if (frame.ended) {

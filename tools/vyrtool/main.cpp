@@ -52,18 +52,23 @@ const ToolCommand Commands[] = {
      "TICK of the show, or with --scene N (1 to 8) at each tick of that scene.\n"
      "Several ticks need %d in OUT, which becomes the tick. WORD: mblur, vsync.\n",
      CmdFrame},
-    {"capture", "capture [OUT] [--size WxH] [--wav FILE] [--png-dir DIR] [--from TICK] [--frames N] [--data DIR] [WORD...]",
+    {"capture", "capture [OUT] [--size WxH] [--wav FILE] [--png-dir DIR] [--digest] [--from TICK] [--frames N] [--data DIR] [WORD...]",
      "record the show as a video, its sound, or its frames",
      "Plays the show offline, 60 frames a second, and prints a line per scene\n"
      "switch. OUT ending in .mp4, .mkv, .webm or .gif is written through ffmpeg\n"
      "(the picture with its music; a GIF has no sound). --size: 640x480 (the whole\n"
      "screen, the default) or a whole multiple of 640x360 (the band alone, each\n"
      "pixel repeated). --wav writes the sound, --png-dir every frame as a PNG.\n"
+     "--digest prints a hash of the frames shown, per scene and for the whole run.\n"
      "--from and --frames choose the range. WORD: mblur, vsync.\n",
      CmdCapture},
-    {"bench", "bench [--frames N] [--data DIR] [WORD...]", "time each scene's frames against a copy of the band",
-     "Draws each scene for N frames (600 by default) from its start and prints\n"
-     "the median time per frame, and the time the data takes to load.\n",
+    {"bench", "bench [--frames N] [--passes N] [--scene N] [--data DIR] [WORD...]",
+     "time each scene's frames against a copy of the band",
+     "Draws each scene (or scene N alone) for N frames (600 by default) from its\n"
+     "start, in --passes passes (3 by default), in the thread's processor time, and\n"
+     "prints per scene the median of each frame's fastest pass, in ms and as a\n"
+     "multiple of the fastest copy of the band, with the passes' spread; then the\n"
+     "conditions and the time the data takes to load.\n",
      CmdBench},
 };
 

@@ -1,5 +1,6 @@
 #include "offline_show.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -152,17 +153,25 @@ bool StartOfflineShow(const char* command, const ShowOptions& options) {
 
 namespace {
 
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Scenes whose frames start from a white band and whose state no other scene reads.
 bool SkippableScene(int scene) { return scene == 4 || scene == 5 || scene == 7; }
 
 // One pass of the main loop, drawing unless the scene is one to leave out.
 OfflineFrame OfflinePass(int skipBefore) {
   auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ThreadSeconds();
   QueryStatusAndCues();
   int scene = SceneNumber(SceneProc);
   if (!(SkippableScene(scene) && scene < skipBefore)) SceneProc();
+  const double cpu = ThreadSeconds() - cpuStart;
   OfflineFrame frame{MainLoopShouldEnd(), scene, SceneTicks.load(), SongStatus.Position, SongStatus.Row,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu};
   OfflineAdvanceFrame();
   ++FramesPlayed;
   return frame;
@@ -198,7 +207,13 @@ bool SeekSceneTick(int scene, std::int32_t tick, OfflineFrame& frame, void (*eac
   }
 }
 
-void JumpToScene(int scene) { SwitchToScene(scene); }
+void JumpToScene(int scene) {
+  SwitchToScene(scene);
+  // The music plays on from wherever it was: no cue it passes may switch to
+  // another scene. (With the closing's cue marked, frames after ClosingTicks
+  // report the show's end; the scene still draws them.)
+  for (std::uint8_t& fired : CueFired) fired = 1;
+}
 
 const std::uint16_t* ShownPage() {
   return reinterpret_cast<const std::uint16_t*>(VideoMemory() + std::uint32_t(DisplayStartLine()) * 1280u);

@@ -35,6 +35,7 @@ struct OfflineFrame {
   std::uint32_t position;     // the song's position and row the pass saw
   std::uint32_t row;
   double seconds;             // the pass on the wall clock, without the tick's music
+  double cpuSeconds;          // the same pass in this thread's processor time
 };
 
 // One pass of the main loop and one tick.
@@ -54,7 +55,8 @@ std::string SongOverMessage();
 // frame drawn. each (when set) is called after every frame.
 bool SeekSceneTick(int scene, std::int32_t tick, OfflineFrame& frame, void (*each)(const OfflineFrame&) = nullptr);
 
-// Scene 1 to 8 from its first tick on, without playing what comes before.
+// Scene 1 to 8 from its first tick on, without playing what comes before; the
+// music's cues switch to no other scene.
 void JumpToScene(int scene);
 // The 640 x 480 page the card shows now.
 const std::uint16_t* ShownPage();
