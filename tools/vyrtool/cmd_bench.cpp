@@ -47,14 +47,15 @@ double ThreadSeconds() {
 // memcpy of the 640 x 360 band between two buffers of its size: the fastest of
 // many timings of four copies each (four, so that reading the clock, a system
 // call, weighs little). The copy's speed depends on where its buffers fall in
-// the caches, which changes from run to run: the timings go round several
-// pairs of buffers, so that a run rarely finds only unlucky ones.
+// the caches, which changes from run to run: the timings go through several
+// pairs of buffers, a quarter on each (so that each is warm in the caches as
+// a frame's buffers are), and a run rarely finds only unlucky ones.
 class BandCopy {
  public:
   double FastestSeconds() {
     double best = 1e30;
     for (int i = 0; i < 100; ++i) {
-      Buffers& b = pairs_[static_cast<std::size_t>(i) % pairs_.size()];
+      Buffers& b = pairs_[static_cast<std::size_t>(i) * pairs_.size() / 100];
       double start = ThreadSeconds();
       for (int k = 0; k < 4; ++k) {
         std::memcpy(b.to.data(), b.from.data(), BandBytes);
