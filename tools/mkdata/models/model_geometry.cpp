@@ -61,7 +61,7 @@ void AddGrid(MeshBuilder& b, int nu, int nv, bool closeU, const std::function<Gr
 }
 
 void AddLathe(MeshBuilder& b, P3 base, int segments, const std::vector<ProfilePoint>& profile, int tiles,
-              double lean, double leanAngle) {
+              double lean, double leanAngle, const LatheMapping& uv) {
   const double turn = 2.0 * std::numbers::pi;
   auto place = [&](double r, double z, double angle) {
     double x = r * std::cos(angle) + lean * z * std::cos(leanAngle);
@@ -69,16 +69,22 @@ void AddLathe(MeshBuilder& b, P3 base, int segments, const std::vector<ProfilePo
     return base + P3{x, y, z};
   };
   auto u = [&](int i) { return Mirror(2.0 * tiles * i / segments); };
+  auto vertex = [&](double r, double z, double angle, double around, double v) {
+    P3 p = place(r, z, angle);
+    if (!uv) return b.Vertex(p, around, v);
+    auto [pu, pv] = uv(around, v, p - base);
+    return b.Vertex(p, pu, pv);
+  };
   const int n = static_cast<int>(profile.size());
   std::vector<std::vector<std::uint16_t>> ring(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
     const ProfilePoint& q = profile[static_cast<std::size_t>(k)];
     if (q.r == 0.0 && (k == 0 || k == n - 1)) {
-      ring[static_cast<std::size_t>(k)].assign(static_cast<std::size_t>(segments), b.Vertex(place(0, q.z, 0), 0.5, q.v));
+      ring[static_cast<std::size_t>(k)].assign(static_cast<std::size_t>(segments), vertex(0, q.z, 0, 0.5, q.v));
       continue;
     }
     for (int i = 0; i < segments; ++i)
-      ring[static_cast<std::size_t>(k)].push_back(b.Vertex(place(q.r, q.z, turn * i / segments), u(i), q.v));
+      ring[static_cast<std::size_t>(k)].push_back(vertex(q.r, q.z, turn * i / segments, u(i), q.v));
   }
   for (int k = 0; k + 1 < n; ++k) {
     const auto& lo = ring[static_cast<std::size_t>(k)];

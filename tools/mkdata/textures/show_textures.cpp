@@ -6,10 +6,12 @@
 #include "textures/show_textures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
 #include "art/canvas.h"
+#include "art/dither.h"
 #include "art/lettering.h"
 #include "art/noise.h"
 #include "art/quantise.h"
@@ -47,12 +49,19 @@ Canvas PaintEach(Paint paint) {
   return c;
 }
 
-// "shrooms\pilz_b.pcx": stems, gills, moss and sky in their bands.
+// "shrooms\pilz_b.pcx": stems, gills, moss and sky in their bands. Away from
+// the light the grove gets levels of about 135 to 160, which show a texture
+// at a half to two thirds of its own brightness: painted that much brighter.
 ShowTexture GroveTexture() {
-  const ColourRamp stem({{0.0f, Hex(0x1c1030)}, {0.45f, Hex(0x4a3466)}, {0.8f, Hex(0x7e6a94)}, {1.0f, Hex(0x9c8cb0)}});
-  const ColourRamp gill({{0.0f, Hex(0x240a26)}, {0.5f, Hex(0x6a1e52)}, {1.0f, Hex(0xb04a6a)}});
-  const ColourRamp moss({{0.0f, Hex(0x06121a)}, {0.4f, Hex(0x0e2e36)}, {0.75f, Hex(0x1c4a4a)}, {1.0f, Hex(0x2e5e52)}});
-  const ColourRamp sky({{0.0f, Hex(0x070414)}, {0.45f, Hex(0x1a1250)}, {0.8f, Hex(0x4a2a7a)}, {1.0f, Hex(0x8a3a8a)}});
+  const ColourRamp stem({{0.0f, Hex(0x2c1c48)}, {0.45f, Hex(0x6a50a0)}, {0.8f, Hex(0xa890d0)}, {1.0f, Hex(0xd0c0f0)}});
+  const ColourRamp gill({{0.0f, Hex(0x401440)}, {0.5f, Hex(0xa03078)}, {1.0f, Hex(0xf07098)}});
+  const ColourRamp moss({{0.0f, Hex(0x0c2830)}, {0.4f, Hex(0x185a5a)}, {0.75f, Hex(0x2a8070)}, {1.0f, Hex(0x48a080)}});
+  // Along the dome's u: the glow over the horizon, violet, then deep indigo overhead.
+  const ColourRamp sky({{0.0f, Hex(0xf07ac0)},
+                        {0.12f, Hex(0xc058b8)},
+                        {0.35f, Hex(0x6a3aa8)},
+                        {0.7f, Hex(0x2c1c78)},
+                        {1.0f, Hex(0x140c44)}});
   return Finish("shrooms\\pilz_b.pcx", PaintEach([&](float x, float y) -> Rgb {
     int row = int(y);
     if (row < (PilzStemRows.hi + PilzGillRows.lo) / 2) {
@@ -62,7 +71,7 @@ ShowTexture GroveTexture() {
       Rgb c = stem(art::Clamp01(0.55f + 0.5f * f - 0.25f * foot));
       // Glowing freckles near the foot.
       art::WorleyCell w = art::Worley(x / 9.0f, y / 9.0f, 13);
-      c += Hex(0x2a8a9a) * (foot * art::Clamp01(1.0f - w.f1 * 3.2f));
+      c += Hex(0x40d0e0) * (foot * art::Clamp01(1.0f - w.f1 * 3.2f));
       return c;
     }
     if (row < (PilzGillRows.hi + PilzMossRows.lo) / 2) {
@@ -77,39 +86,45 @@ ShowTexture GroveTexture() {
       Rgb c = moss(art::Clamp01(0.5f + 0.6f * f));
       // Spores: small cyan points in the cells' hearts.
       art::WorleyCell w = art::Worley(x / 11.0f, y / 11.0f, 33);
-      if ((w.id & 3) == 0) c += Hex(0x3cc8c0) * art::Clamp01(1.0f - w.f1 * 4.0f);
+      if ((w.id & 3) == 0) c += Hex(0x60fff0) * art::Clamp01(1.0f - w.f1 * 4.0f);
       return c;
     }
-    // The sky: violet at the horizon to deep indigo overhead, with stars.
-    float up = InBand(row, PilzSkyRows);  // 1 at the crown
-    Rgb c = sky(art::Clamp01(1.0f - up + 0.12f * art::Fbm(x / 50.0f, y / 12.0f, 41)));
-    // On the dome a texel is about twice as tall as it is wide: stars are
-    // painted flat, two texels by one.
-    art::WorleyCell w = art::Worley(x / 8.0f, y / 4.0f, 42);
-    if ((w.id % 4) == 0) c += Hex(0xe8e0ff) * (art::Clamp01(1.0f - w.f1 * 8.0f) * (0.6f + up));
+    // The sky, by height along u (0 at the horizon), a faint drift of haze,
+    // and stars of one texel each, fewer and dimmer down at the glow.
+    float up = x / float(Side - 1);
+    Rgb c = sky(art::Clamp01(up + 0.08f * art::Fbm(x / 30.0f, y / 14.0f, 41)));
+    std::uint32_t h = art::Hash2(int(x), int(y), 42);
+    float star = float(h & 0xFFFF) / 65535.0f;
+    if (star < 0.012f * art::Smoothstep(0.08f, 0.35f, up) && up < 0.95f)
+      c = art::Mix(c, (h >> 24) % 3 ? Hex(0xffffff) : Hex(0xa0f0ff), 0.7f + 0.3f * float((h >> 16) & 0xFF) / 255.0f);
     return c;
   }));
 }
 
 // "shrooms\pilz_p.pcx": a glossy cap seen by the direction it faces. The
-// middle faces the viewer; up (low rows) reflects the violet sky, down the
-// teal ground; a hot highlight sits up and to the left.
+// middle faces the viewer; up (low rows) reflects the violet sky with a
+// bright band of the horizon's glow, down the teal ground; a highlight sits
+// up and to the left. The edge, where a cap turns away, stays soft, so a rim
+// close to the light glows instead of burning white.
 ShowTexture CapGloss() {
-  const ColourRamp body({{0.0f, Hex(0x3a1048)}, {0.45f, Hex(0x82247a)}, {0.8f, Hex(0xc0409c)}, {1.0f, Hex(0xe070b0)}});
+  const ColourRamp body({{0.0f, Hex(0x5a1a6a)}, {0.45f, Hex(0xa02c90)}, {0.8f, Hex(0xd050b0)}, {1.0f, Hex(0xf080c8)}});
   return Finish("shrooms\\pilz_p.pcx", PaintEach([&](float x, float y) -> Rgb {
     float nx = (x - 128) / 127, ny = (y - 128) / 127;
     float r = std::min(1.0f, std::sqrt(nx * nx + ny * ny));
     Rgb c = body(1.0f - r * r);
-    // Reflected world: sky above, ground below, blended across the horizon.
+    // Reflected world: sky above, the horizon's glow, ground below.
     float horizon = art::Smoothstep(-0.15f, 0.25f, ny);
-    c += art::Mix(Hex(0x3a2a70), Hex(0x0a3a3a), horizon) * (0.5f * r);
+    c += art::Mix(Hex(0x6a4ab0), Hex(0x105848), horizon) * (0.55f * r);
+    float glowBand = std::exp(-std::pow((ny + 0.05f) / 0.12f, 2.0f));
+    c += Hex(0xff8ad0) * (0.45f * glowBand * r);
     // Speckles of the cap's skin that catch the light.
     art::WorleyCell w = art::Worley(x / 14.0f, y / 14.0f, 51);
-    c += Hex(0xff9ad0) * (0.35f * art::Clamp01(1.0f - w.f1 * 3.0f) * (1 - r));
-    float hx = nx + 0.35f, hy = ny + 0.42f;
-    float spot = std::exp(-(hx * hx + hy * hy) * 18.0f);
-    c = art::Screen(c, Hex(0xfff0f8) * (0.85f * spot));
-    return c;
+    c += Hex(0xffb0e0) * (0.35f * art::Clamp01(1.0f - w.f1 * 3.0f) * (1 - r));
+    float hx = nx + 0.3f, hy = ny + 0.38f;
+    float spot = std::exp(-(hx * hx + hy * hy) * 7.0f);
+    c = art::Screen(c, Hex(0xfff0f8) * (0.8f * spot));
+    // Soft towards the edge.
+    return c * (1.0f - 0.35f * art::Smoothstep(0.8f, 1.0f, r));
   }));
 }
 
@@ -121,19 +136,50 @@ float Falloff(float x, float y, float reach) {
   return edge * edge;
 }
 
-// "shrooms\flare.pcx": a warm glow with a white core and four faint rays.
+// "shrooms\flare.pcx": a warm glow with a white core and four faint rays, on
+// its own palette: a ramp of heat from dark to white.
+//
+// The flare is added onto the frame, and the adding drops the lowest bit of
+// every channel of the frame: plain black texels darken it by half a step on
+// average, which shows as a dark square round the glow. So where the texture
+// should add nothing, one texel in four adds two steps of each channel
+// (palette entry 1), which gives the half step back on average; the glow
+// rises smoothly out of that grey.
 ShowTexture Flare() {
-  return Finish("shrooms\\flare.pcx", PaintEach([](float x, float y) -> Rgb {
-    float dx = x - 127.5f, dy = y - 127.5f;
-    float r = std::sqrt(dx * dx + dy * dy);
-    float glow = Falloff(x, y, 126.0f);
-    float core = std::exp(-r * r / 180.0f);
-    float rays = std::exp(-std::fabs(dx) / 3.0f) + std::exp(-std::fabs(dy) / 3.0f);
-    Rgb c = Hex(0xa04010) * (0.9f * glow * glow) + Hex(0xffb060) * (0.55f * glow * glow * glow) +
-            Hex(0xfff4e0) * core + Hex(0xffd8a0) * (0.35f * rays * glow * glow);
-    c = art::Clamp(c);
-    return art::Luma(c) < 0.004f ? Rgb{} : c;
-  }), true);
+  constexpr int Ramp = 254;  // entries 2 to 255
+  const ColourRamp heat({{0.0f, Hex(0x100810)},
+                         {0.25f, Hex(0x7a2810)},
+                         {0.5f, Hex(0xd86a20)},
+                         {0.75f, Hex(0xffc080)},
+                         {1.0f, Hex(0xffffff)}});
+  std::array<std::uint8_t, 768> palette{};
+  // Entry 1: two steps of red, green and blue in RGB565 (red and blue take
+  // the top five bits of a palette byte, green the top six).
+  palette[3] = 16;
+  palette[4] = 8;
+  palette[5] = 16;
+  for (int k = 0; k < Ramp; ++k) {
+    Rgb c = art::Clamp(heat(float(k) / (Ramp - 1)));
+    const float channel[3] = {c.r, c.g, c.b};
+    for (int ch = 0; ch < 3; ++ch)
+      palette[static_cast<std::size_t>(3 * (k + 2) + ch)] = static_cast<std::uint8_t>(std::lround(channel[ch] * 255.0f));
+  }
+  std::vector<std::uint8_t> indices(Side * Side);
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      float dx = float(x) - 127.5f, dy = float(y) - 127.5f;
+      float r = std::sqrt(dx * dx + dy * dy);
+      float glow = Falloff(float(x), float(y), 126.0f);
+      float core = std::exp(-r * r / 180.0f);
+      float rays = std::exp(-std::fabs(dx) / 3.0f) + std::exp(-std::fabs(dy) / 3.0f);
+      float h = art::Clamp01(0.45f * glow * glow + 0.3f * glow * glow * glow + 0.8f * core + 0.2f * rays * glow * glow);
+      // Below the first step of the ramp: entry 1 from one texel in four up to every one.
+      float e = h * Ramp;
+      float threshold = art::OrderedThreshold(x, y);
+      int index = e < 1.0f ? (threshold < 0.25f + 0.75f * e ? 1 : 0) : 2 + std::min(Ramp - 1, int(e - 1.0f + threshold));
+      indices[static_cast<std::size_t>(y * Side + x)] = static_cast<std::uint8_t>(index);
+    }
+  return {"shrooms\\flare.pcx", EncodePcx(indices.data(), Side, Side, palette.data())};
 }
 
 // "land\land7.pcx": the ground by height (rows: lake bed at the top row,
