@@ -78,6 +78,9 @@ Vec3 At(const SplineTrack& t, std::int32_t tick) {
 }
 
 double Distance(const Vec3& a, const Point3i& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+Point3i TruncatePoint(const Vec3& p) {
+  return {static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y), static_cast<std::int32_t>(p.z)};
+}
 
 // Every track: evenly spaced keys from tick 0 to at least the scene's end.
 void ExpectSpansScene(const SplineTrack& t, std::int32_t sceneTicks, const char* what) {
@@ -274,6 +277,27 @@ TEST(ModelData, TheGroveCameraKeepsClearOfCapsAndStems) {
   EXPECT_GT(stems.distance, 350) << "tick " << stems.tick;
 }
 
+// Over the island the eye keeps well above the ground and away from the
+// mushrooms, the drifting one included.
+TEST(ModelData, TheFlightKeepsClearOfGroundAndMushrooms) {
+  const Loaded& m = Load(Which::Landscape);
+  auto any = [](const Point3i&, const Point3i&, const Point3i&) { return true; };
+  Nearest ground;
+  for (std::int32_t i = 0; i < 64; ++i) {
+    Nearest n = ClosestApproach(m, i, any);
+    if (n.distance < ground.distance) ground = n;
+  }
+  EXPECT_GT(ground.distance, 900) << "tick " << ground.tick;
+  for (std::int32_t i = 66; i < 69; ++i) {
+    Nearest n = ClosestApproach(m, i, any);
+    EXPECT_GT(n.distance, 900) << m.meshes[i].name << " tick " << n.tick;
+  }
+  // The drifter's cap reaches about 900 from its centre.
+  const SplineTrack& drift = m.meshes[65].pathTrack;
+  for (std::int32_t t = 0; t < drift.keys[drift.count - 1].time; t += 4)
+    ASSERT_GT(Distance(At(m.eye, t), TruncatePoint(At(drift, t))), 2000) << "tick " << t;
+}
+
 // The stars are single texels of the sky on the grove's dome. Drawn with
 // whole-texel steps at the start of every row, a texel magnified to a dozen
 // pixels shows as a skewed block: every texel of the dome in view must stay
@@ -432,6 +456,25 @@ TEST(ModelData, TheFlaresSquareAddsNothingOnAverageOutsideItsGlow) {
     }
   ASSERT_GT(count, 10000);
   for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(sum[ch] / count, 0.0, 0.15) << "channel " << ch;
+}
+
+// The ground as the landscape draws it (mode 6, one level a face) at the
+// lowest level a face turned towards the eye gets there, about the ambient
+// 150 less a little where the vertex normals lean away: two triangles
+// covering the texture texel for texel. Texels that level turns to pure black
+// showed as black slivers along the shores.
+TEST(ModelData, TheGroundIsNeverPureBlackUnderTheLightAtTheEye) {
+  InitColourTables();
+  TextureSet ground = LoadTexture(Textures()[3]);
+  constexpr int Side = TextureSide, Level = 140;
+  std::vector<std::uint16_t> frame(Side * Side, 0xFFFF);
+  ScreenWidth = Side;
+  ScreenHeight = Side;
+  FramePtr = frame.data();
+  DrawTriangle(FramePtr, ground, 0, 0, Side, 0, 0, Side, 0, 0, 255, 0, 0, 255, Level, Level, Level, 6);
+  DrawTriangle(FramePtr, ground, Side, 0, Side, Side, 0, Side, 255, 0, 255, 255, 0, 255, Level, Level, Level, 6);
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), std::uint16_t(0)), 0);
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), std::uint16_t(0xFFFF)), 0);  // all of it drawn
 }
 
 }  // namespace

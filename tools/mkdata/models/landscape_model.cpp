@@ -13,100 +13,115 @@
 namespace {
 
 constexpr double Pi = std::numbers::pi;
-constexpr double TerrainTile = 1400;  // one mirrored texture tile on the ground
-constexpr double WaterTile = 1800;
-
-// Texture rows follow the height (lake beds dark, crests pale), shifted a
-// little across the ground so the bands do not run as straight lines.
-double TerrainV(double x, double y, double h) {
-  double band = std::clamp((h - IslandFloor) / (IslandPeak - IslandFloor), 0.0, 1.0);
-  return std::clamp(0.82 * band + 0.16 * Mirror(y / TerrainTile + 0.3 * x / TerrainTile), 0.0, 1.0);
-}
+constexpr double TerrainTile = 2200;  // one mirrored texture tile on the ground
+constexpr double WaterTile = 4200;    // large, so the ripples do not read as tiles
 
 void AddTerrainTile(TdsScene& scene, int ti, int tj) {
   char name[16];
   std::snprintf(name, sizeof name, "land%02d", tj * IslandTiles + ti);
   MeshBuilder b(name);
+  // Mapped straight down: a slope shows the texture stretched, never
+  // compressed into streaks.
   AddGrid(b, IslandTileCells, IslandTileCells, false, [&](int i, int j) {
     double x = -IslandHalf + (ti * IslandTileCells + i) * IslandCell;
     double y = -IslandHalf + (tj * IslandTileCells + j) * IslandCell;
-    double h = IslandHeight(x, y);
-    return GridPoint{{x, y, h}, Mirror(x / TerrainTile), TerrainV(x, y, h)};
+    return GridPoint{{x, y, IslandHeight(x, y)}, Mirror(x / TerrainTile), Mirror(y / TerrainTile)};
   });
   scene.meshes.push_back(b.mesh);
 }
 
-GridPoint WaterPoint(double x, double y, double z) { return {{x, y, z}, Mirror(x / WaterTile), Mirror(y / WaterTile)}; }
+GridPoint WaterPoint(double x, double y, AtlasBand rows) {
+  return {{x, y, 0}, Mirror(x / WaterTile), AtlasRows(Mirror(y / WaterTile), rows.lo, rows.hi)};
+}
 
-// Lakes: the cells of the inner sea grid where the ground dips under the
-// water. The water is added onto the ground, so a cell that is mostly dry
-// costs a whole second layer of pixels: a cell is kept only where enough of
-// it is under water that the shore would show it missing.
+// Lakes: the cells of the inner sea grid where any of the ground dips under
+// the water, inside the open sea's edge. A cell reaches in under the shore,
+// where the ground, nearer the eye, is drawn over it.
 void AddLakes(TdsScene& scene) {
   MeshBuilder b("lakes");
   AddGrid(
-      b, SeaInnerCells, SeaInnerCells, false,
-      [&](int i, int j) { return WaterPoint(-SeaInnerHalf + i * SeaCell, -SeaInnerHalf + j * SeaCell, 0); },
+      b, SeaInnerCells - 10, SeaInnerCells - 10, false,
+      [&](int i, int j) { return WaterPoint(-SeaEdge + i * SeaCell, -SeaEdge + j * SeaCell, WaterLakeRows); },
       [&](int i, int j) {
-        double x0 = -SeaInnerHalf + i * SeaCell, y0 = -SeaInnerHalf + j * SeaCell;
-        constexpr int Probe = 8;
-        int wet = 0;
+        double x0 = -SeaEdge + i * SeaCell, y0 = -SeaEdge + j * SeaCell;
+        constexpr int Probe = 6;
         for (int a = 0; a <= Probe; ++a)
-          for (int c = 0; c <= Probe; ++c) wet += IslandHeight(x0 + SeaCell * a / Probe, y0 + SeaCell * c / Probe) < 40;
-        return wet >= 6;
+          for (int c = 0; c <= Probe; ++c)
+            if (IslandHeight(x0 + SeaCell * a / Probe, y0 + SeaCell * c / Probe) < 0) return true;
+        return false;
       });
   scene.meshes.push_back(b.mesh);
 }
 
-// The open sea around the island, out to where the camera's view never
-// reaches past it: fine cells at the shore, coarser outwards. It lies just
-// under the island's sunken rim and reaches in beneath it, so the lakes'
-// edge, higher up, always has the sea or the ground behind it, and the rim
-// shares no edge with it (where a long edge meets a row of short ones,
-// pixels would slip through between them).
-void AddOpenSea(TdsScene& scene) {
-  constexpr double Inner = SeaInnerHalf - SeaCell;
-  constexpr int InnerCells = 10;
-  const double outer[] = {70000, 45000, 30000, 20000, 14000, 10500};
-  constexpr int Outer = 6;
+// The open sea around the island, level with the lakes, from the lakes' edge
+// out to a horizon that the view never sees past, and the night sky over it:
+// one mesh that keeps its far faces. The sky's colour runs up the dome along
+// u (more of it low down, where the glow is), and v bounces across its band
+// once per segment round it.
+void AddSeaAndSky(TdsScene& scene) {
+  const double outer[] = {42000, 20000, 12000, SeaInnerHalf};
+  constexpr int Outer = 4, InnerCells = SeaInnerCells - 10;
   std::vector<double> lines;
   for (double d : outer) lines.push_back(-d);
-  for (int k = 0; k <= InnerCells; ++k) lines.push_back(-Inner + 2 * Inner * k / InnerCells);
+  // Across the island the sea's cells are the lakes' cells: the rim, under
+  // the sea, is drawn over cell by cell as the ground rises out of it.
+  for (double d = -SeaInnerHalf + SeaCell; d < -SeaEdge; d += SeaCell) lines.push_back(d);
+  for (int k = 0; k <= InnerCells; ++k) lines.push_back(-SeaEdge + 2 * SeaEdge * k / InnerCells);
+  for (double d = SeaEdge + SeaCell; d < SeaInnerHalf; d += SeaCell) lines.push_back(d);
   for (int k = Outer - 1; k >= 0; --k) lines.push_back(outer[k]);
   const int n = static_cast<int>(lines.size()) - 1;
   MeshBuilder b("sea");
   AddGrid(
-      b, n, n, false,
-      [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)], IslandFloor - 20); },
+      b, n, n, false, [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)], WaterSeaRows); },
       [&](int i, int j) {
-        auto inner = [&](int k) { return k >= Outer && k < Outer + InnerCells; };
+        auto inner = [&](int k) { return k >= Outer + 4 && k < Outer + 4 + InnerCells; };
         return !(inner(i) && inner(j));
       });
+  // Walked from the crown down to below the horizon (its outside faces in);
+  // its foot lies under the sea's edge from wherever the eye is.
+  constexpr double SkyRadius = 60000;
+  const double elevation[] = {90, 65, 45, 28, 16, 8, 2, -4};
+  const double up[] = {1.0, 0.9, 0.75, 0.58, 0.4, 0.25, 0.12, 0.0};
+  constexpr int Segments = 24;
+  std::vector<ProfilePoint> profile;
+  for (std::size_t k = 0; k < std::size(elevation); ++k) {
+    double e = elevation[k] * Pi / 180;
+    profile.push_back({k == 0 ? 0.0 : SkyRadius * std::cos(e), SkyRadius * std::sin(e), up[k]});
+  }
+  AddLathe(b, {0, 0, -2500}, Segments, profile, Segments / 2, 0, 0, [](double around, double u, P3) {
+    return std::pair{u, AtlasRows(around, WaterSkyRows.lo, WaterSkyRows.hi)};
+  });
   scene.meshes.push_back(b.mesh);
 }
 
-// A giant mushroom standing at base: stem, gills and cap in one lathe, the
-// cap's skin in the upper band of its texture, the stem in the lower.
+// A giant mushroom standing at base: stem and gills in one lathe, the stem's
+// bark in the lower band of its texture; the cap in a second, its skin
+// mapped from straight above as a disc, so the crown has no seam or pinch.
 TdsMesh GiantMushroom(const char* name, P3 base, double height, double cap, double lean, double leanAngle) {
   MeshBuilder b(name);
   const double stem = cap * 0.2;
   auto stemV = [](double t) { return AtlasRows(t, LandStemRows.lo, LandStemRows.hi); };
-  auto capV = [](double t) { return AtlasRows(t, LandCapRows.lo, LandCapRows.hi); };
-  std::vector<ProfilePoint> profile = {
+  const std::vector<ProfilePoint> stemAndGills = {
       {stem * 1.8, -120, stemV(1.0)},          {stem * 1.3, height * 0.1, stemV(0.85)},
       {stem * 1.0, height * 0.4, stemV(0.55)}, {stem * 0.9, height * 0.75, stemV(0.25)},
       {stem * 0.85, height - 0.05 * cap, stemV(0.0)},
-      {cap * 0.55, height - 0.1 * cap, stemV(0.0)},  // gills, facing down
-      {cap * 0.95, height - 0.16 * cap, capV(1.0)},
+      {cap * 0.55, height - 0.1 * cap, stemV(0.06)},  // gills, facing down
+      {cap * 0.95, height - 0.16 * cap, stemV(0.12)},
   };
+  AddLathe(b, base, 14, stemAndGills, 2, lean, leanAngle);
+  std::vector<ProfilePoint> top = {{cap * 0.95, height - 0.16 * cap, 0}};
   constexpr int Rings = 5;
   for (int k = 0; k < Rings; ++k) {
     double a = double(k) / (Rings - 1);
     double phi = a * Pi / 2;
     double r = k == Rings - 1 ? 0.0 : cap * std::cos(phi) * (1.0 + 0.08 * std::sin(2 * phi));
-    profile.push_back({r, height + 0.6 * cap * std::sin(phi) - 0.1 * cap * (1 - a), capV(1.0 - a)});
+    top.push_back({r, height + 0.6 * cap * std::sin(phi) - 0.1 * cap * (1 - a), 0});
   }
-  AddLathe(b, base, 14, profile, 2, lean, leanAngle);
+  AddLathe(b, base, 14, top, 2, lean, leanAngle, [&](double, double, P3 p) {
+    // Undo the lean, so the disc sits on the cap's own axis.
+    double dx = p.x - lean * p.z * std::cos(leanAngle), dy = p.y - lean * p.z * std::sin(leanAngle);
+    return std::pair{0.5 + 0.48 * dx / (cap * 1.08), AtlasRows(0.5 + 0.48 * dy / (cap * 1.08), LandCapRows.lo, LandCapRows.hi)};
+  });
   return b.mesh;
 }
 
@@ -123,7 +138,7 @@ TdsScene MakeLandscapeScene() {
   scene.meshes.push_back(GiantMushroom("drifter", drift - P3{0, 0, DrifterCentreHeight}, DrifterHeight, DrifterCap, 0, 0));
   for (const MushroomSpot& m : MushroomSpots)
     scene.meshes.push_back(GiantMushroom(m.name, Ground(m.x, m.y), m.height, m.cap, m.lean, m.leanAngle));
-  AddOpenSea(scene);
+  AddSeaAndSky(scene);
 
   // The scene restores the file's camera every frame, and it is what shows once
   // the keys run out: the flight's last view.

@@ -100,6 +100,8 @@ void AddLathe(MeshBuilder& b, P3 base, int segments, const std::vector<ProfilePo
 
 namespace {
 
+constexpr std::size_t Steps = 200;  // dense points per segment of a SmoothPath
+
 P3 CatmullRom(P3 p0, P3 p1, P3 p2, P3 p3, double s) {
   double s2 = s * s, s3 = s2 * s;
   return (p1 * 2.0 + (p2 - p0) * s + (p0 * 2.0 - p1 * 5.0 + p2 * 4.0 - p3) * s2 + (p1 * 3.0 - p0 - p2 * 3.0 + p3) * s3) *
@@ -109,17 +111,20 @@ P3 CatmullRom(P3 p0, P3 p1, P3 p2, P3 p3, double s) {
 }  // namespace
 
 SmoothPath::SmoothPath(std::vector<P3> w) {
-  constexpr int Steps = 200;
   const std::size_t n = w.size();
   auto point = [&](std::ptrdiff_t i) { return w[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, n - 1))]; };
   for (std::size_t seg = 0; seg + 1 < n; ++seg) {
     auto i = static_cast<std::ptrdiff_t>(seg);
-    for (int s = 0; s < Steps; ++s)
+    for (std::size_t s = 0; s < Steps; ++s)
       dense_.push_back(CatmullRom(point(i - 1), point(i), point(i + 1), point(i + 2), double(s) / Steps));
   }
   dense_.push_back(w.back());
   cumulative_.push_back(0.0);
   for (std::size_t k = 1; k < dense_.size(); ++k) cumulative_.push_back(cumulative_.back() + Length(dense_[k] - dense_[k - 1]));
+}
+
+double SmoothPath::LengthTo(std::size_t waypoint) const {
+  return cumulative_[std::min(waypoint * Steps, cumulative_.size() - 1)];
 }
 
 P3 SmoothPath::At(double s) const {

@@ -70,6 +70,7 @@ class SmoothPath {
   explicit SmoothPath(std::vector<P3> waypoints);
   P3 At(double s) const;  // s from 0 (first waypoint) to 1 (last), by arc length
   double TotalLength() const { return cumulative_.back(); }
+  double LengthTo(std::size_t waypoint) const;  // along the curve from the first
 
  private:
   std::vector<P3> dense_;

@@ -182,59 +182,77 @@ ShowTexture Flare() {
   return {"shrooms\\flare.pcx", EncodePcx(indices.data(), Side, Side, palette.data())};
 }
 
-// "land\land7.pcx": the ground by height (rows: lake bed at the top row,
-// crests at the bottom), detail across.
+// "land\land7.pcx": the ground, mapped straight down: moss and violet rock in
+// patches, glowing moss in the hollows. Lit from the eye it shows from about
+// two thirds of its own brightness far off to twice it close by; its darkest
+// texels stay above what the shade table turns to black at those levels.
 ShowTexture Terrain() {
-  const ColourRamp height({{0.0f, Hex(0x010306)},
-                           {0.22f, Hex(0x03080e)},
-                           {0.32f, Hex(0x0c2226)},   // wet shore
-                           {0.42f, Hex(0x123a34)},   // moss
-                           {0.58f, Hex(0x1c3c4a)},
-                           {0.7f, Hex(0x34305a)},    // violet rock
-                           {0.84f, Hex(0x4e4a6e)},
-                           {1.0f, Hex(0x8a90a8)}});  // frost
+  const ColourRamp moss({{0.0f, Hex(0x10282c)}, {0.4f, Hex(0x1a4a44)}, {0.75f, Hex(0x2a6a58)}, {1.0f, Hex(0x4a8a70)}});
+  const ColourRamp rock({{0.0f, Hex(0x1c1c34)}, {0.5f, Hex(0x3a3664)}, {0.85f, Hex(0x5e5a88)}, {1.0f, Hex(0x8a88b0)}});
   return Finish("land\\land7.pcx", PaintEach([&](float x, float y) -> Rgb {
-    float t = y / 255.0f;
+    constexpr art::Period Whole = {8, 8};  // the texture is mirrored, but its patches still join up smoothly
     art::Vec2 p = art::DomainWarp(x / 32.0f, y / 32.0f, 61, 0.7f);
     float f = art::Fbm(p.x, p.y, 62);
+    float patches = art::Smoothstep(-0.15f, 0.2f, art::TileableFbm(x / 32.0f, y / 32.0f, 65, Whole));
     float cracks = art::Ridged(x / 24.0f, y / 24.0f, 63);
-    Rgb c = height(art::Clamp01(t + 0.06f * f));
-    c = c * (0.8f + 0.35f * f);
-    // Rock shows cracks, moss glows faintly in its hollows.
-    c = c * (1.0f - 0.35f * art::Smoothstep(0.6f, 0.9f, t) * cracks);
-    float mossy = art::Smoothstep(0.3f, 0.4f, t) * (1 - art::Smoothstep(0.55f, 0.65f, t));
+    Rgb ground = art::Mix(moss(art::Clamp01(0.55f + 0.5f * f)), rock(art::Clamp01(0.5f + 0.5f * f)) * (1.0f - 0.3f * cracks),
+                          patches);
     art::WorleyCell w = art::Worley(x / 10.0f, y / 10.0f, 64);
-    if ((w.id & 7) == 0) c += Hex(0x108070) * (mossy * art::Clamp01(1.0f - w.f1 * 5.0f));
-    return c;
+    if ((w.id & 7) == 0) ground += Hex(0x20c0a0) * ((1 - patches) * art::Clamp01(1.0f - w.f1 * 5.0f));
+    return ground;
   }));
 }
 
-// "land\water1.pcx": dark water with warped ripples and cold glints.
+// "land\water1.pcx": three bands. The lakes' water, added onto the ground
+// under it: warped ripples and cold glints. The open sea, drawn as it is: the
+// same water over a dark bed. The night sky along u (0 at the horizon): a
+// warm glow low down, violet, deep indigo overhead, and stars of one texel.
 ShowTexture Water() {
   const ColourRamp water({{0.0f, Hex(0x020818)}, {0.5f, Hex(0x0a2444)}, {0.8f, Hex(0x1a4a6a)}, {1.0f, Hex(0x4a8aa0)}});
+  const ColourRamp sky({{0.0f, Hex(0xe08a70)},
+                        {0.1f, Hex(0xc05a90)},
+                        {0.3f, Hex(0x6a3a9a)},
+                        {0.6f, Hex(0x2a2070)},
+                        {1.0f, Hex(0x0e0c34)}});
   return Finish("land\\water1.pcx", PaintEach([&](float x, float y) -> Rgb {
+    int row = int(y);
+    if (row >= (WaterSeaRows.hi + WaterSkyRows.lo) / 2) {
+      float up = x / float(Side - 1);
+      Rgb c = sky(art::Clamp01(up + 0.05f * art::Fbm(x / 24.0f, y / 10.0f, 74)));
+      std::uint32_t h = art::Hash2(int(x), int(y), 75);
+      if (float(h & 0xFFFF) / 65535.0f < 0.01f * art::Smoothstep(0.15f, 0.4f, up))
+        c = art::Mix(c, Hex(0xf0f4ff), 0.6f + 0.4f * float((h >> 16) & 0xFF) / 255.0f);
+      return c;
+    }
     art::Vec2 p = art::DomainWarp(x / 48.0f, y / 48.0f, 71, 1.2f);
     float f = art::Fbm(p.x * 1.5f, p.y * 0.6f, 72);
     float ripple = 0.5f + 0.5f * std::sin((p.y * 0.6f + f) * 9.0f);
     Rgb c = water(art::Clamp01(0.35f + 0.4f * f + 0.25f * ripple * ripple));
     float glint = art::Smoothstep(0.55f, 0.8f, art::Fbm(p.x * 3, p.y * 3, 73));
-    return c + Hex(0x8ad8e8) * (0.5f * glint * ripple);
+    c += Hex(0x8ad8e8) * (0.5f * glint * ripple);
+    // Added onto ground that the light at the eye may show twice as bright.
+    if (row < (WaterLakeRows.hi + WaterSeaRows.lo) / 2) return c * 0.6f;
+    return c + Hex(0x0c2226);  // the sea: the bed the lakes' water is added onto
   }));
 }
 
-// "land\pilz5.pcx": the giant mushrooms, drawn unlit: a glowing cap with pale
-// spots above, a pale fibrous stem below.
+// "land\pilz5.pcx": the giant mushrooms, drawn unlit. The cap's skin as seen
+// from above, a disc over the band's full width and height: a glowing crown,
+// darker towards the rim, round pale spots. The pale fibrous stem below.
 ShowTexture GiantSkin() {
   const ColourRamp cap({{0.0f, Hex(0x3a0a2a)}, {0.5f, Hex(0x8a1a4a)}, {0.85f, Hex(0xd04a4a)}, {1.0f, Hex(0xf08a50)}});
   const ColourRamp stem({{0.0f, Hex(0x2a2040)}, {0.6f, Hex(0x8a7aa0)}, {1.0f, Hex(0xcabed8)}});
   return Finish("land\\pilz5.pcx", PaintEach([&](float x, float y) -> Rgb {
     int row = int(y);
     if (row < (LandCapRows.hi + LandStemRows.lo) / 2) {
-      float t = InBand(row, LandCapRows);  // 0 at the crown, 1 at the rim
-      float f = art::Fbm(x / 30.0f, y / 30.0f, 81);
-      Rgb c = cap(art::Clamp01(0.9f - 0.6f * t + 0.2f * f));
-      art::WorleyCell w = art::Worley(x / 22.0f, y / 22.0f, 82);
-      float spot = art::Clamp01((0.32f - w.f1) * 12.0f) * (1 - t * 0.6f);
+      // The cap in its own units (1 is the cap's radius), as the model maps it.
+      float dx = (x / 255.0f - 0.5f) * 1.08f / 0.48f;
+      float dy = (InBand(row, LandCapRows) - 0.5f) * 1.08f / 0.48f;
+      float r = std::sqrt(dx * dx + dy * dy);
+      float f = art::Fbm(dx * 4.0f, dy * 4.0f, 81);
+      Rgb c = cap(art::Clamp01(1.0f - 0.7f * r + 0.15f * f));
+      art::WorleyCell w = art::Worley(dx * 5.0f + 11.0f, dy * 5.0f + 7.0f, 82);
+      float spot = art::Clamp01((0.3f - w.f1) * 10.0f) * (1 - 0.5f * art::Smoothstep(0.6f, 1.0f, r));
       return art::Mix(c, Hex(0xf8e6d0), spot);
     }
     float t = InBand(row, LandStemRows);  // 0 under the cap, 1 at the foot
