@@ -46,12 +46,12 @@ namespace {
 
 // One waypoint a section of the music (four order positions, 789 ticks):
 // in from the sea over the south-western shore, north along the western
-// shore past the first mushroom, east past the third, south along the
-// eastern hills to the second; the flight turns at every section's start.
+// shore past the first mushroom, east past the third, south over the
+// eastern hills past the second; the flight turns at every section's start.
 // The last point only gives the view its way ahead. Heights here are floors:
 // the flight keeps its distance from the ground beneath.
-const std::vector<P3> FlightWay = {{-1000, -13000, 2000}, {-1500, -6800, 0}, {-1600, -1200, 0}, {800, 4200, 0},
-                                   {5600, 3000, 0},       {6000, -2600, 0},  {3000, -8500, 0},  {0, -12000, 0}};
+const std::vector<P3> FlightWay = {{-1000, -13000, 2000}, {-1500, -6800, 0}, {-1600, -1200, 0}, {400, 4600, 0},
+                                   {5000, 2600, 0},       {5000, -3400, 0},  {2500, -8800, 0},  {-500, -12000, 0}};
 constexpr int SectionTicks = 789;
 constexpr int Sections = 5;  // waypoints 0 to 5 are reached at the sections' starts
 

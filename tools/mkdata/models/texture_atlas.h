@@ -23,3 +23,7 @@ constexpr AtlasBand LandStemRows = {180, 253};
 constexpr AtlasBand WaterLakeRows = {2, 80};
 constexpr AtlasBand WaterSeaRows = {88, 166};
 constexpr AtlasBand WaterSkyRows = {174, 253};
+
+// "greetz\t1.pcx" to "t4.pcx": each panel is this many times wider than tall,
+// its picture squeezed into the square texture.
+constexpr double GreetPanelAspect = 1.6;

@@ -282,67 +282,85 @@ struct Greeting {
 };
 
 // A greeting panel: a background of warped noise in the panel's colours,
-// a ring of light behind the words, lettering with a bevel and a glow.
+// a ring of light behind the words, lettering with a bevel and a glow. The
+// panel is PanelAspect times wider than tall: it is painted at that shape and
+// squeezed into the square texture, which the model stretches back.
 ShowTexture GreetingPanel(const Greeting& g) {
-  const ColourRamp back({{0.0f, g.deep * 0.5f}, {0.55f, g.deep}, {1.0f, g.bright}});
-  Canvas c = PaintEach([&](float x, float y) -> Rgb {
-    art::Vec2 p = art::DomainWarp(x / 40.0f, y / 40.0f, g.seed, 1.5f);
-    float f = art::Fbm(p.x, p.y, g.seed + 1);
-    float ring = std::exp(-std::pow((art::SdCircle(x, y, 128, 112, 84)) / 10.0f, 2.0f));
-    float vignette = 1.0f - 0.5f * art::Smoothstep(70.0f, 180.0f, std::hypot(x - 128, y - 128));
-    return back(art::Clamp01(0.45f + 0.45f * f)) * vignette + g.glow * (0.35f * ring);
-  });
-  // A frame one pixel in from the edge, so the panel reads as a plate.
+  constexpr int Wide = static_cast<int>(Side * GreetPanelAspect);
+  const float cx = Wide / 2.0f;
+  const ColourRamp back({{0.0f, g.deep * 0.9f}, {0.55f, g.deep * 1.4f}, {1.0f, g.bright}});
+  Canvas c(Wide, Side);
   for (int y = 0; y < Side; ++y)
-    for (int x = 0; x < Side; ++x) {
-      float d = -art::SdBox(float(x), float(y), 127.5f, 127.5f, 124, 124, 10);
-      c.At(x, y) = art::Mix(c.At(x, y), g.glow * 0.8f, art::OutlineCoverage(d - 4, 1.2f));
+    for (int x = 0; x < Wide; ++x) {
+      art::Vec2 p = art::DomainWarp(float(x) / 40.0f, float(y) / 40.0f, g.seed, 1.5f);
+      float f = art::Fbm(p.x, p.y, g.seed + 1);
+      float ring = std::exp(-std::pow(art::SdCircle(float(x), float(y), cx, 112, 100) / 12.0f, 2.0f));
+      float vignette = 1.0f - 0.4f * art::Smoothstep(90.0f, 260.0f, std::hypot(float(x) - cx, float(y) - 128));
+      c.At(x, y) = back(art::Clamp01(0.5f + 0.45f * f)) * vignette + g.glow * (0.35f * ring);
+    }
+  // A frame a few pixels in from the edge, so the panel reads as a plate.
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Wide; ++x) {
+      float d = -art::SdBox(float(x), float(y), cx, 127.5f, cx - 4, 124, 10);
+      c.At(x, y) = art::Mix(c.At(x, y), g.glow * 0.9f, art::OutlineCoverage(d - 4, 1.4f));
     }
 
-  art::Field text = art::EmptyDistance(Side, Side);
+  art::Field text = art::EmptyDistance(Wide, Side);
   art::TextStyle big;
   big.text = g.big;
-  big.size = std::min(76.0f, art::SizeForWidth(g.big, 220.0f));
-  big.centreX = 128;
-  big.centreY = 104;
+  big.size = std::min(92.0f, art::SizeForWidth(g.big, 340.0f));
+  big.centreX = cx;
+  big.centreY = 100;
   big.slant = 0.08f;
   art::AddText(text, big);
-  art::Field small = art::EmptyDistance(Side, Side);
+  art::Field small = art::EmptyDistance(Wide, Side);
   for (int k = 0; k < 2; ++k) {
     art::TextStyle line;
     line.text = g.small[k];
-    line.size = std::min(30.0f, art::SizeForWidth(g.small[k], 210.0f));
-    line.centreX = 128;
-    line.centreY = 172.0f + 34.0f * k;
+    line.size = std::min(38.0f, art::SizeForWidth(g.small[k], 340.0f));
+    line.centreX = cx;
+    line.centreY = 172.0f + 40.0f * k;
     art::AddText(small, line);
   }
   art::Field smooth = art::Blur(text, 1, 1);
   for (int y = 0; y < Side; ++y)
-    for (int x = 0; x < Side; ++x) {
+    for (int x = 0; x < Wide; ++x) {
       Rgb& p = c.At(x, y);
       float d = text.At(x, y);
       // Glow and a dark drop shadow first, then the bevelled letters.
       p = p * (1.0f - 0.6f * art::FillCoverage(text.At(std::max(0, x - 3), std::max(0, y - 3)) - 2));
       p += g.glow * (0.9f * art::Glow(d, 6.0f, 20.0f));
       art::BevelShade b = art::Bevel(smooth, x, y, 4.0f);
-      Rgb letter = g.ink * (0.45f + 0.6f * b.diffuse) + Hex(0xffffff) * (0.7f * b.specular);
+      Rgb letter = g.ink * (0.5f + 0.6f * b.diffuse) + Hex(0xffffff) * (0.7f * b.specular);
       p = art::Mix(p, letter, art::FillCoverage(d));
       float s = small.At(x, y);
-      p = p * (1.0f - 0.5f * art::FillCoverage(s - 2.5f));
-      p = art::Mix(p, Hex(0xf4f0ff), art::FillCoverage(s));
+      p = p * (1.0f - 0.6f * art::FillCoverage(s - 2.5f));
+      p = art::Mix(p, Hex(0xfff8ff), art::FillCoverage(s));
     }
-  return Finish(g.name, c);
+  // Squeezed to the texture's width: each texel the mean of the wide
+  // picture's columns it covers.
+  Canvas square(Side, Side);
+  constexpr float Step = float(Wide) / Side;
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      Rgb sum;
+      constexpr int Taps = 4;
+      for (int k = 0; k < Taps; ++k) sum += c.Sample((float(x) + (k + 0.5f) / Taps) * Step - 0.5f, float(y));
+      square.At(x, y) = sum * (1.0f / Taps);
+    }
+  return Finish(g.name, square);
 }
 
+// Invented groups only: the panels greet no real group or person.
 const Greeting Greetings[4] = {
-    {"greetz\\t1.pcx", "hello", {"to the whole", "demo scene"}, 101, Hex(0x1a0a3a), Hex(0x5a2a8a), Hex(0xffb860),
-     Hex(0xff6a30)},
-    {"greetz\\t2.pcx", "coders", {"pixel artists", "and musicians"}, 111, Hex(0x04202a), Hex(0x1a6a6a), Hex(0xa8f0ff),
-     Hex(0x30c0e0)},
-    {"greetz\\t3.pcx", "parties", {"every compo and", "every late night"}, 121, Hex(0x2a0622), Hex(0x8a1a5a),
-     Hex(0xffc0e8), Hex(0xff40a0)},
-    {"greetz\\t4.pcx", "and you", {"who watch this", "- thank you -"}, 131, Hex(0x0a1030), Hex(0x2a3a8a), Hex(0xe8f0ff),
-     Hex(0x8a90ff)},
+    {"greetz\\t1.pcx", "hello", {"to the whole demo scene", "and everyone watching"}, 101, Hex(0x2a1050), Hex(0x7a3aaa),
+     Hex(0xffc070), Hex(0xff7a40)},
+    {"greetz\\t2.pcx", "glasmoth", {"kerbwerk  *  lumenkrill", "halvrund  *  tidewyrm"}, 111, Hex(0x0a3040),
+     Hex(0x2a8a8a), Hex(0xb0f4ff), Hex(0x40d0f0)},
+    {"greetz\\t3.pcx", "orbfennel", {"quillmoss  *  zinnober", "and every late night"}, 121, Hex(0x3a0a32),
+     Hex(0xaa2a72), Hex(0xffd0ec), Hex(0xff50b0)},
+    {"greetz\\t4.pcx", "and you", {"who watch this", "- thank you -"}, 131, Hex(0x141a48), Hex(0x3a4aa8),
+     Hex(0xf0f4ff), Hex(0x9aa0ff)},
 };
 
 }  // namespace
