@@ -34,48 +34,67 @@ GridPoint WaterPoint(double x, double y, AtlasBand rows) {
   return {{x, y, 0}, Mirror(x / WaterTile), AtlasRows(Mirror(y / WaterTile), rows.lo, rows.hi)};
 }
 
-// Lakes: the cells of the inner sea grid where any of the ground dips under
-// the water, inside the open sea's edge. A cell reaches in under the shore,
-// where the ground, nearer the eye, is drawn over it.
+// Where the ground lies under the water in a square cell: somewhere, or everywhere.
+struct Wet {
+  bool any = false, all = true;
+};
+Wet WetCell(double x0, double y0, double side) {
+  constexpr int Probe = 6;
+  Wet w;
+  for (int a = 0; a <= Probe; ++a)
+    for (int c = 0; c <= Probe; ++c) {
+      bool under = IslandHeight(x0 + side * a / Probe, y0 + side * c / Probe) < 0;
+      w.any = w.any || under;
+      w.all = w.all && under;
+    }
+  return w;
+}
+
+// Over the island the open sea, drawn as it is, takes only cells of twice its
+// grid that lie wholly under water. The sea and the ground above it stand at
+// nearly the same depth seen from a low eye, so where both share a cell the
+// sea could sort in front of the ground and cover it.
+constexpr double SeaBlock = 2 * SeaCell;
+bool SeaTakes(double x, double y) {
+  double x0 = SeaBlock * std::floor(x / SeaBlock), y0 = SeaBlock * std::floor(y / SeaBlock);
+  return WetCell(x0, y0, SeaBlock).all;
+}
+
+// Lakes and shores: the cells where any of the ground dips under the water
+// and the sea does not lie. The water is added onto the ground, so the ground
+// above it in a shore cell, nearer the eye, is drawn over it or tinted.
 void AddLakes(TdsScene& scene) {
   MeshBuilder b("lakes");
   AddGrid(
-      b, SeaInnerCells - 10, SeaInnerCells - 10, false,
-      [&](int i, int j) { return WaterPoint(-SeaEdge + i * SeaCell, -SeaEdge + j * SeaCell, WaterLakeRows); },
+      b, SeaInnerCells, SeaInnerCells, false,
+      [&](int i, int j) { return WaterPoint(-SeaInnerHalf + i * SeaCell, -SeaInnerHalf + j * SeaCell, WaterLakeRows); },
       [&](int i, int j) {
-        double x0 = -SeaEdge + i * SeaCell, y0 = -SeaEdge + j * SeaCell;
-        constexpr int Probe = 6;
-        for (int a = 0; a <= Probe; ++a)
-          for (int c = 0; c <= Probe; ++c)
-            if (IslandHeight(x0 + SeaCell * a / Probe, y0 + SeaCell * c / Probe) < 0) return true;
-        return false;
+        double x0 = -SeaInnerHalf + i * SeaCell, y0 = -SeaInnerHalf + j * SeaCell;
+        return WetCell(x0, y0, SeaCell).any && !SeaTakes(x0 + SeaCell / 2, y0 + SeaCell / 2);
       });
   scene.meshes.push_back(b.mesh);
 }
 
-// The open sea around the island, level with the lakes, from the lakes' edge
-// out to a horizon that the view never sees past, and the night sky over it:
-// one mesh that keeps its far faces. The sky's colour runs up the dome along
-// u (more of it low down, where the glow is), and v bounces across its band
-// once per segment round it.
+// The open sea around the island and over it where it lies wholly under
+// water, level with the lakes, out to a horizon that the view never sees
+// past, and the night sky over it: one mesh that keeps its far faces. Near the
+// island the sea's cells are narrow: a long cell there would sort by its
+// middle in front of hills that stand before its far end, and cover them. The
+// sky's colour runs up the dome along u (more of it low down, where the glow
+// is), and v bounces across its band once per segment round it.
 void AddSeaAndSky(TdsScene& scene) {
-  const double outer[] = {42000, 20000, 12000, SeaInnerHalf};
-  constexpr int Outer = 4, InnerCells = SeaInnerCells - 10;
+  const double outer[] = {42000, 26000, 16000, 11000};
   std::vector<double> lines;
   for (double d : outer) lines.push_back(-d);
-  // Across the island the sea's cells are the lakes' cells: the rim, under
-  // the sea, is drawn over cell by cell as the ground rises out of it.
-  for (double d = -SeaInnerHalf + SeaCell; d < -SeaEdge; d += SeaCell) lines.push_back(d);
-  for (int k = 0; k <= InnerCells; ++k) lines.push_back(-SeaEdge + 2 * SeaEdge * k / InnerCells);
-  for (double d = SeaEdge + SeaCell; d < SeaInnerHalf; d += SeaCell) lines.push_back(d);
-  for (int k = Outer - 1; k >= 0; --k) lines.push_back(outer[k]);
+  for (double d = -SeaInnerHalf; d <= SeaInnerHalf; d += SeaBlock) lines.push_back(d);
+  for (auto d = std::rbegin(outer); d != std::rend(outer); ++d) lines.push_back(*d);
   const int n = static_cast<int>(lines.size()) - 1;
   MeshBuilder b("sea");
   AddGrid(
       b, n, n, false, [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)], WaterSeaRows); },
       [&](int i, int j) {
-        auto inner = [&](int k) { return k >= Outer + 4 && k < Outer + 4 + InnerCells; };
-        return !(inner(i) && inner(j));
+        double x = (lines[std::size_t(i)] + lines[std::size_t(i + 1)]) / 2, y = (lines[std::size_t(j)] + lines[std::size_t(j + 1)]) / 2;
+        return std::max(std::fabs(x), std::fabs(y)) > SeaInnerHalf || SeaTakes(x, y);
       });
   // Walked from the crown down to below the horizon (its outside faces in);
   // its foot lies under the sea's edge from wherever the eye is.

@@ -20,11 +20,13 @@ double IslandHeight(double x, double y) {
                  110 * std::sin(19.0 * X + 17.0 * Y);
   double ridge = 1 - std::fabs(std::sin(2.6 * X + 1.4 * Y + 0.5));
   double h = 650 + hills + 1100 * ridge * ridge;
-  if (h < 0) h *= 0.55;  // flatter lake beds
-  // The rim sinks under the sea.
+  // Lake beds and the sunken rim stay shallow: a bed sloping down away from
+  // the eye more steeply than the eye looks down turns its back to it and is
+  // not drawn, and the water added over it would have nothing beneath.
+  if (h < 0) h *= 0.2;
   double rim = std::pow(std::pow(std::fabs(X), 6) + std::pow(std::fabs(Y), 6), 1.0 / 6);
   double e = Smooth(0.72, 0.94, rim);
-  return std::clamp(h * (1 - e) - 1000 * e, IslandFloor, IslandPeak);
+  return std::clamp(h * (1 - e) - 300 * e, IslandFloor, IslandPeak);
 }
 
 const MushroomSpot MushroomSpots[3] = {
@@ -48,17 +50,18 @@ namespace {
 // in from the sea over the south-western shore, north along the western
 // shore past the first mushroom, east past the third, south over the
 // eastern hills past the second; the flight turns at every section's start.
-// The last point only gives the view its way ahead. Heights here are floors:
+// The last points only give the view its way ahead: west, back across the
+// island's south. Heights here are floors:
 // the flight keeps its distance from the ground beneath.
-const std::vector<P3> FlightWay = {{-1000, -13000, 2000}, {-1500, -6800, 0}, {-1600, -1200, 0}, {400, 4600, 0},
-                                   {5000, 2600, 0},       {5000, -3400, 0},  {2500, -8800, 0},  {-500, -12000, 0}};
+const std::vector<P3> FlightWay = {{-1000, -13000, 2000}, {-1500, -6800, 0}, {-1200, -1200, 0}, {0, 4000, 0},
+                                   {5000, 2600, 0},       {5000, -3400, 0},  {1500, -5500, 0},  {-3000, -4500, 0}};
 constexpr int SectionTicks = 789;
 constexpr int Sections = 5;  // waypoints 0 to 5 are reached at the sections' starts
 
-constexpr double Clearance = 1500;  // above the highest ground near the eye
-constexpr double Near = 1600;       // how near counts
+constexpr double Clearance = 1200;  // above the highest ground near the eye
+constexpr double Near = 1400;       // how near counts
 constexpr double Lead = 5000;       // the target runs this far ahead along the way
-constexpr double Drop = 1000;       // and this far below the eye's height there: a view to the horizon
+constexpr double Drop = 1300;       // and this far below the eye's height there: a view to the horizon
 constexpr double Spacing = 100;     // of the height profile along the way
 
 struct FlightPlan {

@@ -16,9 +16,6 @@ constexpr double IslandPeak = 3600;
 constexpr int SeaInnerCells = IslandTiles * IslandTileCells / 2;
 constexpr double SeaCell = 2 * IslandCell;
 constexpr double SeaInnerHalf = SeaInnerCells * SeaCell / 2;  // the island's edge
-// Where the lakes end and the open sea begins: inside the rim, which sinks
-// under the sea from here outwards.
-constexpr double SeaEdge = SeaInnerHalf - 5 * SeaCell;
 
 double IslandHeight(double x, double y);
 

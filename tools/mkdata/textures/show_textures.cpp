@@ -227,12 +227,16 @@ ShowTexture Water() {
     art::Vec2 p = art::DomainWarp(x / 48.0f, y / 48.0f, 71, 1.2f);
     float f = art::Fbm(p.x * 1.5f, p.y * 0.6f, 72);
     float ripple = 0.5f + 0.5f * std::sin((p.y * 0.6f + f) * 9.0f);
-    Rgb c = water(art::Clamp01(0.35f + 0.4f * f + 0.25f * ripple * ripple));
     float glint = art::Smoothstep(0.55f, 0.8f, art::Fbm(p.x * 3, p.y * 3, 73));
-    c += Hex(0x8ad8e8) * (0.5f * glint * ripple);
-    // Added onto ground that the light at the eye may show twice as bright.
-    if (row < (WaterLakeRows.hi + WaterSeaRows.lo) / 2) return c * 0.6f;
-    return c + Hex(0x0c2226);  // the sea: the bed the lakes' water is added onto
+    // The lakes' water is added onto ground that the light at the eye may
+    // show twice as bright: a dark tint with glints.
+    if (row < (WaterLakeRows.hi + WaterSeaRows.lo) / 2)
+      return water(art::Clamp01(0.3f + 0.3f * f + 0.2f * ripple * ripple)) * 0.45f + Hex(0x8ad8e8) * (0.3f * glint * ripple);
+    // The sea is mostly seen far off, many texels to a pixel: long soft
+    // swells over a dark bed, the fine glints faint, so it does not flicker
+    // into streaks.
+    Rgb c = water(art::Clamp01(0.4f + 0.3f * f + 0.15f * ripple));
+    return c + Hex(0x0c2226) + Hex(0x8ad8e8) * (0.15f * glint);
   }));
 }
 
