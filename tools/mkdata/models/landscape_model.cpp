@@ -115,7 +115,7 @@ void AddSeaAndSky(TdsScene& scene) {
 
 // A giant mushroom standing at base: stem and gills in one lathe, the stem's
 // bark in the lower band of its texture; the cap in a second, its skin
-// mapped from straight above as a disc, so the crown has no seam or pinch.
+// mapped as a disc round the crown, so the crown has no seam or pinch.
 TdsMesh GiantMushroom(const char* name, P3 base, double height, double cap, double lean, double leanAngle) {
   MeshBuilder b(name);
   const double stem = cap * 0.2;
@@ -136,10 +136,21 @@ TdsMesh GiantMushroom(const char* name, P3 base, double height, double cap, doub
     double r = k == Rings - 1 ? 0.0 : cap * std::cos(phi) * (1.0 + 0.08 * std::sin(2 * phi));
     top.push_back({r, height + 0.6 * cap * std::sin(phi) - 0.1 * cap * (1 - a), 0});
   }
-  AddLathe(b, base, 14, top, 2, lean, leanAngle, [&](double, double, P3 p) {
-    // Undo the lean, so the disc sits on the cap's own axis.
+  // v: the distance over the cap from the crown, 1 at the rim's edge, so the
+  // skin keeps its size down the steep sides instead of stretching there.
+  auto along = [&](std::size_t k) { return std::hypot(top[k].r - top[k + 1].r, top[k].z - top[k + 1].z); };
+  double rimToCrown = 0;
+  for (std::size_t k = 1; k + 1 < top.size(); ++k) rimToCrown += along(k);
+  double fromCrown = 0;
+  for (std::size_t k = top.size() - 1; k-- > 0;) {
+    fromCrown += along(k);
+    top[k].v = fromCrown / rimToCrown;
+  }
+  AddLathe(b, base, 14, top, 2, lean, leanAngle, [&](double, double v, P3 p) {
+    // Round the cap's own axis (the lean undone), v from the middle outwards.
     double dx = p.x - lean * p.z * std::cos(leanAngle), dy = p.y - lean * p.z * std::sin(leanAngle);
-    return std::pair{0.5 + 0.48 * dx / (cap * 1.08), AtlasRows(0.5 + 0.48 * dy / (cap * 1.08), LandCapRows.lo, LandCapRows.hi)};
+    double d = std::hypot(dx, dy), cx = d > 0 ? dx / d : 0, cy = d > 0 ? dy / d : 0;
+    return std::pair{0.5 + 0.48 * v * cx / 1.08, AtlasRows(0.5 + 0.48 * v * cy / 1.08, LandCapRows.lo, LandCapRows.hi)};
   });
   return b.mesh;
 }
