@@ -50,11 +50,13 @@ Wet WetCell(double x0, double y0, double side) {
   return w;
 }
 
-// Over the island the open sea, drawn as it is, takes only cells of twice its
-// grid that lie wholly under water. The sea and the ground above it stand at
-// nearly the same depth seen from a low eye, so where both share a cell the
-// sea could sort in front of the ground and cover it.
-constexpr double SeaBlock = 2 * SeaCell;
+// Over the island the open sea, drawn as it is, takes only the cells that lie
+// wholly under water. The sea and the ground above it stand at nearly the
+// same depth seen from a low eye, so where both share a cell the sea could
+// sort in front of the ground and cover it. Its cells are the lakes' cells:
+// where a lake's corner met the middle of a longer sea edge, pixels slipped
+// through between the two.
+constexpr double SeaBlock = SeaCell;
 bool SeaTakes(double x, double y) {
   double x0 = SeaBlock * std::floor(x / SeaBlock), y0 = SeaBlock * std::floor(y / SeaBlock);
   return WetCell(x0, y0, SeaBlock).all;
