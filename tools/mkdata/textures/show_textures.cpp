@@ -184,7 +184,8 @@ ShowTexture Flare() {
 
 // "land\land7.pcx": the ground, mapped straight down: moss and violet rock in
 // patches, glowing moss in the hollows. Lit from the eye it shows from about
-// two thirds of its own brightness far off to twice it close by; its darkest
+// two thirds of its own brightness far off to twice it close by, and a hill
+// the eye passes near up to nine times, so it is painted dark; its darkest
 // texels stay above what the shade table turns to black at those levels.
 ShowTexture Terrain() {
   const ColourRamp moss({{0.0f, Hex(0x10282c)}, {0.4f, Hex(0x1a4a44)}, {0.75f, Hex(0x2a6a58)}, {1.0f, Hex(0x4a8a70)}});
@@ -199,7 +200,7 @@ ShowTexture Terrain() {
                           patches);
     art::WorleyCell w = art::Worley(x / 10.0f, y / 10.0f, 64);
     if ((w.id & 7) == 0) ground += Hex(0x20c0a0) * ((1 - patches) * art::Clamp01(1.0f - w.f1 * 5.0f));
-    return ground;
+    return ground * 0.75f;
   }));
 }
 
