@@ -10,7 +10,7 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # scene:tick — a moment that shows what each scene is about.
-for moment in 1:300 2:400 3:200 4:1300 5:1000 6:1000 7:1000 8:300; do
+for moment in 1:300 2:400 3:200 4:1300 5:600 6:1000 7:1050 8:300; do
   scene=${moment%%:*} tick=${moment##*:}
   "$build/vyrtool" frame "$tick" --scene "$scene" --data "$build" -o "$tmp/s$scene.png" >/dev/null 2>&1
   convert "$tmp/s$scene.png" -crop 640x360+0+60 +repage -resize 320x180 -strip "$out/scene$scene.png"

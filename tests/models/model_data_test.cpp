@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "archive/memory_stream.h"
+#include "display/display.h"
 #include "engine3d/camera.h"
 #include "engine3d/load3ds.h"
 #include "engine3d/mesh.h"
 #include "engine3d/spline.h"
+#include "gfx/colour_tables.h"
 #include "gfx/pcx_loader.h"
+#include "gfx/triangle.h"
 #include "models/show_models.h"
 #include "textures/show_textures.h"
 #include "writers/byte_writer.h"
@@ -75,6 +78,9 @@ Vec3 At(const SplineTrack& t, std::int32_t tick) {
 }
 
 double Distance(const Vec3& a, const Point3i& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+Point3i TruncatePoint(const Vec3& p) {
+  return {static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y), static_cast<std::int32_t>(p.z)};
+}
 
 // Every track: evenly spaced keys from tick 0 to at least the scene's end.
 void ExpectSpansScene(const SplineTrack& t, std::int32_t sceneTicks, const char* what) {
@@ -197,6 +203,146 @@ TEST(ModelData, LitVerticesStayWithinTheLightsReach) {
   }
 }
 
+// Distance from p to the triangle a, b, c.
+double DistanceToTriangle(const Vec3& p, const Point3i& a, const Point3i& b, const Point3i& c) {
+  auto sub = [](Vec3 x, Vec3 y) { return Vec3{x.x - y.x, x.y - y.y, x.z - y.z}; };
+  auto dot = [](Vec3 x, Vec3 y) { return x.x * y.x + x.y * y.y + x.z * y.z; };
+  auto v = [](const Point3i& q) { return Vec3{double(q.x), double(q.y), double(q.z)}; };
+  const Vec3 A = v(a), B = v(b), C = v(c);
+  const Vec3 ab = sub(B, A), ac = sub(C, A), ap = sub(p, A);
+  // The closest point by its region round the triangle (after Ericson).
+  double d1 = dot(ab, ap), d2 = dot(ac, ap);
+  auto at = [&](double s, double t) {
+    Vec3 q = {A.x + s * ab.x + t * ac.x, A.y + s * ab.y + t * ac.y, A.z + s * ab.z + t * ac.z};
+    Vec3 d = sub(p, q);
+    return std::sqrt(dot(d, d));
+  };
+  if (d1 <= 0 && d2 <= 0) return at(0, 0);
+  const Vec3 bp = sub(p, B);
+  double d3 = dot(ab, bp), d4 = dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return at(1, 0);
+  double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return at(d1 / (d1 - d3), 0);
+  const Vec3 cp = sub(p, C);
+  double d5 = dot(ab, cp), d6 = dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return at(0, 1);
+  double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return at(0, d2 / (d2 - d6));
+  double va = d3 * d6 - d5 * d4;
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+    double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+    return at(1 - w, w);
+  }
+  double denom = 1 / (va + vb + vc);
+  return at(vb * denom, vc * denom);
+}
+
+struct Nearest {
+  double distance = 1e18;
+  std::int32_t tick = -1;
+};
+
+// The closest the eye comes, over the whole flight, to the faces of mesh m
+// that pass the filter.
+template <typename Filter>
+Nearest ClosestApproach(const Loaded& m, std::int32_t mesh, Filter keep) {
+  Nearest n;
+  const Mesh& h = m.meshes[mesh];
+  const std::int32_t last = m.eye.keys[m.eye.count - 1].time;
+  for (std::int32_t t = 0; t <= last; t += 4) {
+    const Vec3 e = At(m.eye, t);
+    for (std::int32_t f = 0; f < h.faceCount; ++f) {
+      const Point3i &a = h.vertices[h.faces[f].a], &b = h.vertices[h.faces[f].b], &c = h.vertices[h.faces[f].c];
+      if (!keep(a, b, c)) continue;
+      double d = DistanceToTriangle(e, a, b, c);
+      if (d < n.distance) n = {d, t};
+    }
+  }
+  return n;
+}
+
+// A surface the eye passes this close fills half the band or more: a stem of
+// 70 does so from about 150 of its skin.
+TEST(ModelData, TheGroveCameraKeepsClearOfCapsAndStems) {
+  const Loaded& m = Load(Which::Mushrooms);
+  auto any = [](const Point3i&, const Point3i&, const Point3i&) { return true; };
+  // Stems and gills: the faces of the grove mesh standing above the mounds near the middle.
+  auto standing = [](const Point3i& a, const Point3i& b, const Point3i& c) {
+    for (const Point3i* p : {&a, &b, &c})
+      if (p->z < 100 || std::hypot(p->x, p->y) > 2000) return false;
+    return true;
+  };
+  Nearest caps = ClosestApproach(m, 0, any), stems = ClosestApproach(m, 1, standing);
+  EXPECT_GT(caps.distance, 350) << "tick " << caps.tick;
+  EXPECT_GT(stems.distance, 350) << "tick " << stems.tick;
+}
+
+// Over the island the eye keeps well above the ground and away from the
+// mushrooms, the drifting one included.
+TEST(ModelData, TheFlightKeepsClearOfGroundAndMushrooms) {
+  const Loaded& m = Load(Which::Landscape);
+  auto any = [](const Point3i&, const Point3i&, const Point3i&) { return true; };
+  Nearest ground;
+  for (std::int32_t i = 0; i < 64; ++i) {
+    Nearest n = ClosestApproach(m, i, any);
+    if (n.distance < ground.distance) ground = n;
+  }
+  EXPECT_GT(ground.distance, 900) << "tick " << ground.tick;
+  for (std::int32_t i = 66; i < 69; ++i) {
+    Nearest n = ClosestApproach(m, i, any);
+    EXPECT_GT(n.distance, 900) << m.meshes[i].name << " tick " << n.tick;
+  }
+  // The drifter's cap reaches about 900 from its centre.
+  const SplineTrack& drift = m.meshes[65].pathTrack;
+  for (std::int32_t t = 0; t < drift.keys[drift.count - 1].time; t += 4)
+    ASSERT_GT(Distance(At(m.eye, t), TruncatePoint(At(drift, t))), 2000) << "tick " << t;
+}
+
+// The stars are single texels of the sky on the grove's dome. Drawn with
+// whole-texel steps at the start of every row, a texel magnified to a dozen
+// pixels shows as a skewed block: every texel of the dome in view must stay
+// a few pixels wide (it was 37 before the sky ran along u).
+TEST(ModelData, TheGroveSkysTexelsStaySmallOnScreen) {
+  const Loaded& m = Load(Which::Mushrooms);
+  const Mesh& grove = m.meshes[1];
+  constexpr double Focal = 512, DomeFrom = 4000, InView = 32 * 3.14159265 / 180;  // half the band's width
+  auto v = [](const Point3i& q) { return Vec3{double(q.x), double(q.y), double(q.z) + 250}; };
+  auto len = [](Vec3 a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); };
+  double worst = 0;
+  std::int32_t worstTick = -1;
+  const std::int32_t last = m.eye.keys[m.eye.count - 1].time;
+  for (std::int32_t f = 0; f < grove.faceCount; ++f) {
+    const MeshFace& face = grove.faces[f];
+    const std::uint16_t corner[3] = {face.a, face.b, face.c};
+    Vec3 p[3];
+    bool dome = true;
+    for (int k = 0; k < 3; ++k) {
+      p[k] = v(grove.vertices[corner[k]]);
+      dome = dome && len(p[k]) > DomeFrom;
+    }
+    if (!dome) continue;
+    // World units per texel along u and along v, from the face's mapping.
+    const MapCoord &ma = grove.mapping[face.a], &mb = grove.mapping[face.b], &mc = grove.mapping[face.c];
+    double du1 = mb.u - ma.u, dv1 = mb.v - ma.v, du2 = mc.u - ma.u, dv2 = mc.v - ma.v;
+    double det = du1 * dv2 - du2 * dv1;
+    ASSERT_NE(det, 0) << "face " << f;
+    Vec3 e1 = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z}, e2 = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+    Vec3 pu = {(e1.x * dv2 - e2.x * dv1) / det, (e1.y * dv2 - e2.y * dv1) / det, (e1.z * dv2 - e2.z * dv1) / det};
+    Vec3 pv = {(e2.x * du1 - e1.x * du2) / det, (e2.y * du1 - e1.y * du2) / det, (e2.z * du1 - e1.z * du2) / det};
+    const double texel = std::max(len(pu), len(pv));
+    const Vec3 centre = {(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3, (p[0].z + p[1].z + p[2].z) / 3 - 250};
+    for (std::int32_t t = 0; t <= last; t += 10) {
+      Vec3 e = At(m.eye, t), g = At(m.target, t);
+      Vec3 look = {g.x - e.x, g.y - e.y, g.z - e.z}, to = {centre.x - e.x, centre.y - e.y, centre.z - e.z};
+      double cosine = (look.x * to.x + look.y * to.y + look.z * to.z) / (len(look) * len(to));
+      if (cosine < std::cos(InView)) continue;
+      double pixels = Focal * texel / len(to);
+      if (pixels > worst) worst = pixels, worstTick = t;
+    }
+  }
+  EXPECT_LT(worst, 5.0) << "tick " << worstTick;
+}
+
 TEST(ModelData, TheLandscapeHasItsMeshesInTheirRoles) {
   const Loaded& m = Load(Which::Landscape);
   ASSERT_EQ(m.count, 70);
@@ -243,27 +389,92 @@ TEST(ModelData, TexturesAreSquarePcxFilesWithTheirOwnPalettes) {
   }
 }
 
-// The flare and the highlight are added onto the frame: their edges must be
-// exactly black, or a square would show round the glow.
-TEST(ModelData, AddedTexturesFallToExactBlackAtTheirEdges) {
-  const std::vector<ShowTexture>& textures = Textures();
-  for (std::size_t k : {std::size_t(2), std::size_t(6)}) {
-    const std::vector<std::uint8_t>& pcx = textures[k].pcx;
-    SCOPED_TRACE(textures[k].name);
-    std::vector<std::uint8_t> indices(TextureSide * TextureSide);
-    ASSERT_EQ(DecodePcxRuns(pcx.data() + 128, static_cast<std::uint32_t>(pcx.size() - 128 - 769), indices.data(),
-                            static_cast<std::uint32_t>(indices.size())),
-              indices.size());
-    const std::uint8_t* palette = pcx.data() + pcx.size() - 768;
-    auto black = [&](int x, int y) {
-      const std::uint8_t* c = palette + 3 * indices[static_cast<std::size_t>(y * TextureSide + x)];
-      return c[0] == 0 && c[1] == 0 && c[2] == 0;
-    };
-    for (int i = 0; i < TextureSide; ++i) {
-      EXPECT_TRUE(black(i, 0) && black(i, TextureSide - 1) && black(0, i) && black(TextureSide - 1, i)) << i;
-    }
-    EXPECT_FALSE(black(TextureSide / 2, TextureSide / 2 - 20));
+// The highlight is added over the giant mushrooms' faces: black where it
+// adds nothing, falling to it before its edges.
+TEST(ModelData, TheHighlightFallsToExactBlackAtItsEdges) {
+  const ShowTexture& highlight = Textures()[6];
+  const std::vector<std::uint8_t>& pcx = highlight.pcx;
+  std::vector<std::uint8_t> indices(TextureSide * TextureSide);
+  ASSERT_EQ(DecodePcxRuns(pcx.data() + 128, static_cast<std::uint32_t>(pcx.size() - 128 - 769), indices.data(),
+                          static_cast<std::uint32_t>(indices.size())),
+            indices.size());
+  const std::uint8_t* palette = pcx.data() + pcx.size() - 768;
+  auto black = [&](int x, int y) {
+    const std::uint8_t* c = palette + 3 * indices[static_cast<std::size_t>(y * TextureSide + x)];
+    return c[0] == 0 && c[1] == 0 && c[2] == 0;
+  };
+  for (int i = 0; i < TextureSide; ++i)
+    EXPECT_TRUE(black(i, 0) && black(i, TextureSide - 1) && black(0, i) && black(TextureSide - 1, i)) << i;
+  EXPECT_FALSE(black(TextureSide / 2, TextureSide / 2 - 20));
+}
+
+// A texture as the show loads it, from a file of the test's own.
+TextureSet LoadTexture(const ShowTexture& t) {
+  std::string path = ::testing::TempDir() + "model_data_texture.pcx";
+  EXPECT_TRUE(WriteFileBytes(path, t.pcx));
+  AllocateStreamBuffer();
+  TextureSet set{};
+  LoadPcxTexture(set, path.c_str(), TextureSide);
+  return set;
+}
+
+// The flare's square, drawn 1:1 as its billboard's two triangles in mode 666
+// over a dark sky whose channels are odd and even alike. The adding drops the
+// frame's lowest bit, so plain black around the glow darkened the square by
+// half a step on average (a dark square round the flare); outside the glow
+// the square must add nothing on average.
+TEST(ModelData, TheFlaresSquareAddsNothingOnAverageOutsideItsGlow) {
+  InitColourTables();
+  TextureSet flare = LoadTexture(Textures()[2]);
+  constexpr int Side = TextureSide;
+  std::vector<std::uint16_t> sky(Side * Side), frame;
+  std::uint32_t seed = 12345;
+  for (std::uint16_t& p : sky) {
+    seed = seed * 1103515245u + 12345u;
+    p = MakePixel(3 + (seed >> 16) % 4, 6 + (seed >> 20) % 6, 9 + (seed >> 24) % 5);
   }
+  frame = sky;
+  ScreenWidth = Side;
+  ScreenHeight = Side;
+  FramePtr = frame.data();
+  // Corners as the billboard sets them: bottom-left, bottom-right, top-left, top-right.
+  const std::int32_t x[4] = {0, Side - 1, 0, Side - 1}, y[4] = {Side - 1, Side - 1, 0, 0};
+  const std::int32_t u[4] = {0, 255, 0, 255}, v[4] = {0, 0, 255, 255};
+  const int faces[2][3] = {{1, 3, 2}, {0, 1, 2}};
+  for (const auto& f : faces)
+    DrawTriangle(FramePtr, flare, x[f[0]], y[f[0]], x[f[1]], y[f[1]], x[f[2]], y[f[2]], u[f[0]], v[f[0]], u[f[1]], v[f[1]],
+                 u[f[2]], v[f[2]], 0, 0, 0, 666);
+  double sum[3] = {}, count = 0;
+  for (int py = 0; py < Side - 1; ++py)
+    for (int px = 0; px < Side - 1; ++px) {
+      if (std::hypot(px - 127.5, py - 127.5) < 130) continue;
+      std::uint16_t a = frame[static_cast<std::size_t>(py * Side + px)], b = sky[static_cast<std::size_t>(py * Side + px)];
+      sum[0] += (a >> 11) - (b >> 11);
+      sum[1] += ((a >> 5) & 63) - ((b >> 5) & 63);
+      sum[2] += (a & 31) - (b & 31);
+      ++count;
+    }
+  ASSERT_GT(count, 10000);
+  for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(sum[ch] / count, 0.0, 0.15) << "channel " << ch;
+}
+
+// The ground as the landscape draws it (mode 6, one level a face) at the
+// lowest level a face turned towards the eye gets there, about the ambient
+// 150 less a little where the vertex normals lean away: two triangles
+// covering the texture texel for texel. Texels that level turns to pure black
+// showed as black slivers along the shores.
+TEST(ModelData, TheGroundIsNeverPureBlackUnderTheLightAtTheEye) {
+  InitColourTables();
+  TextureSet ground = LoadTexture(Textures()[3]);
+  constexpr int Side = TextureSide, Level = 140;
+  std::vector<std::uint16_t> frame(Side * Side, 0xFFFF);
+  ScreenWidth = Side;
+  ScreenHeight = Side;
+  FramePtr = frame.data();
+  DrawTriangle(FramePtr, ground, 0, 0, Side, 0, 0, Side, 0, 0, 255, 0, 0, 255, Level, Level, Level, 6);
+  DrawTriangle(FramePtr, ground, Side, 0, Side, Side, 0, Side, 255, 0, 255, 255, 0, 255, Level, Level, Level, 6);
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), std::uint16_t(0)), 0);
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), std::uint16_t(0xFFFF)), 0);  // all of it drawn
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// "greetz\greetz.3ds": four greeting panels standing round a circle, facing
-// in, and a camera turning from one to the next, lingering at each.
+// "greetz\greetz.3ds": four wide greeting panels standing round a circle,
+// facing in, and a camera turning from one to the next, lingering at each.
+// They stand in reading order: each next panel comes in from the right.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "models/model_geometry.h"
 #include "models/show_models.h"
+#include "models/texture_atlas.h"
 
 namespace {
 
@@ -13,7 +15,8 @@ constexpr double Pi = std::numbers::pi;
 constexpr double PanelRing = 1550;  // panels' distance from the centre
 constexpr double EyeRing = 950;     // the eye's: about 600 from a panel, where
                                     // the light at the eye shows the texture's own colours
-constexpr double PanelSize = 310;
+constexpr double PanelHeight = 330;  // about four fifths of the band's height from the eye, with room to turn
+constexpr double PanelWidth = PanelHeight * GreetPanelAspect;
 constexpr int PanelCells = 8;
 
 struct Panel {
@@ -23,12 +26,13 @@ struct Panel {
   double tilt;    // degrees, leaning back
 };
 // Close enough round the circle that, turning from one to the next, the view
-// always holds a part of both.
-constexpr double PanelStep = 13;  // degrees
+// always holds a part of both; clockwise seen from above, which is to the
+// right seen from the middle.
+constexpr double PanelStep = -25;  // degrees
 constexpr Panel Panels[4] = {{"greet1", 0 * PanelStep, 0, 4},
-                             {"greet2", 1 * PanelStep, 50, -3},
-                             {"greet3", 2 * PanelStep, -35, 5},
-                             {"greet4", 3 * PanelStep, 25, -2}};
+                             {"greet2", 1 * PanelStep, 25, -3},
+                             {"greet3", 2 * PanelStep, -20, 5},
+                             {"greet4", 3 * PanelStep, 15, -2}};
 constexpr double StepRadians = PanelStep * Pi / 180;
 
 TdsMesh PanelMesh(const Panel& p) {
@@ -44,7 +48,7 @@ TdsMesh PanelMesh(const Panel& p) {
     double s = double(i) / PanelCells, t = double(j) / PanelCells;
     // Bowed a little towards the viewer, like a sheet held at its edges.
     double bow = 40 * std::sin(Pi * s) + 12 * std::sin(Pi * t);
-    P3 q = centre + right * (PanelSize * (s - 0.5)) + up * (PanelSize * (t - 0.5)) + facing * bow;
+    P3 q = centre + right * (PanelWidth * (s - 0.5)) + up * (PanelHeight * (t - 0.5)) + facing * bow;
     return GridPoint{q, s, 1.0 - t};
   });
   return b.mesh;
@@ -58,7 +62,7 @@ constexpr double Last = (Keys - 1) * Step;
 double Phase(int tick) {
   // Ends on the last panel, where the camera comes to rest.
   double q = -0.3 + 3.3 * std::clamp(tick / Last, 0.0, 1.0);
-  return q - 0.85 * std::sin(2 * Pi * q) / (2 * Pi);
+  return q - 0.97 * std::sin(2 * Pi * q) / (2 * Pi);
 }
 
 P3 EyeAt(int tick) {
@@ -72,7 +76,7 @@ P3 TargetAt(int tick) {
   double q = Phase(tick);
   double a = q * StepRadians;
   // Between panels the view runs a little ahead, into the turn.
-  double ahead = 0.06 * std::sin(2 * Pi * q);
+  double ahead = 0.06 * std::sin(2 * Pi * q) * (PanelStep < 0 ? -1 : 1);
   double h = 0;
   for (const Panel& p : Panels) h += p.height * std::max(0.0, 1 - std::fabs(q - p.angle / PanelStep));
   return {PanelRing * std::cos(a + ahead), PanelRing * std::sin(a + ahead), h};

@@ -13,100 +13,147 @@
 namespace {
 
 constexpr double Pi = std::numbers::pi;
-constexpr double TerrainTile = 1400;  // one mirrored texture tile on the ground
-constexpr double WaterTile = 1800;
-
-// Texture rows follow the height (lake beds dark, crests pale), shifted a
-// little across the ground so the bands do not run as straight lines.
-double TerrainV(double x, double y, double h) {
-  double band = std::clamp((h - IslandFloor) / (IslandPeak - IslandFloor), 0.0, 1.0);
-  return std::clamp(0.82 * band + 0.16 * Mirror(y / TerrainTile + 0.3 * x / TerrainTile), 0.0, 1.0);
-}
+constexpr double TerrainTile = 2200;  // one mirrored texture tile on the ground
+constexpr double WaterTile = 4200;    // large, so the ripples do not read as tiles
 
 void AddTerrainTile(TdsScene& scene, int ti, int tj) {
   char name[16];
   std::snprintf(name, sizeof name, "land%02d", tj * IslandTiles + ti);
   MeshBuilder b(name);
+  // Mapped straight down: a slope shows the texture stretched, never
+  // compressed into streaks.
   AddGrid(b, IslandTileCells, IslandTileCells, false, [&](int i, int j) {
     double x = -IslandHalf + (ti * IslandTileCells + i) * IslandCell;
     double y = -IslandHalf + (tj * IslandTileCells + j) * IslandCell;
-    double h = IslandHeight(x, y);
-    return GridPoint{{x, y, h}, Mirror(x / TerrainTile), TerrainV(x, y, h)};
+    return GridPoint{{x, y, IslandHeight(x, y)}, Mirror(x / TerrainTile), Mirror(y / TerrainTile)};
   });
   scene.meshes.push_back(b.mesh);
 }
 
-GridPoint WaterPoint(double x, double y, double z) { return {{x, y, z}, Mirror(x / WaterTile), Mirror(y / WaterTile)}; }
+GridPoint WaterPoint(double x, double y, AtlasBand rows) {
+  return {{x, y, 0}, Mirror(x / WaterTile), AtlasRows(Mirror(y / WaterTile), rows.lo, rows.hi)};
+}
 
-// Lakes: the cells of the inner sea grid where the ground dips under the
-// water. The water is added onto the ground, so a cell that is mostly dry
-// costs a whole second layer of pixels: a cell is kept only where enough of
-// it is under water that the shore would show it missing.
+// Where the ground lies under the water in a square cell: somewhere, or everywhere.
+struct Wet {
+  bool any = false, all = true;
+};
+Wet WetCell(double x0, double y0, double side) {
+  constexpr int Probe = 6;
+  Wet w;
+  for (int a = 0; a <= Probe; ++a)
+    for (int c = 0; c <= Probe; ++c) {
+      bool under = IslandHeight(x0 + side * a / Probe, y0 + side * c / Probe) < 0;
+      w.any = w.any || under;
+      w.all = w.all && under;
+    }
+  return w;
+}
+
+// Over the island the open sea, drawn as it is, takes only the cells that lie
+// wholly under water. The sea and the ground above it stand at nearly the
+// same depth seen from a low eye, so where both share a cell the sea could
+// sort in front of the ground and cover it. Its cells are the lakes' cells:
+// where a lake's corner met the middle of a longer sea edge, pixels slipped
+// through between the two.
+constexpr double SeaBlock = SeaCell;
+bool SeaTakes(double x, double y) {
+  double x0 = SeaBlock * std::floor(x / SeaBlock), y0 = SeaBlock * std::floor(y / SeaBlock);
+  return WetCell(x0, y0, SeaBlock).all;
+}
+
+// Lakes and shores: the cells where any of the ground dips under the water
+// and the sea does not lie. The water is added onto the ground, so the ground
+// above it in a shore cell, nearer the eye, is drawn over it or tinted.
 void AddLakes(TdsScene& scene) {
   MeshBuilder b("lakes");
   AddGrid(
       b, SeaInnerCells, SeaInnerCells, false,
-      [&](int i, int j) { return WaterPoint(-SeaInnerHalf + i * SeaCell, -SeaInnerHalf + j * SeaCell, 0); },
+      [&](int i, int j) { return WaterPoint(-SeaInnerHalf + i * SeaCell, -SeaInnerHalf + j * SeaCell, WaterLakeRows); },
       [&](int i, int j) {
         double x0 = -SeaInnerHalf + i * SeaCell, y0 = -SeaInnerHalf + j * SeaCell;
-        constexpr int Probe = 8;
-        int wet = 0;
-        for (int a = 0; a <= Probe; ++a)
-          for (int c = 0; c <= Probe; ++c) wet += IslandHeight(x0 + SeaCell * a / Probe, y0 + SeaCell * c / Probe) < 40;
-        return wet >= 6;
+        return WetCell(x0, y0, SeaCell).any && !SeaTakes(x0 + SeaCell / 2, y0 + SeaCell / 2);
       });
   scene.meshes.push_back(b.mesh);
 }
 
-// The open sea around the island, out to where the camera's view never
-// reaches past it: fine cells at the shore, coarser outwards. It lies just
-// under the island's sunken rim and reaches in beneath it, so the lakes'
-// edge, higher up, always has the sea or the ground behind it, and the rim
-// shares no edge with it (where a long edge meets a row of short ones,
-// pixels would slip through between them).
-void AddOpenSea(TdsScene& scene) {
-  constexpr double Inner = SeaInnerHalf - SeaCell;
-  constexpr int InnerCells = 10;
-  const double outer[] = {70000, 45000, 30000, 20000, 14000, 10500};
-  constexpr int Outer = 6;
+// The open sea around the island and over it where it lies wholly under
+// water, level with the lakes, out to a horizon that the view never sees
+// past, and the night sky over it: one mesh that keeps its far faces. Near the
+// island the sea's cells are narrow: a long cell there would sort by its
+// middle in front of hills that stand before its far end, and cover them. The
+// sky's colour runs up the dome along u (more of it low down, where the glow
+// is), and v bounces across its band once per segment round it.
+void AddSeaAndSky(TdsScene& scene) {
+  const double outer[] = {42000, 26000, 16000, 11000};
   std::vector<double> lines;
   for (double d : outer) lines.push_back(-d);
-  for (int k = 0; k <= InnerCells; ++k) lines.push_back(-Inner + 2 * Inner * k / InnerCells);
-  for (int k = Outer - 1; k >= 0; --k) lines.push_back(outer[k]);
+  for (double d = -SeaInnerHalf; d <= SeaInnerHalf; d += SeaBlock) lines.push_back(d);
+  for (auto d = std::rbegin(outer); d != std::rend(outer); ++d) lines.push_back(*d);
   const int n = static_cast<int>(lines.size()) - 1;
   MeshBuilder b("sea");
   AddGrid(
-      b, n, n, false,
-      [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)], IslandFloor - 20); },
+      b, n, n, false, [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)], WaterSeaRows); },
       [&](int i, int j) {
-        auto inner = [&](int k) { return k >= Outer && k < Outer + InnerCells; };
-        return !(inner(i) && inner(j));
+        double x = (lines[std::size_t(i)] + lines[std::size_t(i + 1)]) / 2, y = (lines[std::size_t(j)] + lines[std::size_t(j + 1)]) / 2;
+        return std::max(std::fabs(x), std::fabs(y)) > SeaInnerHalf || SeaTakes(x, y);
       });
+  // Walked from the crown down to below the horizon (its outside faces in);
+  // its foot lies under the sea's edge from wherever the eye is.
+  constexpr double SkyRadius = 60000;
+  const double elevation[] = {90, 65, 45, 28, 16, 8, 2, -4};
+  const double up[] = {1.0, 0.9, 0.75, 0.58, 0.4, 0.25, 0.12, 0.0};
+  constexpr int Segments = 24;
+  std::vector<ProfilePoint> profile;
+  for (std::size_t k = 0; k < std::size(elevation); ++k) {
+    double e = elevation[k] * Pi / 180;
+    profile.push_back({k == 0 ? 0.0 : SkyRadius * std::cos(e), SkyRadius * std::sin(e), up[k]});
+  }
+  AddLathe(b, {0, 0, -2500}, Segments, profile, Segments / 2, 0, 0, [](double around, double u, P3) {
+    return std::pair{u, AtlasRows(around, WaterSkyRows.lo, WaterSkyRows.hi)};
+  });
   scene.meshes.push_back(b.mesh);
 }
 
-// A giant mushroom standing at base: stem, gills and cap in one lathe, the
-// cap's skin in the upper band of its texture, the stem in the lower.
+// A giant mushroom standing at base: stem and gills in one lathe, the stem's
+// bark in the lower band of its texture; the cap in a second, its skin
+// mapped as a disc round the crown, so the crown has no seam or pinch.
 TdsMesh GiantMushroom(const char* name, P3 base, double height, double cap, double lean, double leanAngle) {
   MeshBuilder b(name);
   const double stem = cap * 0.2;
   auto stemV = [](double t) { return AtlasRows(t, LandStemRows.lo, LandStemRows.hi); };
-  auto capV = [](double t) { return AtlasRows(t, LandCapRows.lo, LandCapRows.hi); };
-  std::vector<ProfilePoint> profile = {
+  const std::vector<ProfilePoint> stemAndGills = {
       {stem * 1.8, -120, stemV(1.0)},          {stem * 1.3, height * 0.1, stemV(0.85)},
       {stem * 1.0, height * 0.4, stemV(0.55)}, {stem * 0.9, height * 0.75, stemV(0.25)},
       {stem * 0.85, height - 0.05 * cap, stemV(0.0)},
-      {cap * 0.55, height - 0.1 * cap, stemV(0.0)},  // gills, facing down
-      {cap * 0.95, height - 0.16 * cap, capV(1.0)},
+      {cap * 0.55, height - 0.1 * cap, stemV(0.06)},  // gills, facing down
+      {cap * 0.95, height - 0.16 * cap, stemV(0.12)},
   };
+  AddLathe(b, base, 14, stemAndGills, 2, lean, leanAngle);
+  std::vector<ProfilePoint> top = {{cap * 0.95, height - 0.16 * cap, 0}};
   constexpr int Rings = 5;
   for (int k = 0; k < Rings; ++k) {
     double a = double(k) / (Rings - 1);
     double phi = a * Pi / 2;
     double r = k == Rings - 1 ? 0.0 : cap * std::cos(phi) * (1.0 + 0.08 * std::sin(2 * phi));
-    profile.push_back({r, height + 0.6 * cap * std::sin(phi) - 0.1 * cap * (1 - a), capV(1.0 - a)});
+    top.push_back({r, height + 0.6 * cap * std::sin(phi) - 0.1 * cap * (1 - a), 0});
   }
-  AddLathe(b, base, 14, profile, 2, lean, leanAngle);
+  // v: the distance over the cap from the crown, 1 at the rim's edge, so the
+  // skin keeps its size down the steep sides instead of stretching there.
+  auto along = [&](std::size_t k) { return std::hypot(top[k].r - top[k + 1].r, top[k].z - top[k + 1].z); };
+  double rimToCrown = 0;
+  for (std::size_t k = 1; k + 1 < top.size(); ++k) rimToCrown += along(k);
+  double fromCrown = 0;
+  for (std::size_t k = top.size() - 1; k-- > 0;) {
+    fromCrown += along(k);
+    top[k].v = fromCrown / rimToCrown;
+  }
+  AddLathe(b, base, 14, top, 2, lean, leanAngle, [&](double, double v, P3 p) {
+    // Round the cap's own axis (the lean undone), v from the middle outwards.
+    double dx = p.x - lean * p.z * std::cos(leanAngle), dy = p.y - lean * p.z * std::sin(leanAngle);
+    double d = std::hypot(dx, dy), cx = d > 0 ? dx / d : 0, cy = d > 0 ? dy / d : 0;
+    return std::pair{0.5 + 0.48 * v * cx / 1.08, AtlasRows(0.5 + 0.48 * v * cy / 1.08, LandCapRows.lo, LandCapRows.hi)};
+  });
   return b.mesh;
 }
 
@@ -123,7 +170,7 @@ TdsScene MakeLandscapeScene() {
   scene.meshes.push_back(GiantMushroom("drifter", drift - P3{0, 0, DrifterCentreHeight}, DrifterHeight, DrifterCap, 0, 0));
   for (const MushroomSpot& m : MushroomSpots)
     scene.meshes.push_back(GiantMushroom(m.name, Ground(m.x, m.y), m.height, m.cap, m.lean, m.leanAngle));
-  AddOpenSea(scene);
+  AddSeaAndSky(scene);
 
   // The scene restores the file's camera every frame, and it is what shows once
   // the keys run out: the flight's last view.

@@ -20,11 +20,13 @@ double IslandHeight(double x, double y) {
                  110 * std::sin(19.0 * X + 17.0 * Y);
   double ridge = 1 - std::fabs(std::sin(2.6 * X + 1.4 * Y + 0.5));
   double h = 650 + hills + 1100 * ridge * ridge;
-  if (h < 0) h *= 0.55;  // flatter lake beds
-  // The rim sinks under the sea.
+  // Lake beds and the sunken rim stay shallow: a bed sloping down away from
+  // the eye more steeply than the eye looks down turns its back to it and is
+  // not drawn, and the water added over it would have nothing beneath.
+  if (h < 0) h *= 0.2;
   double rim = std::pow(std::pow(std::fabs(X), 6) + std::pow(std::fabs(Y), 6), 1.0 / 6);
   double e = Smooth(0.72, 0.94, rim);
-  return std::clamp(h * (1 - e) - 1000 * e, IslandFloor, IslandPeak);
+  return std::clamp(h * (1 - e) - 300 * e, IslandFloor, IslandPeak);
 }
 
 const MushroomSpot MushroomSpots[3] = {
@@ -44,20 +46,22 @@ P3 DriftingMushroomAt(int tick) {
 
 namespace {
 
-// Over the sea from the south, up the western valley, round the northern and
-// eastern hills, back west past the drifter, and out in a wide turn to a
-// high view from the south-west across the whole island. Heights here are
-// floors: the flight keeps its distance from the ground beneath.
-const std::vector<P3> FlightWay = {
-    {-600, -13000, 5200}, {-1000, -9200, 4400}, {-1400, -5200, 0},  {-2100, -1600, 0},  {-1800, 2100, 0},
-    {0, 4300, 0},         {2900, 4200, 0},      {4600, 1600, 0},    {4200, -1400, 0},   {2000, -3700, 0},
-    {-1200, -4000, 0},    {-3800, -2700, 0},    {-6000, -2400, 0},  {-7000, -4800, 0},  {-5900, -7000, 0},
-    {-3800, -6200, 6200}, {-2100, -4500, 7000}, {-300, -2700, 7200}};
+// One waypoint a section of the music (four order positions, 789 ticks):
+// in from the sea over the south-western shore, north along the western
+// shore past the first mushroom, east past the third, south over the
+// eastern hills past the second; the flight turns at every section's start.
+// The last points only give the view its way ahead: west, back across the
+// island's south. Heights here are floors:
+// the flight keeps its distance from the ground beneath.
+const std::vector<P3> FlightWay = {{-1000, -13000, 2000}, {-1500, -6800, 0}, {-1200, -1200, 0}, {0, 4000, 0},
+                                   {5000, 2600, 0},       {5000, -3400, 0},  {1500, -5500, 0},  {-3000, -4500, 0}};
+constexpr int SectionTicks = 789;
+constexpr int Sections = 5;  // waypoints 0 to 5 are reached at the sections' starts
 
-constexpr double Clearance = 3000;  // above the highest ground near the eye
-constexpr double Lead = 4200;       // the target runs this far ahead along the way
-constexpr double Drop = 2900;       // and this far below the eye's height there
-constexpr double FlightLast = (FlightKeys - 1) * FlightStep;
+constexpr double Clearance = 1200;  // above the highest ground near the eye
+constexpr double Near = 1400;       // how near counts
+constexpr double Lead = 5000;       // the target runs this far ahead along the way
+constexpr double Drop = 1300;       // and this far below the eye's height there: a view to the horizon
 constexpr double Spacing = 100;     // of the height profile along the way
 
 struct FlightPlan {
@@ -70,8 +74,8 @@ struct FlightPlan {
     for (std::size_t k = 0; k < n; ++k) {
       P3 p = way.At(k * Spacing / way.TotalLength());
       double ground = 0;
-      for (int a = -3; a <= 3; ++a)
-        for (int b = -3; b <= 3; ++b) ground = std::max(ground, IslandHeight(p.x + a * 800, p.y + b * 800));
+      for (int a = -2; a <= 2; ++a)
+        for (int b = -2; b <= 2; ++b) ground = std::max(ground, IslandHeight(p.x + a * Near / 2, p.y + b * Near / 2));
       floor[k] = std::max(ground + Clearance, p.z);
     }
     // The highest floor nearby, then averaged twice, so the eye rises before a
@@ -108,8 +112,11 @@ const FlightPlan& Flight() {
 }
 
 double Travelled(int tick) {
-  // The eye covers the way minus the lead, so the target still has way left.
-  return std::clamp(tick / FlightLast, 0.0, 1.0) * (Flight().way.TotalLength() - Lead);
+  // Waypoint k at the start of section k, at an even speed within a section.
+  double t = std::clamp(tick / double(SectionTicks), 0.0, double(Sections));
+  int k = std::min(static_cast<int>(t), Sections - 1);
+  double from = Flight().way.LengthTo(static_cast<std::size_t>(k)), to = Flight().way.LengthTo(static_cast<std::size_t>(k + 1));
+  return from + (to - from) * (t - k);
 }
 
 }  // namespace

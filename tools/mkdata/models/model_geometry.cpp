@@ -61,7 +61,7 @@ void AddGrid(MeshBuilder& b, int nu, int nv, bool closeU, const std::function<Gr
 }
 
 void AddLathe(MeshBuilder& b, P3 base, int segments, const std::vector<ProfilePoint>& profile, int tiles,
-              double lean, double leanAngle) {
+              double lean, double leanAngle, const LatheMapping& uv) {
   const double turn = 2.0 * std::numbers::pi;
   auto place = [&](double r, double z, double angle) {
     double x = r * std::cos(angle) + lean * z * std::cos(leanAngle);
@@ -69,16 +69,22 @@ void AddLathe(MeshBuilder& b, P3 base, int segments, const std::vector<ProfilePo
     return base + P3{x, y, z};
   };
   auto u = [&](int i) { return Mirror(2.0 * tiles * i / segments); };
+  auto vertex = [&](double r, double z, double angle, double around, double v) {
+    P3 p = place(r, z, angle);
+    if (!uv) return b.Vertex(p, around, v);
+    auto [pu, pv] = uv(around, v, p - base);
+    return b.Vertex(p, pu, pv);
+  };
   const int n = static_cast<int>(profile.size());
   std::vector<std::vector<std::uint16_t>> ring(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
     const ProfilePoint& q = profile[static_cast<std::size_t>(k)];
     if (q.r == 0.0 && (k == 0 || k == n - 1)) {
-      ring[static_cast<std::size_t>(k)].assign(static_cast<std::size_t>(segments), b.Vertex(place(0, q.z, 0), 0.5, q.v));
+      ring[static_cast<std::size_t>(k)].assign(static_cast<std::size_t>(segments), vertex(0, q.z, 0, 0.5, q.v));
       continue;
     }
     for (int i = 0; i < segments; ++i)
-      ring[static_cast<std::size_t>(k)].push_back(b.Vertex(place(q.r, q.z, turn * i / segments), u(i), q.v));
+      ring[static_cast<std::size_t>(k)].push_back(vertex(q.r, q.z, turn * i / segments, u(i), q.v));
   }
   for (int k = 0; k + 1 < n; ++k) {
     const auto& lo = ring[static_cast<std::size_t>(k)];
@@ -94,6 +100,8 @@ void AddLathe(MeshBuilder& b, P3 base, int segments, const std::vector<ProfilePo
 
 namespace {
 
+constexpr std::size_t Steps = 200;  // dense points per segment of a SmoothPath
+
 P3 CatmullRom(P3 p0, P3 p1, P3 p2, P3 p3, double s) {
   double s2 = s * s, s3 = s2 * s;
   return (p1 * 2.0 + (p2 - p0) * s + (p0 * 2.0 - p1 * 5.0 + p2 * 4.0 - p3) * s2 + (p1 * 3.0 - p0 - p2 * 3.0 + p3) * s3) *
@@ -103,17 +111,20 @@ P3 CatmullRom(P3 p0, P3 p1, P3 p2, P3 p3, double s) {
 }  // namespace
 
 SmoothPath::SmoothPath(std::vector<P3> w) {
-  constexpr int Steps = 200;
   const std::size_t n = w.size();
   auto point = [&](std::ptrdiff_t i) { return w[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, n - 1))]; };
   for (std::size_t seg = 0; seg + 1 < n; ++seg) {
     auto i = static_cast<std::ptrdiff_t>(seg);
-    for (int s = 0; s < Steps; ++s)
+    for (std::size_t s = 0; s < Steps; ++s)
       dense_.push_back(CatmullRom(point(i - 1), point(i), point(i + 1), point(i + 2), double(s) / Steps));
   }
   dense_.push_back(w.back());
   cumulative_.push_back(0.0);
   for (std::size_t k = 1; k < dense_.size(); ++k) cumulative_.push_back(cumulative_.back() + Length(dense_[k] - dense_[k - 1]));
+}
+
+double SmoothPath::LengthTo(std::size_t waypoint) const {
+  return cumulative_[std::min(waypoint * Steps, cumulative_.size() - 1)];
 }
 
 P3 SmoothPath::At(double s) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "writers/tds_writer.h"
@@ -54,11 +55,14 @@ void AddGrid(MeshBuilder& b, int nu, int nv, bool closeU, const std::function<Gr
 // profile walked upwards; u mirrored around (tiles times), v given per point.
 // A first or last point of radius 0 is one pole vertex with a fan of faces.
 // lean tilts the shape: each point moves sideways by lean x its height, towards leanAngle.
+// uv, when given, places each vertex in the texture itself from its mirrored
+// place round the axis (0 to 1), its point's v and its position relative to base.
 struct ProfilePoint {
   double r, z, v;
 };
+using LatheMapping = std::function<std::pair<double, double>(double around, double v, P3 local)>;
 void AddLathe(MeshBuilder& b, P3 base, int segments, const std::vector<ProfilePoint>& profile, int tiles,
-              double lean = 0.0, double leanAngle = 0.0);
+              double lean = 0.0, double leanAngle = 0.0, const LatheMapping& uv = nullptr);
 
 // A smooth curve through waypoints (uniform Catmull-Rom), walked at even speed.
 class SmoothPath {
@@ -66,6 +70,7 @@ class SmoothPath {
   explicit SmoothPath(std::vector<P3> waypoints);
   P3 At(double s) const;  // s from 0 (first waypoint) to 1 (last), by arc length
   double TotalLength() const { return cumulative_.back(); }
+  double LengthTo(std::size_t waypoint) const;  // along the curve from the first
 
  private:
   std::vector<P3> dense_;

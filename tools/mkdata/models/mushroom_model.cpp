@@ -82,36 +82,47 @@ void AddGround(MeshBuilder& b) {
   });
 }
 
-// The inside of a dome: its faces look inwards, at the grove.
+// The inside of a dome: its faces look inwards, at the grove. The sky's
+// colour runs up the dome, so its texture runs that way along u, across all
+// 256 columns; round the dome v bounces across the sky band once per
+// segment. A texel then covers a few pixels at most, so the stars painted as
+// single texels stay points (a texel magnified to a dozen pixels shows its
+// square, skewed a little on every row by the rasterizer's whole-texel steps).
 void AddDome(MeshBuilder& b) {
   constexpr int Segments = 24;
   constexpr int Rings = 6;
   std::vector<ProfilePoint> profile;
   // Walked from the crown down to below the horizon, so the outside of the
-  // surface (to the right of the walk) faces the centre.
+  // surface (to the right of the walk) faces the centre; v holds the height
+  // on the sky, 1 at the crown.
   for (int k = 0; k <= Rings; ++k) {
     double elevation = (80.0 - 88.0 * k / Rings) * Pi / 180;
     double r = k == 0 ? 0.0 : DomeRadius * std::cos(elevation);
-    profile.push_back({r, DomeRadius * std::sin(elevation), AtlasRows(1.0 - double(k) / Rings, PilzSkyRows.lo, PilzSkyRows.hi)});
+    profile.push_back({r, DomeRadius * std::sin(elevation), 1.0 - double(k) / Rings});
   }
-  AddLathe(b, {0, 0, -250}, Segments, profile, 1);
+  AddLathe(b, {0, 0, -250}, Segments, profile, Segments / 2, 0, 0, [](double around, double up, P3) {
+    return std::pair{up, AtlasRows(around, PilzSkyRows.lo, PilzSkyRows.hi)};
+  });
 }
 
-// The grove seen from a wide circle first, then from among the stems, and at
-// the end from low beside the tallest mushroom, looking up past its cap.
+// The grove seen from a wide circle first, then low round its rim looking in
+// under the caps, up over them, and at the end from low outside the ring,
+// looking up at the grove against the sky. The eye keeps outside every cap's
+// reach: among the stems a near stem would fill the band.
 const std::vector<P3> CameraWay = {
-    {2600, -1500, 1300}, {2300, 300, 1050}, {1500, 1700, 800}, {0, 2200, 600},     {-1500, 1500, 500},
-    {-1900, 0, 420},     {-1300, -1300, 380}, {0, -1750, 330},  {1300, -1100, 300}, {1500, 200, 260},
-    {800, 900, 230},     {-300, 850, 210},  {-850, 150, 200},   {-600, -500, 190},  {150, -900, 180}};
+    {2800, -1600, 1400}, {2600, 300, 1000},   {1700, 1500, 700},  {200, 2100, 450},   {-1400, 1500, 350},
+    {-1950, 100, 300},   {-1500, -1300, 260}, {0, -1950, 240},    {1500, -1300, 300}, {2000, 200, 600},
+    {1500, 1500, 1700},  {-300, 1500, 1900},  {-1400, 100, 1700}, {-1300, -1200, 650}, {-600, -2000, 220}};
 const std::vector<P3> TargetWay = {
-    {0, 0, 450},     {100, 100, 450},  {0, 200, 420},    {-200, 200, 380},  {-300, 0, 350},
-    {-300, -200, 330}, {0, -300, 330}, {200, -300, 330}, {300, 0, 350},     {300, 200, 380},
-    {0, 300, 420},   {-200, 200, 450}, {-100, 0, 520},   {0, 0, 640},       {0, 0, 760}};
-// The light circles the grove just above the caps, dipping towards them.
+    {0, 0, 450},      {100, 100, 450},  {0, 200, 420},   {-200, 200, 380}, {-300, 0, 350},
+    {-300, -200, 330}, {0, -300, 330},  {200, -300, 330}, {300, 0, 350},   {300, 200, 380},
+    {0, 100, 300},    {-200, 0, 300},   {-100, -200, 350}, {0, 0, 520},    {0, 0, 760}};
+// The light circles the grove high above the caps: close enough to make them
+// shine, never so close that a cap burns white.
 P3 LightAt(int tick) {
   double a = tick * 0.0042 + 0.8;
   double r = 650 + 250 * std::sin(tick * 0.0061);
-  return {r * std::cos(a), r * std::sin(a), 1150 + 200 * std::sin(tick * 0.0093 + 1.0)};
+  return {r * std::cos(a), r * std::sin(a), 1750 + 150 * std::sin(tick * 0.0093 + 1.0)};
 }
 
 }  // namespace

@@ -13,6 +13,17 @@ constexpr AtlasBand PilzGillRows = {66, 104};
 constexpr AtlasBand PilzMossRows = {110, 180};
 constexpr AtlasBand PilzSkyRows = {186, 253};
 
-// "land\pilz5.pcx": the cap's skin above, the stem below.
-constexpr AtlasBand LandCapRows = {2, 150};
-constexpr AtlasBand LandStemRows = {160, 253};
+// "land\pilz5.pcx": the cap's skin above, seen from straight above (a disc
+// over the band's full width), the stem below.
+constexpr AtlasBand LandCapRows = {2, 170};
+constexpr AtlasBand LandStemRows = {180, 253};
+
+// "land\water1.pcx": the lakes' water (added onto the ground), the open sea
+// (drawn as it is: the water over a dark bed) and the night sky.
+constexpr AtlasBand WaterLakeRows = {2, 80};
+constexpr AtlasBand WaterSeaRows = {88, 166};
+constexpr AtlasBand WaterSkyRows = {174, 253};
+
+// "greetz\t1.pcx" to "t4.pcx": each panel is this many times wider than tall,
+// its picture squeezed into the square texture.
+constexpr double GreetPanelAspect = 1.6;

@@ -1,7 +1,9 @@
 // The credits background: agate-like bands of indigo, violet and teal folded by
 // domain warping, veined with amber and magenta light, with spores glinting in
 // the dark. The bands are what the ripple bends, so they carry the motion.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "art/noise.h"
 #include "art/ramp.h"
@@ -51,5 +53,25 @@ Canvas MakeCreditsBackground() {
         c.Add(x, y, tint * (bright * std::exp(-(dx * dx + dy * dy) / 0.8f)));
       }
   }
+  // The edges: the ripple reads up to 30 pixels past the left and right
+  // columns and gets the edge column again, so near each edge every row
+  // runs into its own even colour, a calm band the clamp cannot smear.
+  constexpr int Calm = 36, Blend = 28;
+  auto calm = [&](int edgeX, int inward) {
+    std::vector<Rgb> row(H);
+    for (int y = 0; y < H; ++y) {
+      Rgb sum;
+      // The colour just inside the band, softened along the edge.
+      for (int d = -15; d <= 15; ++d) sum += c.At(edgeX + inward * (Calm + Blend), std::clamp(y + d, 0, H - 1));
+      row[static_cast<std::size_t>(y)] = sum * (0.45f / 31.0f);
+    }
+    for (int y = 0; y < H; ++y)
+      for (int k = 0; k < Calm + Blend; ++k) {
+        Rgb& p = c.At(edgeX + inward * k, y);
+        p = Mix(row[static_cast<std::size_t>(y)], p, Smoothstep(float(Calm), float(Calm + Blend), float(k)));
+      }
+  };
+  calm(0, 1);
+  calm(W - 1, -1);
   return c;
 }

@@ -1,6 +1,7 @@
 // The credits emblem: a round seal. A bevelled ring of warm metal set with
 // twelve glowing studs, a thin cyan inner ring, and inside, on deep indigo, a
-// mushroom sign in neon tubing under fine radial rays. Outside the ring a violet glow thins
+// small mushroom sign in neon tubing above a calm dark window, where the
+// portraits, added onto the emblem, come to rest and read. Outside the ring a violet glow thins
 // out by a dither pattern into exact black, which is transparent where it is drawn.
 #include <cmath>
 
@@ -31,13 +32,16 @@ Canvas MakeEmblem() {
   constexpr int S = 340;
   constexpr float C = 170.0f;
   constexpr float Rim = 150.0f, RimWidth = 17.0f, Reach = 168.0f;
+  // The sign sits small above the window where the portraits rest (230 x 126
+  // round the centre), which stays dark and calm.
+  constexpr float SignScale = 0.36f, SignY = -88.0f, WindowX = 119.0f, WindowY = 67.0f;
   Field ring(S, S), sign(S, S);
   for (int y = 0; y < S; ++y)
     for (int x = 0; x < S; ++x) {
       float px = static_cast<float>(x) + 0.5f - C, py = static_cast<float>(y) + 0.5f - C;
       float r = std::hypot(px, py);
       ring.At(x, y) = std::fabs(r - (Rim - 0.5f * RimWidth)) - 0.5f * RimWidth;
-      sign.At(x, y) = MushroomSign(px, py + 10);
+      sign.At(x, y) = SignScale * MushroomSign(px / SignScale, (py - SignY) / SignScale);
     }
   const ColourRamp metal = {{0.0f, Hex(0x3A0C30)}, {0.35f, palette::Ember}, {0.6f, palette::Amber},
                             {0.8f, Hex(0xFFE7A8)}, {1.0f, palette::WarmWhite}};
@@ -59,17 +63,19 @@ Canvas MakeEmblem() {
         // Concentric fine rings.
         float rings = OutlineCoverage(std::fmod(r + 1000.0f, 14.0f) - 7.0f, 0.4f) * Smoothstep(70, 110, r);
         out += palette::Teal * (0.22f * rings);
+        out = out * (1.0f - 0.7f * FillCoverage(SdBox(px, py, 0, 0, WindowX, WindowY, 12) + 6.0f));
         // Cyan inner ring.
         out += palette::Cyan * OutlineCoverage(r - (Rim - RimWidth - 8.0f), 1.0f);
         out += palette::Cyan * (0.4f * Glow(std::fabs(r - (Rim - RimWidth - 8.0f)) - 1.0f, 2.5f, 12.0f));
         // The mushroom sign as neon tubing: bright lines on the dark field, so the
         // portraits that are added over the middle stay readable across it.
         float ds = sign.At(x, y);
-        float capPart = Smoothstep(4, -4, py + 10);
-        Rgb tube = Mix(palette::Cyan, Mix(palette::Magenta, palette::Amber, Smoothstep(-50, -5, py + 10)), capPart);
+        float sy = (py - SignY) / SignScale;  // in the sign's own drawing
+        float capPart = Smoothstep(4, -4, sy);
+        Rgb tube = Mix(palette::Cyan, Mix(palette::Magenta, palette::Amber, Smoothstep(-50, -5, sy)), capPart);
         float inside = FillCoverage(ds);
         // A faint fill, spots glowing through it.
-        WorleyCell spot = Worley(px / 16, py / 16, 33);
+        WorleyCell spot = Worley(px / (16 * SignScale), sy / 16, 33);
         float spots = capPart * inside * Smoothstep(0.30f, 0.18f, spot.f1);
         out = Mix(out, Mix(out, tube, 0.16f), inside);
         out += tube * (0.55f * spots);

@@ -116,12 +116,13 @@ std::vector<std::uint8_t> MakePortrait(int who) {
   const Person& p = People[who];
   // Lettering: the name large, the role below a rule.
   Field text = EmptyDistance(W, H);
-  const float nameX = 167, nameY = 48;
-  float nameSize = std::min(38.0f, SizeForWidth(p.name, 104, 1));
+  // Large, so that the blur the scene gives them still leaves them readable.
+  const float nameX = 165, nameY = 46;
+  float nameSize = std::min(46.0f, SizeForWidth(p.name, 124, 1));
   AddText(text, {.text = p.name, .size = nameSize, .centreX = nameX, .centreY = nameY, .tracking = 1, .reach = 14});
   Field role = EmptyDistance(W, H);
-  float roleSize = std::min(20.0f, SizeForWidth(p.role, 96, 1));
-  AddText(role, {.text = p.role, .size = roleSize, .centreX = nameX, .centreY = 88, .tracking = 1, .reach = 8});
+  float roleSize = std::min(28.0f, SizeForWidth(p.role, 118, 2));
+  AddText(role, {.text = p.role, .size = roleSize, .centreX = nameX, .centreY = 92, .tracking = 2, .reach = 8});
   Field bust(W, H);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) bust.At(x, y) = Bust(p, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
@@ -163,11 +164,11 @@ std::vector<std::uint8_t> MakePortrait(int who) {
         v = MixF(v, 0.8f + 0.2f * s.diffuse + 0.25f * s.specular, FillCoverage(t));
       }
       // The rule and the role.
-      float rule = SdBox(px, py, nameX, 70, 52, 0.6f);
-      v = std::max(v, 0.55f * FillCoverage(rule) * Clamp01(1 - std::fabs(px - nameX) / 56));
+      float rule = SdBox(px, py, nameX, 71, 58, 0.6f);
+      v = std::max(v, 0.55f * FillCoverage(rule) * Clamp01(1 - std::fabs(px - nameX) / 62));
       float r = role.At(x, y);
       v = std::max(v, 0.3f * Glow(r, 2.0f, 6.0f));
-      v = std::max(v, 0.92f * FillCoverage(r));
+      v = std::max(v, 0.97f * FillCoverage(r));
       level.At(x, y) = Clamp01(v);
     }
   }

@@ -57,11 +57,22 @@ Canvas MakeTitleBackground() {
       c.At(x, y) = col;
     }
   }
-  // Stars, away from the eye, larger further out as everything else is.
+  // The swirl reads the disc within about 150 pixels of the middle and
+  // magnifies it several times, most towards the disc's edge, sampling the
+  // nearest pixel: there the picture is softened, so neighbouring pixels
+  // differ little and the magnified ones do not show as blocks.
+  constexpr float Soft = 150.0f, SoftEdge = 175.0f;
+  const Canvas soft = Blur(c, 4, 3);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      float r = std::hypot(static_cast<float>(x) + 0.5f - 320, static_cast<float>(y) + 0.5f - 180);
+      c.At(x, y) = Mix(soft.At(x, y), c.At(x, y), Smoothstep(Soft, SoftEdge, r));
+    }
+  // Stars outside that disc, larger further out as everything else is.
   for (int i = 0; i < 900; ++i) {
     float sx = HashUnit(i, 0, 105) * W, sy = HashUnit(i, 1, 105) * H;
     float r = std::hypot(sx - 320, sy - 180);
-    if (r < 40) continue;
+    if (r < SoftEdge) continue;
     float u = HashUnit(i, 2, 105);
     float size = 0.25f + 0.006f * r * (0.5f + u);
     float bright = 0.35f + 0.9f * u * u;

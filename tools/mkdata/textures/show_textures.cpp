@@ -6,10 +6,12 @@
 #include "textures/show_textures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
 #include "art/canvas.h"
+#include "art/dither.h"
 #include "art/lettering.h"
 #include "art/noise.h"
 #include "art/quantise.h"
@@ -47,12 +49,19 @@ Canvas PaintEach(Paint paint) {
   return c;
 }
 
-// "shrooms\pilz_b.pcx": stems, gills, moss and sky in their bands.
+// "shrooms\pilz_b.pcx": stems, gills, moss and sky in their bands. Away from
+// the light the grove gets levels of about 135 to 160, which show a texture
+// at a half to two thirds of its own brightness: painted that much brighter.
 ShowTexture GroveTexture() {
-  const ColourRamp stem({{0.0f, Hex(0x1c1030)}, {0.45f, Hex(0x4a3466)}, {0.8f, Hex(0x7e6a94)}, {1.0f, Hex(0x9c8cb0)}});
-  const ColourRamp gill({{0.0f, Hex(0x240a26)}, {0.5f, Hex(0x6a1e52)}, {1.0f, Hex(0xb04a6a)}});
-  const ColourRamp moss({{0.0f, Hex(0x06121a)}, {0.4f, Hex(0x0e2e36)}, {0.75f, Hex(0x1c4a4a)}, {1.0f, Hex(0x2e5e52)}});
-  const ColourRamp sky({{0.0f, Hex(0x070414)}, {0.45f, Hex(0x1a1250)}, {0.8f, Hex(0x4a2a7a)}, {1.0f, Hex(0x8a3a8a)}});
+  const ColourRamp stem({{0.0f, Hex(0x2c1c48)}, {0.45f, Hex(0x6a50a0)}, {0.8f, Hex(0xa890d0)}, {1.0f, Hex(0xd0c0f0)}});
+  const ColourRamp gill({{0.0f, Hex(0x401440)}, {0.5f, Hex(0xa03078)}, {1.0f, Hex(0xf07098)}});
+  const ColourRamp moss({{0.0f, Hex(0x0c2830)}, {0.4f, Hex(0x185a5a)}, {0.75f, Hex(0x2a8070)}, {1.0f, Hex(0x48a080)}});
+  // Along the dome's u: the glow over the horizon, violet, then deep indigo overhead.
+  const ColourRamp sky({{0.0f, Hex(0xf07ac0)},
+                        {0.12f, Hex(0xc058b8)},
+                        {0.35f, Hex(0x6a3aa8)},
+                        {0.7f, Hex(0x2c1c78)},
+                        {1.0f, Hex(0x140c44)}});
   return Finish("shrooms\\pilz_b.pcx", PaintEach([&](float x, float y) -> Rgb {
     int row = int(y);
     if (row < (PilzStemRows.hi + PilzGillRows.lo) / 2) {
@@ -62,7 +71,7 @@ ShowTexture GroveTexture() {
       Rgb c = stem(art::Clamp01(0.55f + 0.5f * f - 0.25f * foot));
       // Glowing freckles near the foot.
       art::WorleyCell w = art::Worley(x / 9.0f, y / 9.0f, 13);
-      c += Hex(0x2a8a9a) * (foot * art::Clamp01(1.0f - w.f1 * 3.2f));
+      c += Hex(0x40d0e0) * (foot * art::Clamp01(1.0f - w.f1 * 3.2f));
       return c;
     }
     if (row < (PilzGillRows.hi + PilzMossRows.lo) / 2) {
@@ -77,39 +86,45 @@ ShowTexture GroveTexture() {
       Rgb c = moss(art::Clamp01(0.5f + 0.6f * f));
       // Spores: small cyan points in the cells' hearts.
       art::WorleyCell w = art::Worley(x / 11.0f, y / 11.0f, 33);
-      if ((w.id & 3) == 0) c += Hex(0x3cc8c0) * art::Clamp01(1.0f - w.f1 * 4.0f);
+      if ((w.id & 3) == 0) c += Hex(0x60fff0) * art::Clamp01(1.0f - w.f1 * 4.0f);
       return c;
     }
-    // The sky: violet at the horizon to deep indigo overhead, with stars.
-    float up = InBand(row, PilzSkyRows);  // 1 at the crown
-    Rgb c = sky(art::Clamp01(1.0f - up + 0.12f * art::Fbm(x / 50.0f, y / 12.0f, 41)));
-    // On the dome a texel is about twice as tall as it is wide: stars are
-    // painted flat, two texels by one.
-    art::WorleyCell w = art::Worley(x / 8.0f, y / 4.0f, 42);
-    if ((w.id % 4) == 0) c += Hex(0xe8e0ff) * (art::Clamp01(1.0f - w.f1 * 8.0f) * (0.6f + up));
+    // The sky, by height along u (0 at the horizon), a faint drift of haze,
+    // and stars of one texel each, fewer and dimmer down at the glow.
+    float up = x / float(Side - 1);
+    Rgb c = sky(art::Clamp01(up + 0.08f * art::Fbm(x / 30.0f, y / 14.0f, 41)));
+    std::uint32_t h = art::Hash2(int(x), int(y), 42);
+    float star = float(h & 0xFFFF) / 65535.0f;
+    if (star < 0.012f * art::Smoothstep(0.08f, 0.35f, up) && up < 0.95f)
+      c = art::Mix(c, (h >> 24) % 3 ? Hex(0xffffff) : Hex(0xa0f0ff), 0.7f + 0.3f * float((h >> 16) & 0xFF) / 255.0f);
     return c;
   }));
 }
 
 // "shrooms\pilz_p.pcx": a glossy cap seen by the direction it faces. The
-// middle faces the viewer; up (low rows) reflects the violet sky, down the
-// teal ground; a hot highlight sits up and to the left.
+// middle faces the viewer; up (low rows) reflects the violet sky with a
+// bright band of the horizon's glow, down the teal ground; a highlight sits
+// up and to the left. The edge, where a cap turns away, stays soft, so a rim
+// close to the light glows instead of burning white.
 ShowTexture CapGloss() {
-  const ColourRamp body({{0.0f, Hex(0x3a1048)}, {0.45f, Hex(0x82247a)}, {0.8f, Hex(0xc0409c)}, {1.0f, Hex(0xe070b0)}});
+  const ColourRamp body({{0.0f, Hex(0x5a1a6a)}, {0.45f, Hex(0xa02c90)}, {0.8f, Hex(0xd050b0)}, {1.0f, Hex(0xf080c8)}});
   return Finish("shrooms\\pilz_p.pcx", PaintEach([&](float x, float y) -> Rgb {
     float nx = (x - 128) / 127, ny = (y - 128) / 127;
     float r = std::min(1.0f, std::sqrt(nx * nx + ny * ny));
     Rgb c = body(1.0f - r * r);
-    // Reflected world: sky above, ground below, blended across the horizon.
+    // Reflected world: sky above, the horizon's glow, ground below.
     float horizon = art::Smoothstep(-0.15f, 0.25f, ny);
-    c += art::Mix(Hex(0x3a2a70), Hex(0x0a3a3a), horizon) * (0.5f * r);
+    c += art::Mix(Hex(0x6a4ab0), Hex(0x105848), horizon) * (0.55f * r);
+    float glowBand = std::exp(-std::pow((ny + 0.05f) / 0.12f, 2.0f));
+    c += Hex(0xff8ad0) * (0.45f * glowBand * r);
     // Speckles of the cap's skin that catch the light.
     art::WorleyCell w = art::Worley(x / 14.0f, y / 14.0f, 51);
-    c += Hex(0xff9ad0) * (0.35f * art::Clamp01(1.0f - w.f1 * 3.0f) * (1 - r));
-    float hx = nx + 0.35f, hy = ny + 0.42f;
-    float spot = std::exp(-(hx * hx + hy * hy) * 18.0f);
-    c = art::Screen(c, Hex(0xfff0f8) * (0.85f * spot));
-    return c;
+    c += Hex(0xffb0e0) * (0.35f * art::Clamp01(1.0f - w.f1 * 3.0f) * (1 - r));
+    float hx = nx + 0.3f, hy = ny + 0.38f;
+    float spot = std::exp(-(hx * hx + hy * hy) * 7.0f);
+    c = art::Screen(c, Hex(0xfff0f8) * (0.8f * spot));
+    // Soft towards the edge.
+    return c * (1.0f - 0.35f * art::Smoothstep(0.8f, 1.0f, r));
   }));
 }
 
@@ -121,74 +136,128 @@ float Falloff(float x, float y, float reach) {
   return edge * edge;
 }
 
-// "shrooms\flare.pcx": a warm glow with a white core and four faint rays.
+// "shrooms\flare.pcx": a warm glow with a white core and four faint rays, on
+// its own palette: a ramp of heat from dark to white.
+//
+// The flare is added onto the frame, and the adding drops the lowest bit of
+// every channel of the frame: plain black texels darken it by half a step on
+// average, which shows as a dark square round the glow. So where the texture
+// should add nothing, one texel in four adds two steps of each channel
+// (palette entry 1), which gives the half step back on average; the glow
+// rises smoothly out of that grey.
 ShowTexture Flare() {
-  return Finish("shrooms\\flare.pcx", PaintEach([](float x, float y) -> Rgb {
-    float dx = x - 127.5f, dy = y - 127.5f;
-    float r = std::sqrt(dx * dx + dy * dy);
-    float glow = Falloff(x, y, 126.0f);
-    float core = std::exp(-r * r / 180.0f);
-    float rays = std::exp(-std::fabs(dx) / 3.0f) + std::exp(-std::fabs(dy) / 3.0f);
-    Rgb c = Hex(0xa04010) * (0.9f * glow * glow) + Hex(0xffb060) * (0.55f * glow * glow * glow) +
-            Hex(0xfff4e0) * core + Hex(0xffd8a0) * (0.35f * rays * glow * glow);
-    c = art::Clamp(c);
-    return art::Luma(c) < 0.004f ? Rgb{} : c;
-  }), true);
+  constexpr int Ramp = 254;  // entries 2 to 255
+  const ColourRamp heat({{0.0f, Hex(0x100810)},
+                         {0.25f, Hex(0x7a2810)},
+                         {0.5f, Hex(0xd86a20)},
+                         {0.75f, Hex(0xffc080)},
+                         {1.0f, Hex(0xffffff)}});
+  std::array<std::uint8_t, 768> palette{};
+  // Entry 1: two steps of red, green and blue in RGB565 (red and blue take
+  // the top five bits of a palette byte, green the top six).
+  palette[3] = 16;
+  palette[4] = 8;
+  palette[5] = 16;
+  for (int k = 0; k < Ramp; ++k) {
+    Rgb c = art::Clamp(heat(float(k) / (Ramp - 1)));
+    const float channel[3] = {c.r, c.g, c.b};
+    for (int ch = 0; ch < 3; ++ch)
+      palette[static_cast<std::size_t>(3 * (k + 2) + ch)] = static_cast<std::uint8_t>(std::lround(channel[ch] * 255.0f));
+  }
+  std::vector<std::uint8_t> indices(Side * Side);
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      float dx = float(x) - 127.5f, dy = float(y) - 127.5f;
+      float r = std::sqrt(dx * dx + dy * dy);
+      float glow = Falloff(float(x), float(y), 126.0f);
+      float core = std::exp(-r * r / 180.0f);
+      float rays = std::exp(-std::fabs(dx) / 3.0f) + std::exp(-std::fabs(dy) / 3.0f);
+      float h = art::Clamp01(0.45f * glow * glow + 0.3f * glow * glow * glow + 0.8f * core + 0.2f * rays * glow * glow);
+      // Below the first step of the ramp: entry 1 from one texel in four up to every one.
+      float e = h * Ramp;
+      float threshold = art::OrderedThreshold(x, y);
+      int index = e < 1.0f ? (threshold < 0.25f + 0.75f * e ? 1 : 0) : 2 + std::min(Ramp - 1, int(e - 1.0f + threshold));
+      indices[static_cast<std::size_t>(y * Side + x)] = static_cast<std::uint8_t>(index);
+    }
+  return {"shrooms\\flare.pcx", EncodePcx(indices.data(), Side, Side, palette.data())};
 }
 
-// "land\land7.pcx": the ground by height (rows: lake bed at the top row,
-// crests at the bottom), detail across.
+// "land\land7.pcx": the ground, mapped straight down: moss and violet rock in
+// patches, glowing moss in the hollows. Lit from the eye it shows from about
+// two thirds of its own brightness far off to twice it close by, and a hill
+// the eye passes near up to nine times, so it is painted dark; its darkest
+// texels stay above what the shade table turns to black at those levels.
 ShowTexture Terrain() {
-  const ColourRamp height({{0.0f, Hex(0x010306)},
-                           {0.22f, Hex(0x03080e)},
-                           {0.32f, Hex(0x0c2226)},   // wet shore
-                           {0.42f, Hex(0x123a34)},   // moss
-                           {0.58f, Hex(0x1c3c4a)},
-                           {0.7f, Hex(0x34305a)},    // violet rock
-                           {0.84f, Hex(0x4e4a6e)},
-                           {1.0f, Hex(0x8a90a8)}});  // frost
+  const ColourRamp moss({{0.0f, Hex(0x10282c)}, {0.4f, Hex(0x1a4a44)}, {0.75f, Hex(0x2a6a58)}, {1.0f, Hex(0x4a8a70)}});
+  const ColourRamp rock({{0.0f, Hex(0x1c1c34)}, {0.5f, Hex(0x3a3664)}, {0.85f, Hex(0x5e5a88)}, {1.0f, Hex(0x8a88b0)}});
   return Finish("land\\land7.pcx", PaintEach([&](float x, float y) -> Rgb {
-    float t = y / 255.0f;
+    constexpr art::Period Whole = {8, 8};  // the texture is mirrored, but its patches still join up smoothly
     art::Vec2 p = art::DomainWarp(x / 32.0f, y / 32.0f, 61, 0.7f);
     float f = art::Fbm(p.x, p.y, 62);
+    float patches = art::Smoothstep(-0.15f, 0.2f, art::TileableFbm(x / 32.0f, y / 32.0f, 65, Whole));
     float cracks = art::Ridged(x / 24.0f, y / 24.0f, 63);
-    Rgb c = height(art::Clamp01(t + 0.06f * f));
-    c = c * (0.8f + 0.35f * f);
-    // Rock shows cracks, moss glows faintly in its hollows.
-    c = c * (1.0f - 0.35f * art::Smoothstep(0.6f, 0.9f, t) * cracks);
-    float mossy = art::Smoothstep(0.3f, 0.4f, t) * (1 - art::Smoothstep(0.55f, 0.65f, t));
+    Rgb ground = art::Mix(moss(art::Clamp01(0.55f + 0.5f * f)), rock(art::Clamp01(0.5f + 0.5f * f)) * (1.0f - 0.3f * cracks),
+                          patches);
     art::WorleyCell w = art::Worley(x / 10.0f, y / 10.0f, 64);
-    if ((w.id & 7) == 0) c += Hex(0x108070) * (mossy * art::Clamp01(1.0f - w.f1 * 5.0f));
-    return c;
+    if ((w.id & 7) == 0) ground += Hex(0x20c0a0) * ((1 - patches) * art::Clamp01(1.0f - w.f1 * 5.0f));
+    return ground * 0.75f;
   }));
 }
 
-// "land\water1.pcx": dark water with warped ripples and cold glints.
+// "land\water1.pcx": three bands. The lakes' water, added onto the ground
+// under it: warped ripples and cold glints. The open sea, drawn as it is: the
+// same water over a dark bed. The night sky along u (0 at the horizon): a
+// warm glow low down, violet, deep indigo overhead, and stars of one texel.
 ShowTexture Water() {
   const ColourRamp water({{0.0f, Hex(0x020818)}, {0.5f, Hex(0x0a2444)}, {0.8f, Hex(0x1a4a6a)}, {1.0f, Hex(0x4a8aa0)}});
+  const ColourRamp sky({{0.0f, Hex(0xe08a70)},
+                        {0.1f, Hex(0xc05a90)},
+                        {0.3f, Hex(0x6a3a9a)},
+                        {0.6f, Hex(0x2a2070)},
+                        {1.0f, Hex(0x0e0c34)}});
   return Finish("land\\water1.pcx", PaintEach([&](float x, float y) -> Rgb {
+    int row = int(y);
+    if (row >= (WaterSeaRows.hi + WaterSkyRows.lo) / 2) {
+      float up = x / float(Side - 1);
+      Rgb c = sky(art::Clamp01(up + 0.05f * art::Fbm(x / 24.0f, y / 10.0f, 74)));
+      std::uint32_t h = art::Hash2(int(x), int(y), 75);
+      if (float(h & 0xFFFF) / 65535.0f < 0.01f * art::Smoothstep(0.15f, 0.4f, up))
+        c = art::Mix(c, Hex(0xf0f4ff), 0.6f + 0.4f * float((h >> 16) & 0xFF) / 255.0f);
+      return c;
+    }
     art::Vec2 p = art::DomainWarp(x / 48.0f, y / 48.0f, 71, 1.2f);
     float f = art::Fbm(p.x * 1.5f, p.y * 0.6f, 72);
     float ripple = 0.5f + 0.5f * std::sin((p.y * 0.6f + f) * 9.0f);
-    Rgb c = water(art::Clamp01(0.35f + 0.4f * f + 0.25f * ripple * ripple));
     float glint = art::Smoothstep(0.55f, 0.8f, art::Fbm(p.x * 3, p.y * 3, 73));
-    return c + Hex(0x8ad8e8) * (0.5f * glint * ripple);
+    // The lakes' water is added onto ground that the light at the eye may
+    // show twice as bright: a dark tint with glints.
+    if (row < (WaterLakeRows.hi + WaterSeaRows.lo) / 2)
+      return water(art::Clamp01(0.3f + 0.3f * f + 0.2f * ripple * ripple)) * 0.45f + Hex(0x8ad8e8) * (0.3f * glint * ripple);
+    // The sea is mostly seen far off, many texels to a pixel: long soft
+    // swells over a dark bed, the fine glints faint, so it does not flicker
+    // into streaks.
+    Rgb c = water(art::Clamp01(0.4f + 0.3f * f + 0.15f * ripple));
+    return c + Hex(0x0c2226) + Hex(0x8ad8e8) * (0.15f * glint);
   }));
 }
 
-// "land\pilz5.pcx": the giant mushrooms, drawn unlit: a glowing cap with pale
-// spots above, a pale fibrous stem below.
+// "land\pilz5.pcx": the giant mushrooms, drawn unlit. The cap's skin as seen
+// from above, a disc over the band's full width and height: a glowing crown,
+// darker towards the rim, round pale spots. The pale fibrous stem below.
 ShowTexture GiantSkin() {
   const ColourRamp cap({{0.0f, Hex(0x3a0a2a)}, {0.5f, Hex(0x8a1a4a)}, {0.85f, Hex(0xd04a4a)}, {1.0f, Hex(0xf08a50)}});
   const ColourRamp stem({{0.0f, Hex(0x2a2040)}, {0.6f, Hex(0x8a7aa0)}, {1.0f, Hex(0xcabed8)}});
   return Finish("land\\pilz5.pcx", PaintEach([&](float x, float y) -> Rgb {
     int row = int(y);
     if (row < (LandCapRows.hi + LandStemRows.lo) / 2) {
-      float t = InBand(row, LandCapRows);  // 0 at the crown, 1 at the rim
-      float f = art::Fbm(x / 30.0f, y / 30.0f, 81);
-      Rgb c = cap(art::Clamp01(0.9f - 0.6f * t + 0.2f * f));
-      art::WorleyCell w = art::Worley(x / 22.0f, y / 22.0f, 82);
-      float spot = art::Clamp01((0.32f - w.f1) * 12.0f) * (1 - t * 0.6f);
+      // The cap in its own units (1 is the cap's radius), as the model maps it.
+      float dx = (x / 255.0f - 0.5f) * 1.08f / 0.48f;
+      float dy = (InBand(row, LandCapRows) - 0.5f) * 1.08f / 0.48f;
+      float r = std::sqrt(dx * dx + dy * dy);
+      float f = art::Fbm(dx * 4.0f, dy * 4.0f, 81);
+      Rgb c = cap(art::Clamp01(1.0f - 0.7f * r + 0.15f * f));
+      art::WorleyCell w = art::Worley(dx * 5.0f + 11.0f, dy * 5.0f + 7.0f, 82);
+      float spot = art::Clamp01((0.3f - w.f1) * 10.0f) * (1 - 0.5f * art::Smoothstep(0.6f, 1.0f, r));
       return art::Mix(c, Hex(0xf8e6d0), spot);
     }
     float t = InBand(row, LandStemRows);  // 0 under the cap, 1 at the foot
@@ -218,67 +287,85 @@ struct Greeting {
 };
 
 // A greeting panel: a background of warped noise in the panel's colours,
-// a ring of light behind the words, lettering with a bevel and a glow.
+// a ring of light behind the words, lettering with a bevel and a glow. The
+// panel is PanelAspect times wider than tall: it is painted at that shape and
+// squeezed into the square texture, which the model stretches back.
 ShowTexture GreetingPanel(const Greeting& g) {
-  const ColourRamp back({{0.0f, g.deep * 0.5f}, {0.55f, g.deep}, {1.0f, g.bright}});
-  Canvas c = PaintEach([&](float x, float y) -> Rgb {
-    art::Vec2 p = art::DomainWarp(x / 40.0f, y / 40.0f, g.seed, 1.5f);
-    float f = art::Fbm(p.x, p.y, g.seed + 1);
-    float ring = std::exp(-std::pow((art::SdCircle(x, y, 128, 112, 84)) / 10.0f, 2.0f));
-    float vignette = 1.0f - 0.5f * art::Smoothstep(70.0f, 180.0f, std::hypot(x - 128, y - 128));
-    return back(art::Clamp01(0.45f + 0.45f * f)) * vignette + g.glow * (0.35f * ring);
-  });
-  // A frame one pixel in from the edge, so the panel reads as a plate.
+  constexpr int Wide = static_cast<int>(Side * GreetPanelAspect);
+  const float cx = Wide / 2.0f;
+  const ColourRamp back({{0.0f, g.deep * 0.9f}, {0.55f, g.deep * 1.4f}, {1.0f, g.bright}});
+  Canvas c(Wide, Side);
   for (int y = 0; y < Side; ++y)
-    for (int x = 0; x < Side; ++x) {
-      float d = -art::SdBox(float(x), float(y), 127.5f, 127.5f, 124, 124, 10);
-      c.At(x, y) = art::Mix(c.At(x, y), g.glow * 0.8f, art::OutlineCoverage(d - 4, 1.2f));
+    for (int x = 0; x < Wide; ++x) {
+      art::Vec2 p = art::DomainWarp(float(x) / 40.0f, float(y) / 40.0f, g.seed, 1.5f);
+      float f = art::Fbm(p.x, p.y, g.seed + 1);
+      float ring = std::exp(-std::pow(art::SdCircle(float(x), float(y), cx, 112, 100) / 12.0f, 2.0f));
+      float vignette = 1.0f - 0.4f * art::Smoothstep(90.0f, 260.0f, std::hypot(float(x) - cx, float(y) - 128));
+      c.At(x, y) = back(art::Clamp01(0.5f + 0.45f * f)) * vignette + g.glow * (0.35f * ring);
+    }
+  // A frame a few pixels in from the edge, so the panel reads as a plate.
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Wide; ++x) {
+      float d = -art::SdBox(float(x), float(y), cx, 127.5f, cx - 4, 124, 10);
+      c.At(x, y) = art::Mix(c.At(x, y), g.glow * 0.9f, art::OutlineCoverage(d - 4, 1.4f));
     }
 
-  art::Field text = art::EmptyDistance(Side, Side);
+  art::Field text = art::EmptyDistance(Wide, Side);
   art::TextStyle big;
   big.text = g.big;
-  big.size = std::min(76.0f, art::SizeForWidth(g.big, 220.0f));
-  big.centreX = 128;
-  big.centreY = 104;
+  big.size = std::min(92.0f, art::SizeForWidth(g.big, 340.0f));
+  big.centreX = cx;
+  big.centreY = 100;
   big.slant = 0.08f;
   art::AddText(text, big);
-  art::Field small = art::EmptyDistance(Side, Side);
+  art::Field small = art::EmptyDistance(Wide, Side);
   for (int k = 0; k < 2; ++k) {
     art::TextStyle line;
     line.text = g.small[k];
-    line.size = std::min(30.0f, art::SizeForWidth(g.small[k], 210.0f));
-    line.centreX = 128;
-    line.centreY = 172.0f + 34.0f * k;
+    line.size = std::min(38.0f, art::SizeForWidth(g.small[k], 340.0f));
+    line.centreX = cx;
+    line.centreY = 172.0f + 40.0f * k;
     art::AddText(small, line);
   }
   art::Field smooth = art::Blur(text, 1, 1);
   for (int y = 0; y < Side; ++y)
-    for (int x = 0; x < Side; ++x) {
+    for (int x = 0; x < Wide; ++x) {
       Rgb& p = c.At(x, y);
       float d = text.At(x, y);
       // Glow and a dark drop shadow first, then the bevelled letters.
       p = p * (1.0f - 0.6f * art::FillCoverage(text.At(std::max(0, x - 3), std::max(0, y - 3)) - 2));
       p += g.glow * (0.9f * art::Glow(d, 6.0f, 20.0f));
       art::BevelShade b = art::Bevel(smooth, x, y, 4.0f);
-      Rgb letter = g.ink * (0.45f + 0.6f * b.diffuse) + Hex(0xffffff) * (0.7f * b.specular);
+      Rgb letter = g.ink * (0.5f + 0.6f * b.diffuse) + Hex(0xffffff) * (0.7f * b.specular);
       p = art::Mix(p, letter, art::FillCoverage(d));
       float s = small.At(x, y);
-      p = p * (1.0f - 0.5f * art::FillCoverage(s - 2.5f));
-      p = art::Mix(p, Hex(0xf4f0ff), art::FillCoverage(s));
+      p = p * (1.0f - 0.6f * art::FillCoverage(s - 2.5f));
+      p = art::Mix(p, Hex(0xfff8ff), art::FillCoverage(s));
     }
-  return Finish(g.name, c);
+  // Squeezed to the texture's width: each texel the mean of the wide
+  // picture's columns it covers.
+  Canvas square(Side, Side);
+  constexpr float Step = float(Wide) / Side;
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      Rgb sum;
+      constexpr int Taps = 4;
+      for (int k = 0; k < Taps; ++k) sum += c.Sample((float(x) + (k + 0.5f) / Taps) * Step - 0.5f, float(y));
+      square.At(x, y) = sum * (1.0f / Taps);
+    }
+  return Finish(g.name, square);
 }
 
+// Invented groups only: the panels greet no real group or person.
 const Greeting Greetings[4] = {
-    {"greetz\\t1.pcx", "hello", {"to the whole", "demo scene"}, 101, Hex(0x1a0a3a), Hex(0x5a2a8a), Hex(0xffb860),
-     Hex(0xff6a30)},
-    {"greetz\\t2.pcx", "coders", {"pixel artists", "and musicians"}, 111, Hex(0x04202a), Hex(0x1a6a6a), Hex(0xa8f0ff),
-     Hex(0x30c0e0)},
-    {"greetz\\t3.pcx", "parties", {"every compo and", "every late night"}, 121, Hex(0x2a0622), Hex(0x8a1a5a),
-     Hex(0xffc0e8), Hex(0xff40a0)},
-    {"greetz\\t4.pcx", "and you", {"who watch this", "- thank you -"}, 131, Hex(0x0a1030), Hex(0x2a3a8a), Hex(0xe8f0ff),
-     Hex(0x8a90ff)},
+    {"greetz\\t1.pcx", "hello", {"to the whole demo scene", "and everyone watching"}, 101, Hex(0x2a1050), Hex(0x7a3aaa),
+     Hex(0xffc070), Hex(0xff7a40)},
+    {"greetz\\t2.pcx", "glasmoth", {"kerbwerk  *  lumenkrill", "halvrund  *  tidewyrm"}, 111, Hex(0x0a3040),
+     Hex(0x2a8a8a), Hex(0xb0f4ff), Hex(0x40d0f0)},
+    {"greetz\\t3.pcx", "orbfennel", {"quillmoss  *  zinnober", "and every late night"}, 121, Hex(0x3a0a32),
+     Hex(0xaa2a72), Hex(0xffd0ec), Hex(0xff50b0)},
+    {"greetz\\t4.pcx", "and you", {"who watch this", "- thank you -"}, 131, Hex(0x141a48), Hex(0x3a4aa8),
+     Hex(0xf0f4ff), Hex(0x9aa0ff)},
 };
 
 }  // namespace
