@@ -46,7 +46,7 @@ P3 DriftingMushroomAt(int tick) {
 
 namespace {
 
-// One waypoint a section of the music (four order positions, 789 ticks):
+// One waypoint a section of the music (four order positions, 768 ticks):
 // in from the sea over the south-western shore, north along the western
 // shore past the first mushroom, east past the third, south over the
 // eastern hills past the second; the flight turns at every section's start.
@@ -55,7 +55,7 @@ namespace {
 // the flight keeps its distance from the ground beneath.
 const std::vector<P3> FlightWay = {{-1000, -13000, 2000}, {-1500, -6800, 0}, {-1200, -1200, 0}, {0, 4000, 0},
                                    {5000, 2600, 0},       {5000, -3400, 0},  {1500, -5500, 0},  {-3000, -4500, 0}};
-constexpr int SectionTicks = 789;
+constexpr int SectionTicks = 768;
 constexpr int Sections = 5;  // waypoints 0 to 5 are reached at the sections' starts
 
 constexpr double Clearance = 1200;  // above the highest ground near the eye
