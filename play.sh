@@ -17,8 +17,11 @@ HELP
 fi
 scripts/deps.sh show
 # A configured build folder is kept as it is: the build step below configures
-# it again by itself when a CMakeLists.txt has changed.
-[[ -f build/CMakeCache.txt ]] || cmake -S . -B build >/dev/null
+# it again by itself when a CMakeLists.txt has changed. A new one is made for
+# Ninja, whose check of a built tree takes a blink, and without debug
+# information, which would take a quarter of the compile time.
+[[ -f build/CMakeCache.txt ]] ||
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build build -j"$(nproc)" --target vyr showdata
 cd build
 exec ./vyr "$@"
