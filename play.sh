@@ -9,7 +9,9 @@ if [[ "${1:-}" == --help ]]; then
 Usage: ./play.sh [WORD...]
 Installs the show's Debian packages (as root; otherwise prints the apt-get
 line), builds vyr and its data into build/ and plays the show in a window.
-The words are vyr's; ./test.sh builds and runs the tests.
+The words are vyr's: its option list follows; beside it vyr takes
+--fullscreen, --scale N, --nearest, --band, --scene K and --version (README.md).
+./test.sh builds and runs the tests.
 HELP
   [[ -x build/vyr ]] && exec build/vyr --help
   echo "vyr's own options are listed in README.md (and by ./play.sh help)."
