@@ -31,7 +31,7 @@ std::string HostName(const char* name) {
 }
 
 void NoteFailedOpen(const char* name, std::int32_t error) {
-  if (CurrentHost() != HostKind::Window) return;
+  if (!name || !*name || CurrentHost() != HostKind::Window) return;
   std::string path = HostName(name);
   if (path[0] != '/') {
     char here[4096];
