@@ -5,10 +5,10 @@
 # program's real-time path under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+scripts/deps.sh show test
 jobs=$(nproc)
 
-cmake -S . -B build -DVYR_WERROR=ON -DVYR_TESTS=ON >/dev/null
+cmake -S . -B build -DVYR_WERROR=ON -DVYR_TESTS=ON -DVYR_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 
 void (*AfterFramePass)() = nullptr;
+int StartScene = 1;
 
 namespace {
 
@@ -37,14 +38,18 @@ void StartVideo() {
 
 }  // namespace
 
-void PrintHelpAndEndIfAsked() {
-  if (!OptionPresent("?") && !OptionPresent("h") && !OptionPresent("help")) return;
+void PrintHelp() {
   WriteLine("");
   WriteLine(" vyr - tamsel final release");
   WriteLine("");
   WriteLine(" mblur      : ACTIVATE MOTION BLURRING (VESA 2.0 ONLY)");
   WriteLine(" vsync      : WAIT FOR VERTICAL SYNC (VESA 2.0 ONLY)");
   WriteLine(" allow16bit : ALLOW 16BIT-MIDAS-OUTPUT");
+}
+
+void PrintHelpAndEndIfAsked() {
+  if (!OptionPresent("?") && !OptionPresent("h") && !OptionPresent("help")) return;
+  PrintHelp();
   EndProgram(0);
 }
 
@@ -65,6 +70,7 @@ void StartShow() {
   if (PlayHandle == 0) ReportMusicError();
   TotalTicks.store(0);
   SceneTicks.store(0);
+  if (StartScene > 1) StartAtScene(StartScene);
 }
 
 void ShutDown() {

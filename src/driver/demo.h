@@ -5,10 +5,15 @@
 // clock and music here. Null in a window, where time runs by itself.
 extern void (*AfterFramePass)();
 
+// The scene the show starts at, 1 to 8 (vyr's --scene); the music starts at
+// that scene's cue. 1 is the show from its beginning.
+extern int StartScene;
+
 // Runs the whole show and ends the program with its exit code.
 [[noreturn]] void RunDemo();
 
 // The pieces of RunDemo, for the tools that render the show frame by frame.
+void PrintHelp();  // the option list
 void PrintHelpAndEndIfAsked();
 void StartShow();   // start-up steps 3 to 14: music, data, video, keyboard, module
 void ShutDown();    // shutdown steps 1 to 7, without the report

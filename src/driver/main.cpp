@@ -1,4 +1,7 @@
 // vyr: the show, in a window, with sound.
+#include <cstdio>
+
+#include "driver/console_out.h"
 #include "driver/demo.h"
 #include "driver/options.h"
 #include "driver/startup.h"
@@ -8,5 +11,22 @@ int main(int argc, char** argv) {
   StartHost(HostKind::Window);
   SetCommandLine(argc, argv);
   RunStartupSteps();
+  PrintHelpAndEndIfAsked();  // the show's own words come first
+  const LongOptions options = ReadLongOptions();
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "vyr: %s\n", options.error.c_str());
+    EndProgram(2);
+  }
+  if (options.help) {
+    PrintHelp();
+    EndProgram(0);
+  }
+  if (options.version) {
+    WriteLine("vyr " VYR_VERSION);
+    EndProgram(0);
+  }
+  ChooseDataFolder();
+  ConfigureWindow(WindowConfig{options.fullscreen, options.scale, options.nearest, options.band});
+  StartScene = options.scene;
   RunDemo();
 }

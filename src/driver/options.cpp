@@ -1,6 +1,7 @@
 #include "driver/options.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,4 +30,39 @@ bool OptionPresent(const char* word) {
     if (a == w || a == "/" + w || a == "-" + w) return true;
   }
   return false;
+}
+
+namespace {
+
+// A whole number from 1 to 8, or 0.
+int SmallNumber(const std::string& s) {
+  if (s.size() != 1 || s[0] < '1' || s[0] > '8') return 0;
+  return s[0] - '0';
+}
+
+}  // namespace
+
+LongOptions ReadLongOptions() {
+  LongOptions options;
+  for (std::size_t i = 0; i < Arguments.size(); ++i) {
+    const std::string& a = Arguments[i];
+    if (a == "--help") options.help = true;
+    if (a == "--version") options.version = true;
+    if (a == "--fullscreen") options.fullscreen = true;
+    if (a == "--nearest") options.nearest = true;
+    if (a == "--band") options.band = true;
+    for (auto [name, value] : {std::pair{"--scale", &options.scale}, std::pair{"--scene", &options.scene}}) {
+      const std::string n = name;
+      std::string given;
+      if (a == n)
+        given = i + 1 < Arguments.size() ? Arguments[++i] : "";
+      else if (a.rfind(n + "=", 0) == 0)
+        given = a.substr(n.size() + 1);
+      else
+        continue;
+      *value = SmallNumber(given);
+      if (*value == 0) options.error = n + " needs a number from 1 to 8, not \"" + given + "\"";
+    }
+  }
+  return options;
 }

@@ -1,6 +1,7 @@
 #include "driver/sequencer.h"
 
 #include "driver/frame_clock.h"
+#include "driver/music_errors.h"
 #include "platform/keyboard.h"
 
 const std::int32_t CueTable[9] = {5, 13, 17, 29, 49, 60, 32, 68, 32};
@@ -42,6 +43,14 @@ void SwitchToScene(int scene) {
     CueFired[cue] = 1;
   }
   SceneTicks.store(0);
+}
+
+void StartAtScene(int scene) {
+  SwitchToScene(scene);
+  const int cue = scene - 2;
+  if (cue < 0 || cue >= 7) return;
+  const std::int32_t row = cue >= 5 ? CueTable[CueIndex[cue] + 1] : 0;
+  if (!MusicSetPosition(PlayHandle, CueTable[CueIndex[cue]], row)) ReportMusicError();
 }
 
 int SceneNumber(SceneProcedure scene) {

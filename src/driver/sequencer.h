@@ -22,6 +22,9 @@ void TestCues(const PlayStatus& status);
 // For the tools: scene 1 to 8 drawing from now on at SceneTicks 0, with the
 // cues of the scenes before it counted as fired.
 void SwitchToScene(int scene);
+// Scene 2 to 8 drawing from now on, as SwitchToScene, with the song moved to
+// the place where that scene's cue fires.
+void StartAtScene(int scene);
 // 1 to 8: where scene is in playback order; 0 for any other procedure.
 int SceneNumber(SceneProcedure scene);
 // One pass of the main loop: status, cues, one frame. Returns true when the

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -120,9 +122,11 @@ void RestoreTerminal() {
 }  // namespace
 
 bool RunSoundSetup(const std::vector<std::string>& devices, int* device, int* rate) {
-  // Offline there is no device to choose; without a terminal, nobody to ask.
+  // Offline there is no device to choose; without a terminal, nobody to ask;
+  // with VYR_NO_SETUP set (to anything but 0), the user has taken the defaults.
   if (CurrentHost() == HostKind::Offline) return true;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return true;
+  if (const char* skip = std::getenv("VYR_NO_SETUP"); skip && *skip && std::strcmp(skip, "0") != 0) return true;
   int count = static_cast<int>(devices.size());
   int choice = (*device >= 0 && *device < count) ? *device : count;  // count = "No sound"
   int rateIndex = 3;

@@ -11,10 +11,40 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "host/host.h"
 #include "host/machine.h"
 
 namespace {
+
+std::string DataFolder;
+std::vector<std::string> FileNotes;
+
+// The name with "/" separators, inside the data folder when it is relative.
+std::string HostName(const char* name) {
+  std::string path(name);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (!DataFolder.empty() && path[0] != '/') path = DataFolder + "/" + path;
+  return path;
+}
+
+void NoteFailedOpen(const char* name, std::int32_t error) {
+  if (!name || !*name || CurrentHost() != HostKind::Window) return;
+  std::string path = HostName(name);
+  if (path[0] != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here)) path = std::string(here) + "/" + path;
+  }
+  const char* why = error == DosFileNotFound || error == DosPathNotFound ? "no such file"
+                    : error == DosAccessDenied                          ? "access denied"
+                                                                        : "cannot be read";
+  std::string note = "vyr: cannot open " + path + ": " + why;
+  for (const std::string& n : FileNotes)
+    if (n == note) return;
+  FileNotes.push_back(note);
+}
 
 std::int32_t DosErrorFromErrno(int error) {
   switch (error) {
@@ -45,11 +75,20 @@ bool MatchIgnoringCase(const std::string& dir, const std::string& part, std::str
 
 }  // namespace
 
+void DosSetDataFolder(const char* folder) { DataFolder = folder ? folder : ""; }
+
+void DosWriteFileNotes(bool newLine) {
+  if (FileNotes.empty()) return;
+  std::fflush(stdout);
+  if (newLine && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+  for (const std::string& note : FileNotes) std::fprintf(stderr, "%s\n", note.c_str());
+  std::fflush(stderr);
+  FileNotes.clear();
+}
+
 bool DosResolveName(const char* name, char* hostPath, std::uint32_t hostPathSize) {
   if (!name || !*name || hostPathSize == 0) return false;
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  std::string path = HostName(name);
   struct stat st;
   std::string resolved;
   if (stat(path.c_str(), &st) == 0) {
@@ -90,7 +129,9 @@ bool DosFileExists(const char* name) {
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::int32_t DosOpenRead(const char* name, DosHandle* handle) {
+namespace {
+
+std::int32_t OpenFile(const char* name, DosHandle* handle) {
   char path[4096];
   if (!DosResolveName(name, path, sizeof path)) return DosFileNotFound;
   // Not blocking: opening a FIFO would wait for a writer that may never come.
@@ -114,6 +155,14 @@ std::int32_t DosOpenRead(const char* name, DosHandle* handle) {
   }
   *handle = fd;
   return 0;
+}
+
+}  // namespace
+
+std::int32_t DosOpenRead(const char* name, DosHandle* handle) {
+  std::int32_t error = OpenFile(name, handle);
+  if (error) NoteFailedOpen(name, error);
+  return error;
 }
 
 std::int32_t DosRead(DosHandle handle, void* destination, std::uint32_t count, std::uint32_t* bytesRead) {

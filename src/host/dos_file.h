@@ -29,6 +29,17 @@ std::int32_t DosClose(DosHandle handle);
 // with exit code N (the exit actions run as at any other exit).
 [[noreturn]] void DosRunTimeError(std::int32_t code);
 
+// The folder relative names are looked up in; empty (the default) is the
+// current folder.
+void DosSetDataFolder(const char* folder);
+
+// In the window host a file that cannot be opened is noted, and the notes are
+// written to standard error, one line each naming the host path, when the
+// window opens and when the program ends: after whatever the program prints
+// about the failure itself. newLine starts them on a line of their own when
+// standard output and error share a terminal and a line may be open there.
+void DosWriteFileNotes(bool newLine);
+
 // The host path a DOS name stands for: "\" becomes "/", and each part that does
 // not exist as written is matched against its directory ignoring letter case.
 // Exposed for tests.

@@ -1,9 +1,13 @@
 #include "host/host.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <string>
 
+#include "host/dos_file.h"
 #include "host/keyboard_controller.h"
 #include "host/machine.h"
 #include "host/random.h"
@@ -15,12 +19,14 @@ HostKind Kind = HostKind::Offline;
 bool Started = false;
 std::mt19937 Generator;
 std::vector<std::int16_t> LastAudio;
+WindowConfig Window;
 }  // namespace
 
 void StartHost(HostKind kind, std::uint32_t randomSeed) {
   Kind = kind;
   ConfigureVideoCard(VideoCardConfig{});
   ConfigureSoundCard(SoundCardConfig{});
+  ConfigureWindow(WindowConfig{});
   host::ResetKeyboardVectors();
   if (kind == HostKind::Window)
     randomSeed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -30,6 +36,20 @@ void StartHost(HostKind kind, std::uint32_t randomSeed) {
 }
 
 HostKind CurrentHost() { return Kind; }
+
+void ConfigureWindow(const WindowConfig& config) { Window = config; }
+const WindowConfig& WindowSettings() { return Window; }
+
+void ChooseDataFolder() {
+  DosSetDataFolder("");
+  if (DosFileExists("vyr.dat") || DosFileExists("system.xm")) return;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return;
+  std::string folder(self, std::size_t(n));
+  folder.erase(folder.rfind('/'));
+  DosSetDataFolder(folder.empty() ? "/" : folder.c_str());
+}
 
 void StopHost() {
   host::StopTimer();
@@ -42,6 +62,7 @@ void DosTerminate(int code) {
   // No thread of the host may outlive what exit() tears down (the static
   // objects, the libraries' own exit handlers): stop them all first.
   StopHost();
+  DosWriteFileNotes(false);
   std::exit(code);
 }
 

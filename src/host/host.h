@@ -30,9 +30,20 @@ struct SoundCardConfig {
   bool deviceUnavailable = false;
 };
 
+// How vyr's window shows the picture; the defaults are the show's own window.
+struct WindowConfig {
+  bool fullscreen = false;  // open fullscreen (Alt+Enter still toggles)
+  int scale = 0;            // the window's size in picture pixels per pixel; 0: 2 where the screen has room, else 1
+  bool nearest = false;     // enlarge by repeating pixels rather than smoothing
+  bool band = false;        // the letterbox band alone, 640 x 360 (16:9), without the black bars
+};
+
 // Chooses the host; called once by main() or a test before anything else.
 void StartHost(HostKind kind, std::uint32_t randomSeed = 0);
 HostKind CurrentHost();
+// Where vyr reads its data: the current folder when it holds "vyr.dat" or
+// "system.xm", otherwise the folder of the program itself.
+void ChooseDataFolder();
 // Stops the host's threads and devices. Every end of the program goes through
 // DosTerminate (machine.h), which calls it before exit; it is also registered
 // with atexit, for a return from main.
@@ -40,7 +51,9 @@ void StopHost();
 
 void ConfigureVideoCard(const VideoCardConfig& config);
 const VideoCardConfig& VideoCard();
-// StartHost sets both cards to their defaults (everything works).
+void ConfigureWindow(const WindowConfig& config);
+const WindowConfig& WindowSettings();
+// StartHost sets both cards and the window to their defaults (everything works).
 void ConfigureSoundCard(const SoundCardConfig& config);
 const SoundCardConfig& SoundCard();
 

@@ -329,6 +329,14 @@ bool AudibleStatus(SongStatus* status) {
   return true;
 }
 
+bool SetSongPosition(int order, int row) {
+  std::lock_guard<std::mutex> g(Mixer);
+  if (!Playing || !Song || order < 0 || order >= Song->get_num_orders() || row < 0) return false;
+  Song->set_position_order_row(order, row);
+  Heard.store(SongPlace(), std::memory_order_release);
+  return true;
+}
+
 bool SetChannelVolume(int channel, double volume) {
   if (channel < 0 || channel >= SongChannels.load()) return false;
   ChannelVolume[channel].store(static_cast<float>(volume));

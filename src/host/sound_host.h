@@ -52,6 +52,7 @@ struct SongStatus {
   std::uint32_t position, pattern, row, loops;
 };
 bool AudibleStatus(SongStatus* status);  // false when nothing is playing
+bool SetSongPosition(int order, int row);  // false when nothing plays or there is no such place
 bool SetChannelVolume(int channel, double volume);  // volume 0..1
 double ChannelVolumeSetting(int channel);           // as last set; -1 when there is no such channel
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/dos_file.h"
 #include "host/machine.h"
 
 namespace host {
@@ -151,6 +152,7 @@ void SetMode(Registers& r) {
   WindowBase = 0;
   Banks.clear();
   WindowHostModeSet(true);
+  DosWriteFileNotes(true);  // the show's loading line is still open
   r.ax = VbeSuccess;
 }
 

@@ -1,8 +1,9 @@
 // The monitor: a thread that, at each 60 Hz refresh of the card, shows the
 // picture the card handed over (the page at its display start) in an SDL2
-// window, scaled with its 4:3 shape kept, and turns key events into
-// keyboard-controller bytes. Alt+Enter toggles fullscreen; closing the window
-// holds Escape down.
+// window, scaled with its 4:3 shape kept (16:9 when it shows the band alone),
+// and turns key events into keyboard-controller bytes. Alt+Enter toggles
+// fullscreen, F12 saves the picture shown; closing the window holds Escape
+// down.
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,14 +14,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "host/display_loss.h"
 #include "host/host.h"
 #include "host/keyboard_controller.h"
+#include "host/screenshot.h"
 #include "host/sdl_driver.h"
 #include "host/video_card.h"
+#include "host/window_view.h"
 
 namespace host {
 
@@ -67,18 +71,12 @@ bool OnlySoftwareOpenGl() {
   return software;
 }
 
-// The largest 4:3 rectangle centred in a w x h area.
-SDL_Rect FourByThree(int w, int h) {
-  int pw = std::min(w, h * 4 / 3);
-  int ph = std::min(h, pw * 3 / 4);
-  return SDL_Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
-}
-
 // The software path: the picture scaled (nearest pixel) into the window's own
 // surface through a table from RGB565 to the surface's pixel format.
 struct SurfacePath {
   SDL_Surface* surface = nullptr;  // owned by the window
   int width = 0, height = 0;
+  int lines = PictureHeight;  // picture lines shown, from the source pointer on
   SDL_Rect picture{0, 0, 0, 0};
   std::vector<std::uint32_t> colours;  // RGB565 -> surface pixel
   std::vector<int> columns;            // destination x -> source x
@@ -86,14 +84,16 @@ struct SurfacePath {
   bool whole = true;                   // the whole surface must be drawn
 
   // After a resize or a mode change the surface is new: clear it, bars and all.
-  bool Refresh(SDL_Window* window) {
+  bool Refresh(SDL_Window* window, const WindowView& view) {
     SDL_Surface* s = SDL_GetWindowSurface(window);
     if (!s) return false;
     if (s == surface && s->w == width && s->h == height) return true;
     surface = s;
     width = s->w;
     height = s->h;
-    picture = FourByThree(width, height);
+    lines = view.lines;
+    WindowRect fit = FitView(view, width, height);
+    picture = SDL_Rect{fit.x, fit.y, fit.w, fit.h};
     columns.resize(std::size_t(picture.w));
     for (int x = 0; x < picture.w; ++x) columns[std::size_t(x)] = x * PictureWidth / picture.w;
     colours.resize(65536);
@@ -118,7 +118,7 @@ struct SurfacePath {
     const std::uint8_t* last = nullptr;
     for (int y = yBegin; y < yEnd; ++y) {
       std::uint8_t* line = base + y * surface->pitch;
-      int row = y * PictureHeight / picture.h;
+      int row = y * lines / picture.h;
       if (row == lastRow) {
         std::memcpy(line, last, std::size_t(picture.w) * sizeof(Pixel));
       } else if (picture.w == 2 * PictureWidth) {  // twice the mode's size: each pixel twice
@@ -135,10 +135,10 @@ struct SurfacePath {
     }
   }
 
-  void Show(SDL_Window* window, const std::uint16_t* source, bool redraw) {
-    if (!Refresh(window) || picture.w <= 0 || picture.h <= 0) return;
+  void Show(SDL_Window* window, const WindowView& view, const std::uint16_t* source, bool redraw) {
+    if (!Refresh(window, view) || picture.w <= 0 || picture.h <= 0) return;
     const std::size_t rowBytes = PictureWidth * 2;
-    int first = 0, last = PictureHeight - 1;
+    int first = 0, last = lines - 1;
     if (!whole && !redraw && !shown.empty()) {
       auto same = [&](int row) {
         return std::memcmp(source + row * PictureWidth, shown.data() + row * PictureWidth, rowBytes) == 0;
@@ -147,11 +147,11 @@ struct SurfacePath {
       while (last >= first && same(last)) --last;
       if (first > last) return;
     }
-    shown.assign(source, source + PictureWidth * PictureHeight);
+    shown.assign(source, source + PictureWidth * lines);
     whole = false;
     // The surface lines whose source row is first to last.
-    int yBegin = (first * picture.h + PictureHeight - 1) / PictureHeight;
-    int yEnd = std::min(picture.h, ((last + 1) * picture.h + PictureHeight - 1) / PictureHeight);
+    int yBegin = (first * picture.h + lines - 1) / lines;
+    int yEnd = std::min(picture.h, ((last + 1) * picture.h + lines - 1) / lines);
     SDL_Rect changed{picture.x, picture.y + yBegin, picture.w, yEnd - yBegin};
     if (changed.h <= 0) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
@@ -160,7 +160,7 @@ struct SurfacePath {
       case 2: Scale<std::uint16_t>(source, yBegin, yEnd); break;
       default: {
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(source), PictureWidth,
-                                                               PictureHeight, 16, PictureWidth * 2,
+                                                               lines, 16, PictureWidth * 2,
                                                                SDL_PIXELFORMAT_RGB565);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (from) SDL_BlitScaled(from, nullptr, surface, &picture);
@@ -182,21 +182,23 @@ struct Screen {
   // Without one: the window surface.
   SurfacePath surface;
   bool software = false;
+  WindowView view{0, PictureHeight};
 
   void Open(bool onlySoftwareGl) {
-    // Twice the mode's size when the screen has room for it.
+    const WindowConfig& config = WindowSettings();
+    view = ViewOf(config);
     SDL_Rect usable{0, 0, 0, 0};
     SDL_GetDisplayUsableBounds(0, &usable);
-    int scale = (usable.w >= 1280 && usable.h >= 960) ? 2 : 1;
-    window = SDL_CreateWindow("vyr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PictureWidth * scale,
-                              PictureHeight * scale, SDL_WINDOW_RESIZABLE);
+    WindowRect size = OpeningSize(config, usable.w, usable.h);
+    window = SDL_CreateWindow("vyr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                              SDL_WINDOW_RESIZABLE | (config.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window) return;
     software = onlySoftwareGl && !std::getenv("SDL_RENDER_DRIVER");
     if (!software) {
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, config.nearest ? "nearest" : "linear");
       renderer = SDL_CreateRenderer(window, -1, 0);
       if (renderer) {
-        SDL_RenderSetLogicalSize(renderer, PictureWidth, PictureHeight);  // letterboxes to keep 4:3
+        SDL_RenderSetLogicalSize(renderer, PictureWidth, view.lines);  // letterboxes to keep the shape
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, PictureWidth,
                                     PictureHeight);
       }
@@ -219,13 +221,14 @@ struct Screen {
   void Show(const std::uint16_t* picture, bool redraw) {
     if (!window) return;
     if (software) {
-      surface.Show(window, picture, redraw);
+      surface.Show(window, view, picture + view.top * PictureWidth, redraw);
       return;
     }
     SDL_UpdateTexture(texture, nullptr, picture, PictureWidth * 2);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    const SDL_Rect shown{0, view.top, PictureWidth, view.lines};
+    SDL_RenderCopy(renderer, texture, &shown, nullptr);
     SDL_RenderPresent(renderer);
   }
 
@@ -233,6 +236,16 @@ struct Screen {
     if (!window) return;
     bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
+  // The picture as the window shows it (the band alone, or all of it), to a
+  // new file in the current folder.
+  void SaveShown() {
+    const std::string name = SaveScreenshot(CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines);
+    if (name.empty())
+      std::fprintf(stderr, "vyr: cannot save the picture in the current folder\n");
+    else
+      std::fprintf(stderr, "vyr: saved %s\n", name.c_str());
   }
 };
 
@@ -271,10 +284,15 @@ bool PumpEvents(Screen& screen, bool& escapeHeld) {
           if (!e.key.repeat) screen.ToggleFullscreen();
           break;
         }
+        if (e.key.keysym.scancode == SDL_SCANCODE_F12) {
+          if (!e.key.repeat) screen.SaveShown();
+          break;
+        }
         Deliver(e.key.keysym.scancode, true);
         break;
       case SDL_KEYUP:
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && escapeHeld) break;
+        if (e.key.keysym.scancode == SDL_SCANCODE_F12) break;  // the show never saw it go down
         Deliver(e.key.keysym.scancode, false);
         break;
       case SDL_WINDOWEVENT:

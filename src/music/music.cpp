@@ -114,6 +114,13 @@ bool MusicGetStatus(MusicPlayHandle play, PlayStatus* status) {
   return true;
 }
 
+bool MusicSetPosition(MusicPlayHandle play, int position, int row) {
+  if (!Playing || play != CurrentPlay) return Fail(MusicErrorNotPlaying);
+  if (!host::SetSongPosition(position, row)) return Fail(MusicErrorBadArguments);
+  LastPosition = static_cast<std::uint32_t>(position);
+  return true;
+}
+
 bool MusicFadeChannel(MusicPlayHandle play, int channel, int level) {
   if (!Playing || play != CurrentPlay) return Fail(MusicErrorNotPlaying);
   if (level < 0) level = 0;

@@ -48,6 +48,8 @@ bool MusicStartBackground(int rate);
 MusicModule MusicLoadModule(const char* fileName);
 MusicPlayHandle MusicPlayModule(MusicModule module, bool loop);
 bool MusicGetStatus(MusicPlayHandle play, PlayStatus* status);
+// Moves the playing song to the row of the order-list position.
+bool MusicSetPosition(MusicPlayHandle play, int position, int row);
 bool MusicFadeChannel(MusicPlayHandle play, int channel, int level);
 bool MusicStopModule(MusicPlayHandle play);
 bool MusicFreeModule(MusicModule module);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "driver/options.h"
@@ -24,6 +25,9 @@ TEST(OptionPresent, MatchesTheWordItsSlashAndDashFormsIgnoringCase) {
       {{"?"}, "?", true},
       {{"foo", "bar", "help"}, "help", true},
       {{"--mblur"}, "mblur", false},
+      // The long options are never one of the show's words.
+      {{"--help"}, "help", false},
+      {{"--version"}, "v", false},
       {{"mblur=1"}, "mblur", false},
       {{"mblurx"}, "mblur", false},
       {{"//mblur"}, "mblur", false},
@@ -38,6 +42,61 @@ TEST(OptionPresent, MatchesTheWordItsSlashAndDashFormsIgnoringCase) {
     SetCommandLine(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(OptionPresent(c.word), c.present) << (c.args.empty() ? "(none)" : c.args[0]) << " for " << c.word;
   }
+}
+
+LongOptions ReadFrom(const std::vector<const char*>& args) {
+  std::vector<const char*> argv = {"vyr"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  SetCommandLine(static_cast<int>(argv.size()), argv.data());
+  return ReadLongOptions();
+}
+
+TEST(LongOptions, EachSpellingSetsItsChoice) {
+  struct Case {
+    std::vector<const char*> args;
+    bool help, version, fullscreen, nearest, band;
+    int scale, scene;
+  };
+  const Case cases[] = {
+      {{}, false, false, false, false, false, 0, 1},
+      {{"--help"}, true, false, false, false, false, 0, 1},
+      {{"--version"}, false, true, false, false, false, 0, 1},
+      {{"--fullscreen"}, false, false, true, false, false, 0, 1},
+      {{"--nearest"}, false, false, false, true, false, 0, 1},
+      {{"--band"}, false, false, false, false, true, 0, 1},
+      {{"--scale", "3"}, false, false, false, false, false, 3, 1},
+      {{"--scale=8"}, false, false, false, false, false, 8, 1},
+      {{"--scene", "5"}, false, false, false, false, false, 0, 5},
+      {{"mblur", "--scene=1", "vsync", "--band"}, false, false, false, false, true, 0, 1},
+      // GNU spells them in lower case with two dashes; the rest is the show's to ignore.
+      {{"--HELP", "-help", "-version", "-scene", "4", "--scale2"}, false, false, false, false, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const LongOptions o = ReadFrom(c.args);
+    const std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(o.help, c.help) << what;
+    EXPECT_EQ(o.version, c.version) << what;
+    EXPECT_EQ(o.fullscreen, c.fullscreen) << what;
+    EXPECT_EQ(o.nearest, c.nearest) << what;
+    EXPECT_EQ(o.band, c.band) << what;
+    EXPECT_EQ(o.scale, c.scale) << what;
+    EXPECT_EQ(o.scene, c.scene) << what;
+    EXPECT_EQ(o.error, "") << what;
+  }
+}
+
+TEST(LongOptions, AValueOutOfRangeOrMissingIsAnError) {
+  const struct {
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {{"--scale", "9"}, "--scale needs a number from 1 to 8, not \"9\""},
+      {{"--scale=0"}, "--scale needs a number from 1 to 8, not \"0\""},
+      {{"--scene", "two"}, "--scene needs a number from 1 to 8, not \"two\""},
+      {{"--scene=12"}, "--scene needs a number from 1 to 8, not \"12\""},
+      {{"--scene"}, "--scene needs a number from 1 to 8, not \"\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadFrom(c.args).error, c.error) << c.args[0];
 }
 
 }  // namespace

@@ -224,4 +224,37 @@ TEST_F(ShowRun, TheSongPlaysEveryCueAndTheShowEndsAfterTheClosingScene) {
   EXPECT_EQ(Console(), "still time left 2 chew some shrooms.. [8 scenes, closing ran 601 ticks, mode 273][mode 3]");
 }
 
+// A start scene (vyr --scene) draws from the first frame with the song at the
+// place where its cue fires, and the show runs on from there to its end.
+TEST_F(ShowRun, AStartSceneDrawsFirstWithTheSongAtItsCue) {
+  const struct {
+    int scene;
+    const char* console;
+  } cases[] = {
+      {3, "[scene 3 at 13.0]"},
+      {8, "[scene 8 at 68.32][closing ran 601 ticks]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          Prepare(VideoCardConfig{});
+          StartScene = c.scene;
+          StartShow();
+          bool done = MainLoopPass();
+          std::fprintf(ConsoleOut, "[scene %d at %u.%u]", SceneNumber(SceneProc), SongStatus.Position,
+                       SongStatus.Row);
+          if (c.scene == 8) {
+            while (!done) {
+              AfterFramePass();
+              done = MainLoopPass();
+            }
+            std::fprintf(ConsoleOut, "[closing ran %d ticks]", SceneTicks.load());
+          }
+          EndProgram(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Console(), std::string("still time left 2 chew some shrooms.. ") + c.console) << c.scene;
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/run_command.h"
 #include "support/virtual_display.h"
@@ -25,7 +26,7 @@ namespace {
 const std::string Vyr = std::getenv("VYR_PROGRAM") ? std::getenv("VYR_PROGRAM") : VYR_BUILD_DIR "/vyr";
 
 TEST(VyrProgram, HelpWordsPrintTheOptionListAndExit0) {
-  for (const char* word : {"help", "-h", "?", "/HELP", "Help"}) {
+  for (const char* word : {"help", "-h", "?", "/HELP", "Help", "--help"}) {
     CommandResult r = RunCommand(Vyr + " " + "'" + word + "' </dev/null");
     EXPECT_EQ(r.code, 0) << word;
     EXPECT_EQ(r.out,
@@ -35,6 +36,58 @@ TEST(VyrProgram, HelpWordsPrintTheOptionListAndExit0) {
               " allow16bit : ALLOW 16BIT-MIDAS-OUTPUT\n")
         << word;
   }
+}
+
+TEST(VyrProgram, VersionPrintsOneLineAndExit0) {
+  CommandResult r = RunCommand(Vyr + " --version </dev/null");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.out.starts_with("vyr ") && r.out.ends_with("\n") && r.out.find('\n') == r.out.size() - 1) << r.out;
+}
+
+struct Started {
+  std::string out, err;
+  int code;
+};
+
+// Starts vyr without a display in a new empty folder holding copies of the
+// named data files from the build, so the run ends at the video start-up.
+Started StartInAFolderWith(const std::vector<std::string>& files) {
+  static int runs = 0;
+  fs::path dir = fs::temp_directory_path() / ("vyr-folder-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
+  fs::create_directories(dir);
+  for (const std::string& f : files) fs::copy_file(fs::path(VYR_BUILD_DIR) / f, dir / f);
+  CommandResult r = RunCommand("cd " + dir.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " +
+                               Vyr + " </dev/null 2>err");
+  Started s{r.out, FileBytes((dir / "err").string()), r.code};
+  fs::remove_all(dir);
+  return s;
+}
+
+// With neither data file in the current folder, the program's own folder is
+// used: the music and the data load, and nothing is reported missing.
+TEST(VyrProgram, FromAFolderWithoutDataItReadsTheDataBesideItself) {
+  if (std::getenv("VYR_PROGRAM")) GTEST_SKIP() << "another build of vyr may have no data beside it";
+  Started s = StartInAFolderWith({});
+  EXPECT_EQ(s.code, 6);
+  EXPECT_EQ(s.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n");
+  EXPECT_EQ(s.err, "");
+}
+
+// With one of the two files in the current folder, that folder is the data's;
+// the other file is missing, and a line on standard error names it, after
+// what the program prints itself.
+TEST(VyrProgram, AMissingDataFileIsNamedOnStandardError) {
+  Started noData = StartInAFolderWith({"system.xm"});
+  EXPECT_EQ(noData.code, 6);
+  EXPECT_EQ(noData.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n");
+  EXPECT_TRUE(noData.err.starts_with("vyr: cannot open /") && noData.err.ends_with("/vyr.dat: no such file\n"))
+      << noData.err;
+
+  Started noMusic = StartInAFolderWith({"vyr.dat"});
+  EXPECT_EQ(noMusic.code, 0);
+  EXPECT_EQ(noMusic.out, "*** MIDAS error #13:   Unable to open file\n");
+  EXPECT_TRUE(noMusic.err.starts_with("vyr: cannot open /") && noMusic.err.ends_with("/system.xm: no such file\n"))
+      << noMusic.err;
 }
 
 TEST(VyrProgram, WithoutADisplayTheVideoStartupFailsWithCode6) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -323,6 +324,26 @@ TEST(SoundSetup, WithoutATerminalTheDefaultsAreTakenWithoutAsking) {
   EXPECT_EQ(device, 1);
   EXPECT_EQ(rate, 22050);
   StartHost(HostKind::Offline);
+}
+
+// At a terminal, VYR_NO_SETUP takes the defaults without drawing the screen.
+TEST(SoundSetup, VyrNoSetupTakesTheDefaultsAtATerminal) {
+  int master;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    setenv("VYR_NO_SETUP", "1", 1);
+    StartHost(HostKind::Window);
+    int device = 1, rate = 22050;
+    bool ok = host::RunSoundSetup({"Speakers", "Headphones"}, &device, &rate);
+    std::printf("[%d %d %d]", ok, device, rate);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  std::string screen;
+  ReadUntil(master, &screen, "]");
+  close(master);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(screen, "[1 1 22050]");
 }
 
 }  // namespace

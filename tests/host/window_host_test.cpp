@@ -8,9 +8,11 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "display/display.h"
 #include "host/host.h"
+#include "host/window_view.h"
 #include "support/run_command.h"
 #include "support/virtual_display.h"
 
@@ -59,9 +61,10 @@ void FillBand(std::uint16_t left, std::uint16_t right) {
   PresentFrame();
 }
 
-void StartTheMode(const VideoCardConfig& card = VideoCardConfig{}) {
+void StartTheMode(const VideoCardConfig& card = VideoCardConfig{}, const WindowConfig& window = WindowConfig{}) {
   StartHost(HostKind::Window);
   ConfigureVideoCard(card);
+  ConfigureWindow(window);
   InitDisplayGlobals();
   ASSERT_TRUE(VesaDetect());
   ASSERT_TRUE(VesaGetModeInfo(VideoMode640x480x16));
@@ -197,6 +200,69 @@ TEST(WindowHost, AltEnterTogglesFullscreenWithThePictureAtFourByThree) {
   EXPECT_EQ(WindowPixel(x, 320, 30), "0,0,0");
   EndTheMode();
   RunCommand("kill " + wm);
+}
+
+// The window's opening size: the scale asked for, or twice the picture where
+// the usable screen has room; the band alone is 16:9.
+TEST(WindowHost, TheOpeningSizeFollowsTheScaleAndTheBand) {
+  const struct {
+    WindowConfig config;
+    int usableWidth, usableHeight;
+    int width, height;
+  } cases[] = {
+      {{}, 1280, 960, 1280, 960},
+      {{}, 1280, 959, 640, 480},
+      {{.band = true}, 1280, 720, 1280, 720},
+      {{.band = true}, 1279, 720, 640, 360},
+      {{.scale = 3}, 800, 600, 1920, 1440},
+      {{.scale = 1, .band = true}, 4000, 3000, 640, 360},
+  };
+  for (const auto& c : cases) {
+    host::WindowRect r = host::OpeningSize(c.config, c.usableWidth, c.usableHeight);
+    EXPECT_EQ(r.w, c.width) << c.usableWidth << "x" << c.usableHeight << " scale " << c.config.scale;
+    EXPECT_EQ(r.h, c.height) << c.usableWidth << "x" << c.usableHeight << " scale " << c.config.scale;
+  }
+}
+
+// The picture keeps its shape in any window: pillars or bars, centred.
+TEST(WindowHost, ThePictureFitsTheWindowWithItsShape) {
+  const host::WindowView whole = host::ViewOf({}), band = host::ViewOf({.band = true});
+  EXPECT_EQ(whole.top, 0);
+  EXPECT_EQ(whole.lines, 480);
+  EXPECT_EQ(band.top, 60);
+  EXPECT_EQ(band.lines, 360);
+  const struct {
+    host::WindowView view;
+    int width, height;
+    host::WindowRect fit;
+  } cases[] = {
+      {whole, 1024, 640, {85, 0, 853, 639}},
+      {whole, 640, 480, {0, 0, 640, 480}},
+      {band, 1920, 1080, {0, 0, 1920, 1080}},
+      {band, 1024, 768, {0, 96, 1024, 576}},
+      {band, 1000, 1080, {0, 259, 1000, 562}},
+  };
+  for (const auto& c : cases) {
+    host::WindowRect r = host::FitView(c.view, c.width, c.height);
+    EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(c.fit.x, c.fit.y, c.fit.w, c.fit.h))
+        << c.view.lines << " lines in " << c.width << "x" << c.height << ": " << r.x << "," << r.y << " " << r.w
+        << "x" << r.h;
+  }
+}
+
+// --band --scale 1: a 640 x 360 window of the band alone, its first line at
+// the window's top.
+TEST(WindowHost, TheBandAloneFillsASixteenByNineWindow) {
+  VirtualDisplay x;
+  if (!x.Available() || !ProgramAvailable("import") || !ProgramAvailable("convert"))
+    GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed";
+  setenv("DISPLAY", x.Name().c_str(), 1);
+  StartTheMode(VideoCardConfig{}, WindowConfig{.scale = 1, .band = true});
+  FillBand(0xF800, 0x001F);  // red | blue
+  EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 1); }, "31,0,0"), "31,0,0");
+  EXPECT_EQ(WindowSize(x), "640x360");
+  EXPECT_EQ(WindowPixel(x, 540, 358), "0,0,31");
+  EndTheMode();
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// Inside the host: F12's picture file.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// Writes width x height RGB565 pixels (pitch: width) as an 8-bit RGB PNG
+// named vyr-NNNN.png in the current folder, with the first number from 0001
+// not yet taken; never overwrites a file. Returns the name, or "" on failure.
+std::string SaveScreenshot(const std::uint16_t* pixels, int width, int height);
+
+}  // namespace host
