@@ -1,6 +1,7 @@
 #include "gfx/triangle.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "display/display.h"
@@ -20,6 +21,7 @@ struct EdgeSide {
   std::int32_t c[EdgeRows];
 };
 EdgeSide EdgeA, EdgeB;
+bool EdgeWalkRowByRow = false;
 
 struct Vertex {
   std::int32_t x, y, u, v, c;
@@ -36,6 +38,52 @@ std::int32_t Whole(std::int32_t fixed) { return static_cast<std::int32_t>(static
 
 // Which values a fill carries along the edges besides x.
 enum class Carried { None, Texture, TextureAndLight };
+
+// Four rows of an edge at once: row k of a step holds start + k x step, the
+// same wrapping sums the row-by-row walk makes. Edges are short and of every
+// length, so the last step writes up to three rows past the edge rather than
+// end on a mispredicted branch; those rows belong to the next edge of the
+// side, which rewrites them, or lie below the triangle, where no row is read.
+constexpr std::int32_t RowsPerStep = 4;
+using RowLanes = std::uint32_t __attribute__((vector_size(16)));
+using SignedRowLanes = std::int32_t __attribute__((vector_size(16)));
+
+struct EdgeValues {
+  std::int32_t x, u, v, c;
+};
+
+template <Carried What>
+void WalkRowsByFour(EdgeSide& side, std::int32_t first, std::int32_t last, EdgeValues at, EdgeValues step) {
+  constexpr bool texture = What != Carried::None, light = What == Carried::TextureAndLight;
+  const auto lanes = [](std::int32_t start, std::int32_t d) {
+    const auto s = static_cast<std::uint32_t>(start), k = static_cast<std::uint32_t>(d);
+    return RowLanes{s, s + k, s + 2 * k, s + 3 * k};
+  };
+  const auto spread = [](std::int32_t d) {
+    const auto k = static_cast<std::uint32_t>(d) * RowsPerStep;
+    return RowLanes{k, k, k, k};
+  };
+  RowLanes x = lanes(at.x, step.x), u = lanes(at.u, step.u), v = lanes(at.v, step.v), c = lanes(at.c, step.c);
+  const RowLanes dx = spread(step.x), du = spread(step.u), dv = spread(step.v), dc = spread(step.c);
+  for (std::int32_t y = first; y <= last; y += RowsPerStep) {
+    // x / 256 toward zero: negative values are raised by 255 before the shift.
+    const RowLanes bias = reinterpret_cast<RowLanes>(reinterpret_cast<SignedRowLanes>(x) >> 31) & 255;
+    const SignedRowLanes whole = reinterpret_cast<SignedRowLanes>(x + bias) >> 8;
+    std::memcpy(side.x + y, &whole, sizeof whole);
+    if constexpr (texture) {
+      const RowLanes wu = u >> 8, wv = v >> 8;
+      std::memcpy(side.u + y, &wu, sizeof wu);
+      std::memcpy(side.v + y, &wv, sizeof wv);
+      u += du, v += dv;
+    }
+    if constexpr (light) {
+      const RowLanes wc = c >> 8;
+      std::memcpy(side.c + y, &wc, sizeof wc);
+      c += dc;
+    }
+    x += dx;
+  }
+}
 
 template <Carried What>
 void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
@@ -65,6 +113,10 @@ void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
   }
   if (a.y == b.y) {
     side.x[a.y] = a.x, side.u[a.y] = a.u, side.v[a.y] = a.v, side.c[a.y] = a.c;
+    return;
+  }
+  if (!EdgeWalkRowByRow && last + RowsPerStep <= EdgeRows) {
+    WalkRowsByFour<What>(side, first, last, {x, u, v, c}, {dx, du, dv, dc});
     return;
   }
   for (std::int32_t y = first; y <= last; ++y) {
@@ -115,6 +167,8 @@ void DrawRows(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], s
 }
 
 }  // namespace
+
+void SetEdgeWalkRowByRow(bool rowByRow) { EdgeWalkRowByRow = rowByRow; }
 
 void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
                   std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,

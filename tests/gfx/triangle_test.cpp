@@ -303,6 +303,36 @@ TEST_F(Triangles, PairedSpanStoresMatchSinglePixelStores) {
   }
 }
 
+// Edges walked four rows a step draw exactly what the row-by-row walk draws:
+// triangles of one row up to taller than the screen, clipped on every side, on
+// a screen whose last rows reach the end of the edge tables and one past it.
+TEST_F(Triangles, EdgesWalkedByFourMatchRowByRow) {
+  std::mt19937 rng(17);
+  for (int height : {480, 1020, 1021, 1022}) {
+    TestScreen fast(96, height), plain(96, height);
+    for (int trial = 0; trial < 400; ++trial) {
+      const int mode = std::vector<int>{5, 6, 7, 101, FlatFillMode}[rng() % 5];
+      const int tall = std::vector<int>{1, 2, 3, 5, 8, 40, height, 1024, 1500}[rng() % 9];
+      auto corner = [&] {
+        return Corner{static_cast<std::int32_t>(rng() % 160) - 32, static_cast<std::int32_t>(rng() % (tall + 1)),
+                      static_cast<std::int32_t>(rng() % 256), static_cast<std::int32_t>(rng() % 256),
+                      static_cast<std::int32_t>(rng() % 64)};
+      };
+      const std::int32_t shift = static_cast<std::int32_t>(rng() % (height + 200)) - 100;
+      Corner a = corner(), b = corner(), c = corner();
+      a.y += shift, b.y += shift, c.y += shift;
+      if (trial % 7 == 0) a.y = b.y = c.y = shift;  // one row
+      for (TestScreen* s : {&fast, &plain}) {
+        s->Install();
+        SetEdgeWalkRowByRow(s == &plain);
+        Draw(tex.set, a, b, c, mode);
+      }
+      SetEdgeWalkRowByRow(false);
+      ASSERT_EQ(fast.pixels, plain.pixels) << "height " << height << " trial " << trial;
+    }
+  }
+}
+
 // The reciprocal division gives the truncating quotient, at the edges of its
 // reach and past them.
 TEST_F(Triangles, SpanStepIsTheTruncatingQuotient) {
