@@ -7,6 +7,10 @@ namespace {
 
 constexpr std::uint32_t InputBufferSize = 4096;
 constexpr std::uint32_t MaxMatch = 258;
+// First-level table widths: wide enough that nearly every literal/length and
+// distance decodes in one lookup, small enough to stay in the first-level cache.
+constexpr std::uint32_t LiteralRootBits = 10;
+constexpr std::uint32_t DistanceRootBits = 8;
 
 // The 32 KB window is kept in a longer linear buffer: the window's history
 // always lies just before the output position, so a match never wraps, and a
@@ -29,9 +33,15 @@ enum : std::uint8_t {
 
 struct TableEntry {
   std::uint8_t op;
-  std::uint8_t bits;  // the whole code length (0 for invalid entries)
+  // The whole code length (0 for invalid entries); for a length or distance
+  // base, the code and its extra bits together, so that the fast loop drops
+  // both with one shift.
+  std::uint8_t bits;
   std::uint16_t value;
 };
+
+// The bits of the code itself, without a base's extra bits.
+inline std::uint32_t CodeBits(TableEntry e) { return e.op & OpBase ? e.bits - (e.op & 0x0Fu) : e.bits; }
 
 struct TableLevel {
   TableLevel* previous;
@@ -68,10 +78,13 @@ TableEntry SymbolEntry(SymbolKind kind, std::uint32_t symbol, std::uint32_t leng
       if (symbol < 256) return {OpLiteral, bits, static_cast<std::uint16_t>(symbol)};
       if (symbol == 256) return {OpEnd, bits, 0};
       if (symbol < 286)
-        return {static_cast<std::uint8_t>(OpBase | LengthExtra[symbol - 257]), bits, LengthBase[symbol - 257]};
+        return {static_cast<std::uint8_t>(OpBase | LengthExtra[symbol - 257]),
+                static_cast<std::uint8_t>(bits + LengthExtra[symbol - 257]), LengthBase[symbol - 257]};
       return {OpInvalid, 0, 0};  // 286 and 287 take part in the code but never decode
     case SymbolKind::Distance:
-      if (symbol < 30) return {static_cast<std::uint8_t>(OpBase | DistanceExtra[symbol]), bits, DistanceBase[symbol]};
+      if (symbol < 30)
+        return {static_cast<std::uint8_t>(OpBase | DistanceExtra[symbol]),
+                static_cast<std::uint8_t>(bits + DistanceExtra[symbol]), DistanceBase[symbol]};
       return {OpInvalid, 0, 0};  // 30 and 31 likewise
     case SymbolKind::CodeLength: break;
   }
@@ -352,7 +365,12 @@ inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t l
       std::memcpy(&quad, from, 4);
       v = quad * 0x0000000100000001ull;
     } else {
-      for (std::uint32_t i = 0; i < 8; ++i) v |= std::uint64_t{from[i % distance]} << (8 * i);
+      // Periods 3, 5, 6 and 7: the period's bytes, repeated by shifts (the word
+      // read runs into bytes not yet final, which the mask drops).
+      std::memcpy(&v, from, 8);
+      v &= ~std::uint64_t{0} >> (64 - 8 * distance);
+      v |= v << (8 * distance);
+      if (distance == 3) v |= v << 48;
     }
     if ((distance & (distance - 1)) == 0) {
       do {
@@ -399,8 +417,9 @@ TableEntry DecodeSymbol(const DecodeTable& table) {
     NeedBits(table.rootBits + width);
     e = table.sub[e.value + ((State.bitBuffer >> table.rootBits) & ((1u << width) - 1))];
   }
-  State.bitBuffer >>= e.bits;
-  State.bitCount -= e.bits;
+  const std::uint32_t code = CodeBits(e);
+  State.bitBuffer >>= code;
+  State.bitCount -= code;
   return e;
 }
 
@@ -431,9 +450,9 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
         TableEntry e = literals.root[bits & literalMask];
         if (e.op & OpLink)
           e = literals.sub[e.value + ((bits >> literals.rootBits) & ((1u << (e.op & 0x0F)) - 1))];
-        bits >>= e.bits;
-        bitCount -= e.bits;
         if (e.op == OpLiteral) {
+          bits >>= e.bits;
+          bitCount -= e.bits;
           window[position++] = static_cast<std::uint8_t>(e.value);
           // At least 33 bits are left: enough for another literal, not for a match.
           e = literals.root[bits & literalMask];
@@ -447,26 +466,27 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
           continue;
         }
         if (!(e.op & OpBase)) {
+          bits >>= e.bits;
+          bitCount -= e.bits;
           result = e.op == OpEnd ? BlockDone : InflateBadData;
           break;
         }
+        // The extra bits follow the code; the entry's length covers both.
         std::uint32_t extra = e.op & 0x0F;
-        std::uint32_t len = e.value + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
-        bits >>= extra;
-        bitCount -= extra;
+        std::uint32_t len = e.value + static_cast<std::uint32_t>((bits >> (e.bits - extra)) & ((1u << extra) - 1));
+        bits >>= e.bits;
+        bitCount -= e.bits;
         TableEntry d = distances.root[bits & distanceMask];
         if (d.op & OpLink)
           d = distances.sub[d.value + ((bits >> distances.rootBits) & ((1u << (d.op & 0x0F)) - 1))];
-        bits >>= d.bits;
-        bitCount -= d.bits;
         if (!(d.op & OpBase)) {
           result = InflateBadData;
           break;
         }
         extra = d.op & 0x0F;
-        std::uint32_t distance = d.value + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
-        bits >>= extra;
-        bitCount -= extra;
+        std::uint32_t distance = d.value + static_cast<std::uint32_t>((bits >> (d.bits - extra)) & ((1u << extra) - 1));
+        bits >>= d.bits;
+        bitCount -= d.bits;
         CopyMatch(window + position, distance, len);
         position += len;
       }
@@ -534,7 +554,7 @@ std::int32_t FixedBlock() {
   std::memset(lengths + 280, 8, 8);
   std::memset(lengths + 288, 5, 30);
   DecodeTable literals, distances;
-  if (BuildTable(lengths, 288, SymbolKind::LiteralLength, 7, literals) == BuildResult::NoMemory) return InflateBadData;
+  if (BuildTable(lengths, 288, SymbolKind::LiteralLength, 9, literals) == BuildResult::NoMemory) return InflateBadData;
   if (BuildTable(lengths + 288, 30, SymbolKind::Distance, 5, distances) == BuildResult::NoMemory) {
     ReleaseTable(literals);
     return InflateBadData;
@@ -586,12 +606,12 @@ std::int32_t DynamicBlock() {
   ReleaseTable(codeLengths);
 
   DecodeTable literals, distances;
-  BuildResult built = BuildTable(lengths, literalCount, SymbolKind::LiteralLength, 9, literals);
+  BuildResult built = BuildTable(lengths, literalCount, SymbolKind::LiteralLength, LiteralRootBits, literals);
   if (built != BuildResult::Complete) {
     ReleaseTable(literals);
     return InflateBadData;
   }
-  built = BuildTable(lengths + literalCount, distanceCount, SymbolKind::Distance, 6, distances);
+  built = BuildTable(lengths + literalCount, distanceCount, SymbolKind::Distance, DistanceRootBits, distances);
   if (built == BuildResult::Invalid || built == BuildResult::NoMemory) {
     ReleaseTable(literals);
     ReleaseTable(distances);
