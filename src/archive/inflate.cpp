@@ -9,7 +9,7 @@ constexpr std::uint32_t InputBufferSize = 4096;
 constexpr std::uint32_t MaxMatch = 258;
 // First-level table widths: wide enough that nearly every literal/length and
 // distance decodes in one lookup, small enough to stay in the first-level cache.
-constexpr std::uint32_t LiteralRootBits = 10;
+constexpr std::uint32_t LiteralRootBits = 11;
 constexpr std::uint32_t DistanceRootBits = 8;
 
 // The 32 KB window is kept in a longer linear buffer: the window's history
@@ -332,22 +332,32 @@ bool WindowFull() {
   return complete;
 }
 
+inline void CopyWord(std::uint8_t* out, const std::uint8_t* from) {
+  std::uint64_t v;
+  std::memcpy(&v, from, 8);
+  std::memcpy(out, &v, 8);
+}
+
 // Copies len bytes from distance back (distance <= 32 KB <= the position).
-// Steps of eight or sixteen bytes may write up to fifteen bytes past the end,
-// where nothing has been decoded yet.
+// Steps of eight bytes may write up to 31 bytes past the end, where nothing
+// has been decoded yet.
 inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t len) {
   const std::uint8_t* from = out - distance;
   std::uint8_t* const end = out + len;
-  if (distance >= 16) {
-    do {
-      std::uint64_t a, b;
-      std::memcpy(&a, from, 8);
-      std::memcpy(&b, from + 8, 8);
-      std::memcpy(out, &a, 8);
-      std::memcpy(out + 8, &b, 8);
-      from += 16;
-      out += 16;
-    } while (out < end);
+  if (distance >= 8) {
+    // Most matches are short: 32 bytes without a test, then the rest. Word
+    // steps keep a load from straddling wider earlier stores, which would stall.
+    CopyWord(out, from);
+    CopyWord(out + 8, from + 8);
+    CopyWord(out + 16, from + 16);
+    CopyWord(out + 24, from + 24);
+    out += 32;
+    from += 32;
+    while (out < end) {
+      CopyWord(out, from);
+      from += 8;
+      out += 8;
+    }
     return;
   }
   if (distance < 8) {
@@ -389,9 +399,7 @@ inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t l
   }
   // Each step reads only bytes that are already final.
   do {
-    std::uint64_t v;
-    std::memcpy(&v, from, 8);
-    std::memcpy(out, &v, 8);
+    CopyWord(out, from);
     from += 8;
     out += 8;
   } while (out < end);
@@ -425,8 +433,16 @@ TableEntry DecodeSymbol(const DecodeTable& table) {
 
 std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distances) {
   std::uint8_t* const window = State.buffer;
-  const std::uint64_t literalMask = (std::uint64_t{1} << literals.rootBits) - 1;
-  const std::uint64_t distanceMask = (std::uint64_t{1} << distances.rootBits) - 1;
+  // Held in locals: the byte stores into the window could alias the tables'
+  // fields, and the compiler would read them again after every store.
+  const TableEntry* const literalRoot = literals.root;
+  const TableEntry* const literalSub = literals.sub;
+  const std::uint32_t literalBits = literals.rootBits;
+  const TableEntry* const distanceRoot = distances.root;
+  const TableEntry* const distanceSub = distances.sub;
+  const std::uint32_t distanceBits = distances.rootBits;
+  const std::uint64_t literalMask = (std::uint64_t{1} << literalBits) - 1;
+  const std::uint64_t distanceMask = (std::uint64_t{1} << distanceBits) - 1;
   for (;;) {
     // Fast loop: while eight input bytes and a longest match fit, nothing can
     // run out and nothing wraps, so no test is needed inside one symbol.
@@ -447,17 +463,15 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
           bitCount |= 56;
           bits &= ~std::uint64_t{0} >> (64 - bitCount);
         }
-        TableEntry e = literals.root[bits & literalMask];
-        if (e.op & OpLink)
-          e = literals.sub[e.value + ((bits >> literals.rootBits) & ((1u << (e.op & 0x0F)) - 1))];
+        TableEntry e = literalRoot[bits & literalMask];
+        if (e.op & OpLink) e = literalSub[e.value + ((bits >> literalBits) & ((1u << (e.op & 0x0F)) - 1))];
         if (e.op == OpLiteral) {
           bits >>= e.bits;
           bitCount -= e.bits;
           window[position++] = static_cast<std::uint8_t>(e.value);
           // At least 33 bits are left: enough for another literal, not for a match.
-          e = literals.root[bits & literalMask];
-          if (e.op & OpLink)
-            e = literals.sub[e.value + ((bits >> literals.rootBits) & ((1u << (e.op & 0x0F)) - 1))];
+          e = literalRoot[bits & literalMask];
+          if (e.op & OpLink) e = literalSub[e.value + ((bits >> literalBits) & ((1u << (e.op & 0x0F)) - 1))];
           if (e.op == OpLiteral) {
             bits >>= e.bits;
             bitCount -= e.bits;
@@ -476,9 +490,8 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
         std::uint32_t len = e.value + static_cast<std::uint32_t>((bits >> (e.bits - extra)) & ((1u << extra) - 1));
         bits >>= e.bits;
         bitCount -= e.bits;
-        TableEntry d = distances.root[bits & distanceMask];
-        if (d.op & OpLink)
-          d = distances.sub[d.value + ((bits >> distances.rootBits) & ((1u << (d.op & 0x0F)) - 1))];
+        TableEntry d = distanceRoot[bits & distanceMask];
+        if (d.op & OpLink) d = distanceSub[d.value + ((bits >> distanceBits) & ((1u << (d.op & 0x0F)) - 1))];
         if (!(d.op & OpBase)) {
           result = InflateBadData;
           break;
