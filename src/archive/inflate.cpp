@@ -455,14 +455,15 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
       const std::uint32_t flushAt = State.flushAt;
       std::int32_t result = RequestComplete + 1;  // none yet
       while (in <= inLast && position < flushAt) {
-        if (bitCount < 48) {
-          std::uint64_t v;
-          std::memcpy(&v, in, 8);
-          bits |= v << bitCount;
-          in += (63 - bitCount) >> 3;
-          bitCount |= 56;
-          bits &= ~std::uint64_t{0} >> (64 - bitCount);
-        }
+        // Refilled every round without a test. The bits above bitCount are
+        // the stream's next bits (from the bytes not yet counted as taken),
+        // so or-ing the same bytes in again changes nothing; they are
+        // cleared when the loop hands the buffer back.
+        std::uint64_t v;
+        std::memcpy(&v, in, 8);
+        bits |= v << bitCount;
+        in += (63 - bitCount) >> 3;
+        bitCount |= 56;
         TableEntry e = literalRoot[bits & literalMask];
         if (e.op & OpLink) e = literalSub[e.value + ((bits >> literalBits) & ((1u << (e.op & 0x0F)) - 1))];
         if (e.op == OpLiteral) {
@@ -503,7 +504,7 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
         CopyMatch(window + position, distance, len);
         position += len;
       }
-      State.bitBuffer = bits;
+      State.bitBuffer = bits & ((std::uint64_t{1} << bitCount) - 1);
       State.bitCount = bitCount;
       State.inputNext = static_cast<std::uint32_t>(in - State.input);
       State.position = position;
