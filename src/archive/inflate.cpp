@@ -470,13 +470,20 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
           bits >>= e.bits;
           bitCount -= e.bits;
           window[position++] = static_cast<std::uint8_t>(e.value);
-          // At least 33 bits are left: enough for another literal, not for a match.
+          // At least 41 bits are left: enough for two more literals, not for a match.
           e = literalRoot[bits & literalMask];
           if (e.op & OpLink) e = literalSub[e.value + ((bits >> literalBits) & ((1u << (e.op & 0x0F)) - 1))];
           if (e.op == OpLiteral) {
             bits >>= e.bits;
             bitCount -= e.bits;
             window[position++] = static_cast<std::uint8_t>(e.value);
+            e = literalRoot[bits & literalMask];
+            if (e.op & OpLink) e = literalSub[e.value + ((bits >> literalBits) & ((1u << (e.op & 0x0F)) - 1))];
+            if (e.op == OpLiteral) {
+              bits >>= e.bits;
+              bitCount -= e.bits;
+              window[position++] = static_cast<std::uint8_t>(e.value);
+            }
           }
           continue;
         }
