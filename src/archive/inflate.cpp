@@ -161,12 +161,6 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
   }
   std::uint32_t coded = symbols - count[0];
 
-  TableLevel* rootLevel = NewLevel(table, 1u << rootBits);
-  if (!rootLevel) return BuildResult::NoMemory;
-  TableEntry* root = rootLevel->Entries();
-  table.root = root;
-  table.rootBits = rootBits;
-
   // The codes longer than the first level, grouped by their first rootBits bits
   // (canonical codes sharing a prefix are consecutive in the sorted order).
   std::uint32_t codes[320];
@@ -191,16 +185,17 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
     subTotal += 1u << widest;
     i = j;
   }
-  TableEntry* sub = nullptr;
-  if (subTotal) {
-    TableLevel* subLevel = NewLevel(table, subTotal);
-    if (!subLevel) {
-      ReleaseTable(table);
-      return BuildResult::NoMemory;
-    }
-    sub = subLevel->Entries();
-  }
-  table.sub = sub;
+  // The sub-tables follow the first level in the same block, and a link's
+  // value counts from the first level's start: the fast loop then needs one
+  // table pointer, and a link's own length says how many bits it used.
+  const std::uint32_t rootSize = 1u << rootBits;
+  TableLevel* level = NewLevel(table, rootSize + subTotal);
+  if (!level) return BuildResult::NoMemory;
+  TableEntry* root = level->Entries();
+  TableEntry* sub = root + rootSize;
+  table.root = root;
+  table.sub = root;
+  table.rootBits = rootBits;
 
   for (std::uint32_t i = 0; i < firstLong; ++i) {
     std::uint32_t len = lengths[sorted[i]];
@@ -219,7 +214,7 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
       ++j;
     }
     root[ReverseBits(prefix, rootBits)] = {static_cast<std::uint8_t>(OpLink | widest), static_cast<std::uint8_t>(rootBits),
-                                           static_cast<std::uint16_t>(subAt)};
+                                           static_cast<std::uint16_t>(rootSize + subAt)};
     for (std::uint32_t k = i; k < j; ++k) {
       std::uint32_t lk = lengths[sorted[k]];
       std::uint32_t tailBits = lk - rootBits;
@@ -436,13 +431,9 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
   // Held in locals: the byte stores into the window could alias the tables'
   // fields, and the compiler would read them again after every store.
   const TableEntry* const literalRoot = literals.root;
-  const TableEntry* const literalSub = literals.sub;
-  const std::uint32_t literalBits = literals.rootBits;
   const TableEntry* const distanceRoot = distances.root;
-  const TableEntry* const distanceSub = distances.sub;
-  const std::uint32_t distanceBits = distances.rootBits;
-  const std::uint64_t literalMask = (std::uint64_t{1} << literalBits) - 1;
-  const std::uint64_t distanceMask = (std::uint64_t{1} << distanceBits) - 1;
+  const std::uint64_t literalMask = (std::uint64_t{1} << literals.rootBits) - 1;
+  const std::uint64_t distanceMask = (std::uint64_t{1} << distances.rootBits) - 1;
   for (;;) {
     // Fast loop: while eight input bytes and a longest match fit, nothing can
     // run out and nothing wraps, so no test is needed inside one symbol.
@@ -465,20 +456,20 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
         in += (63 - bitCount) >> 3;
         bitCount |= 56;
         TableEntry e = literalRoot[bits & literalMask];
-        if (e.op & OpLink) e = literalSub[e.value + ((bits >> literalBits) & ((1u << (e.op & 0x0F)) - 1))];
+        if (e.op & OpLink) e = literalRoot[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
         if (e.op == OpLiteral) {
           bits >>= e.bits;
           bitCount -= e.bits;
           window[position++] = static_cast<std::uint8_t>(e.value);
           // At least 41 bits are left: enough for two more literals, not for a match.
           e = literalRoot[bits & literalMask];
-          if (e.op & OpLink) e = literalSub[e.value + ((bits >> literalBits) & ((1u << (e.op & 0x0F)) - 1))];
+          if (e.op & OpLink) e = literalRoot[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
           if (e.op == OpLiteral) {
             bits >>= e.bits;
             bitCount -= e.bits;
             window[position++] = static_cast<std::uint8_t>(e.value);
             e = literalRoot[bits & literalMask];
-            if (e.op & OpLink) e = literalSub[e.value + ((bits >> literalBits) & ((1u << (e.op & 0x0F)) - 1))];
+            if (e.op & OpLink) e = literalRoot[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
             if (e.op == OpLiteral) {
               bits >>= e.bits;
               bitCount -= e.bits;
@@ -499,7 +490,7 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
         bits >>= e.bits;
         bitCount -= e.bits;
         TableEntry d = distanceRoot[bits & distanceMask];
-        if (d.op & OpLink) d = distanceSub[d.value + ((bits >> distanceBits) & ((1u << (d.op & 0x0F)) - 1))];
+        if (d.op & OpLink) d = distanceRoot[d.value + ((bits >> d.bits) & ((1u << (d.op & 0x0F)) - 1))];
         if (!(d.op & OpBase)) {
           result = InflateBadData;
           break;
