@@ -21,14 +21,14 @@ constexpr std::uint32_t BufferWindows = 6;
 constexpr std::uint32_t CopySlack = 64;  // the widest step past a match's end, and more
 constexpr std::uint32_t BufferSize = InflateWindowSize * (BufferWindows + 1) + MaxMatch + CopySlack;
 
-// Table entries. Each level of a table is one allocation of these; a first-level
-// entry may link to a sub-table for the codes longer than the first level.
+// Table entries. A table is one allocation of these: the first level, then the
+// sub-tables its entries link to for the codes longer than the first level.
 enum : std::uint8_t {
   OpLiteral = 0x00,  // value: the byte (or the code-length symbol)
   OpBase = 0x10,     // | extra bits; value: length or distance base
   OpEnd = 0x20,      // end of block
   OpInvalid = 0x40,  // no code, or a symbol that must not appear
-  OpLink = 0x80,     // | sub-table width; value: offset of the sub-table
+  OpLink = 0x80,     // | sub-table width; value: the sub-table's offset from the first level
 };
 
 struct TableEntry {
