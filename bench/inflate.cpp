@@ -1,6 +1,7 @@
 // The show's Deflate decoder against zlib's inflate and libdeflate on the same
-// multi-megabyte members: text, a picture and a mix with stored stretches, all
-// compressed by zlib at level 9. Our decoder reads the member from a file as the
+// members: text, a picture and a mix with stored stretches (the decoder was tuned
+// on these), and members it was not tuned on: the system's licence texts, a
+// program binary and a smooth picture with noise; all compressed by zlib at level 9. Our decoder reads the member from a file as the
 // archive layer does; zlib and libdeflate get the compressed bytes in memory.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,6 +67,37 @@ Bytes Mixed(std::size_t size) {
   return out;
 }
 
+// A smooth 24-bit picture with a little noise, made unlike the one above.
+Bytes Photo(std::uint32_t width, std::uint32_t height) {
+  std::mt19937 random(4);
+  Bytes out;
+  out.reserve(std::size_t{width} * height * 3);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint32_t hill = (x * x / 97 + y * 3 + (x ^ y) / 5) & 255;
+      out.push_back(static_cast<std::uint8_t>(hill + random() % 5));
+      out.push_back(static_cast<std::uint8_t>((x / 3 + y / 2) + random() % 3));
+      out.push_back(static_cast<std::uint8_t>((255 - hill / 2) + random() % 7));
+    }
+  return out;
+}
+
+Bytes ReadFiles(std::initializer_list<const char*> paths) {
+  Bytes out;
+  for (const char* path : paths) {
+    std::ifstream in(path, std::ios::binary);
+    out.insert(out.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return out;
+}
+
+Bytes Licences() {
+  return ReadFiles({"/usr/share/common-licenses/Apache-2.0", "/usr/share/common-licenses/Artistic",
+                    "/usr/share/common-licenses/GFDL-1.3", "/usr/share/common-licenses/GPL-2",
+                    "/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/LGPL-2.1",
+                    "/usr/share/common-licenses/MPL-1.1", "/usr/share/common-licenses/MPL-2.0"});
+}
+
 struct Member {
   Bytes data, stream;
   int file = -1;
@@ -70,6 +105,7 @@ struct Member {
 
 Member Make(Bytes data) {
   Member m;
+  if (data.empty()) return m;  // a system file that is missing: its runs report it
   m.data = std::move(data);
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
@@ -90,14 +126,20 @@ Member Make(Bytes data) {
 }
 
 const Member& Get(int which) {
-  static const Member members[] = {Make(Text(8 << 20)), Make(Picture(640 * 360 * 2 * 12)), Make(Mixed(6 << 20))};
+  static const Member members[] = {Make(Text(8 << 20)), Make(Picture(640 * 360 * 2 * 12)), Make(Mixed(6 << 20)),
+                                   Make(Licences()),     Make(ReadFiles({"/usr/bin/cmake"})), Make(Photo(1920, 1080))};
   return members[which];
 }
 
-const char* const Names[] = {"text", "picture", "mixed"};
+const char* const Names[] = {"text", "picture", "mixed", "licences", "binary", "photo"};
+constexpr int MemberCount = 6;
 
 void OwnInflate(benchmark::State& state) {
   const Member& m = Get(static_cast<int>(state.range(0)));
+  if (m.data.empty()) {
+    state.SkipWithError("member missing on this system");
+    return;
+  }
   Bytes out(m.data.size());
   for (auto _ : state) {
     InflateRequest request{0, static_cast<std::uint32_t>(out.size()), out.data(), 0};
@@ -114,6 +156,10 @@ void OwnInflate(benchmark::State& state) {
 
 void ZlibInflate(benchmark::State& state) {
   const Member& m = Get(static_cast<int>(state.range(0)));
+  if (m.data.empty()) {
+    state.SkipWithError("member missing on this system");
+    return;
+  }
   Bytes out(m.data.size());
   z_stream z{};
   inflateInit2(&z, -15);
@@ -134,6 +180,10 @@ void ZlibInflate(benchmark::State& state) {
 
 void LibdeflateInflate(benchmark::State& state) {
   const Member& m = Get(static_cast<int>(state.range(0)));
+  if (m.data.empty()) {
+    state.SkipWithError("member missing on this system");
+    return;
+  }
   Bytes out(m.data.size());
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   for (auto _ : state) {
@@ -152,6 +202,6 @@ void LibdeflateInflate(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OwnInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(ZlibInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(LibdeflateInflate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(OwnInflate)->DenseRange(0, MemberCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZlibInflate)->DenseRange(0, MemberCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibdeflateInflate)->DenseRange(0, MemberCount - 1)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,10 @@ namespace {
 
 constexpr std::uint32_t InputBufferSize = 4096;
 constexpr std::uint32_t MaxMatch = 258;
+// First-level table widths: wide enough that nearly every literal/length and
+// distance decodes in one lookup, small enough to stay in the first-level cache.
+constexpr std::uint32_t LiteralRootBits = 11;
+constexpr std::uint32_t DistanceRootBits = 8;
 
 // The 32 KB window is kept in a longer linear buffer: the window's history
 // always lies just before the output position, so a match never wraps, and a
@@ -17,21 +21,27 @@ constexpr std::uint32_t BufferWindows = 6;
 constexpr std::uint32_t CopySlack = 64;  // the widest step past a match's end, and more
 constexpr std::uint32_t BufferSize = InflateWindowSize * (BufferWindows + 1) + MaxMatch + CopySlack;
 
-// Table entries. Each level of a table is one allocation of these; a first-level
-// entry may link to a sub-table for the codes longer than the first level.
+// Table entries. A table is one allocation of these: the first level, then the
+// sub-tables its entries link to for the codes longer than the first level.
 enum : std::uint8_t {
   OpLiteral = 0x00,  // value: the byte (or the code-length symbol)
   OpBase = 0x10,     // | extra bits; value: length or distance base
   OpEnd = 0x20,      // end of block
   OpInvalid = 0x40,  // no code, or a symbol that must not appear
-  OpLink = 0x80,     // | sub-table width; value: offset of the sub-table
+  OpLink = 0x80,     // | sub-table width; value: the sub-table's offset from the first level
 };
 
 struct TableEntry {
   std::uint8_t op;
-  std::uint8_t bits;  // the whole code length (0 for invalid entries)
+  // The whole code length (0 for invalid entries); for a length or distance
+  // base, the code and its extra bits together, so that the fast loop drops
+  // both with one shift.
+  std::uint8_t bits;
   std::uint16_t value;
 };
+
+// The bits of the code itself, without a base's extra bits.
+inline std::uint32_t CodeBits(TableEntry e) { return e.op & OpBase ? e.bits - (e.op & 0x0Fu) : e.bits; }
 
 struct TableLevel {
   TableLevel* previous;
@@ -68,10 +78,13 @@ TableEntry SymbolEntry(SymbolKind kind, std::uint32_t symbol, std::uint32_t leng
       if (symbol < 256) return {OpLiteral, bits, static_cast<std::uint16_t>(symbol)};
       if (symbol == 256) return {OpEnd, bits, 0};
       if (symbol < 286)
-        return {static_cast<std::uint8_t>(OpBase | LengthExtra[symbol - 257]), bits, LengthBase[symbol - 257]};
+        return {static_cast<std::uint8_t>(OpBase | LengthExtra[symbol - 257]),
+                static_cast<std::uint8_t>(bits + LengthExtra[symbol - 257]), LengthBase[symbol - 257]};
       return {OpInvalid, 0, 0};  // 286 and 287 take part in the code but never decode
     case SymbolKind::Distance:
-      if (symbol < 30) return {static_cast<std::uint8_t>(OpBase | DistanceExtra[symbol]), bits, DistanceBase[symbol]};
+      if (symbol < 30)
+        return {static_cast<std::uint8_t>(OpBase | DistanceExtra[symbol]),
+                static_cast<std::uint8_t>(bits + DistanceExtra[symbol]), DistanceBase[symbol]};
       return {OpInvalid, 0, 0};  // 30 and 31 likewise
     case SymbolKind::CodeLength: break;
   }
@@ -148,12 +161,6 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
   }
   std::uint32_t coded = symbols - count[0];
 
-  TableLevel* rootLevel = NewLevel(table, 1u << rootBits);
-  if (!rootLevel) return BuildResult::NoMemory;
-  TableEntry* root = rootLevel->Entries();
-  table.root = root;
-  table.rootBits = rootBits;
-
   // The codes longer than the first level, grouped by their first rootBits bits
   // (canonical codes sharing a prefix are consecutive in the sorted order).
   std::uint32_t codes[320];
@@ -178,16 +185,17 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
     subTotal += 1u << widest;
     i = j;
   }
-  TableEntry* sub = nullptr;
-  if (subTotal) {
-    TableLevel* subLevel = NewLevel(table, subTotal);
-    if (!subLevel) {
-      ReleaseTable(table);
-      return BuildResult::NoMemory;
-    }
-    sub = subLevel->Entries();
-  }
-  table.sub = sub;
+  // The sub-tables follow the first level in the same block, and a link's
+  // value counts from the first level's start: the fast loop then needs one
+  // table pointer, and a link's own length says how many bits it used.
+  const std::uint32_t rootSize = 1u << rootBits;
+  TableLevel* level = NewLevel(table, rootSize + subTotal);
+  if (!level) return BuildResult::NoMemory;
+  TableEntry* root = level->Entries();
+  TableEntry* sub = root + rootSize;
+  table.root = root;
+  table.sub = root;
+  table.rootBits = rootBits;
 
   for (std::uint32_t i = 0; i < firstLong; ++i) {
     std::uint32_t len = lengths[sorted[i]];
@@ -206,7 +214,7 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
       ++j;
     }
     root[ReverseBits(prefix, rootBits)] = {static_cast<std::uint8_t>(OpLink | widest), static_cast<std::uint8_t>(rootBits),
-                                           static_cast<std::uint16_t>(subAt)};
+                                           static_cast<std::uint16_t>(rootSize + subAt)};
     for (std::uint32_t k = i; k < j; ++k) {
       std::uint32_t lk = lengths[sorted[k]];
       std::uint32_t tailBits = lk - rootBits;
@@ -319,22 +327,32 @@ bool WindowFull() {
   return complete;
 }
 
+inline void CopyWord(std::uint8_t* out, const std::uint8_t* from) {
+  std::uint64_t v;
+  std::memcpy(&v, from, 8);
+  std::memcpy(out, &v, 8);
+}
+
 // Copies len bytes from distance back (distance <= 32 KB <= the position).
-// Steps of eight or sixteen bytes may write up to fifteen bytes past the end,
-// where nothing has been decoded yet.
+// Steps of eight bytes may write up to 31 bytes past the end, where nothing
+// has been decoded yet.
 inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t len) {
   const std::uint8_t* from = out - distance;
   std::uint8_t* const end = out + len;
-  if (distance >= 16) {
-    do {
-      std::uint64_t a, b;
-      std::memcpy(&a, from, 8);
-      std::memcpy(&b, from + 8, 8);
-      std::memcpy(out, &a, 8);
-      std::memcpy(out + 8, &b, 8);
-      from += 16;
-      out += 16;
-    } while (out < end);
+  if (distance >= 8) {
+    // Most matches are short: 32 bytes without a test, then the rest. Word
+    // steps keep a load from straddling wider earlier stores, which would stall.
+    CopyWord(out, from);
+    CopyWord(out + 8, from + 8);
+    CopyWord(out + 16, from + 16);
+    CopyWord(out + 24, from + 24);
+    out += 32;
+    from += 32;
+    while (out < end) {
+      CopyWord(out, from);
+      from += 8;
+      out += 8;
+    }
     return;
   }
   if (distance < 8) {
@@ -352,7 +370,12 @@ inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t l
       std::memcpy(&quad, from, 4);
       v = quad * 0x0000000100000001ull;
     } else {
-      for (std::uint32_t i = 0; i < 8; ++i) v |= std::uint64_t{from[i % distance]} << (8 * i);
+      // Periods 3, 5, 6 and 7: the period's bytes, repeated by shifts (the word
+      // read runs into bytes not yet final, which the mask drops).
+      std::memcpy(&v, from, 8);
+      v &= ~std::uint64_t{0} >> (64 - 8 * distance);
+      v |= v << (8 * distance);
+      if (distance == 3) v |= v << 48;
     }
     if ((distance & (distance - 1)) == 0) {
       do {
@@ -371,9 +394,7 @@ inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t l
   }
   // Each step reads only bytes that are already final.
   do {
-    std::uint64_t v;
-    std::memcpy(&v, from, 8);
-    std::memcpy(out, &v, 8);
+    CopyWord(out, from);
     from += 8;
     out += 8;
   } while (out < end);
@@ -399,13 +420,18 @@ TableEntry DecodeSymbol(const DecodeTable& table) {
     NeedBits(table.rootBits + width);
     e = table.sub[e.value + ((State.bitBuffer >> table.rootBits) & ((1u << width) - 1))];
   }
-  State.bitBuffer >>= e.bits;
-  State.bitCount -= e.bits;
+  const std::uint32_t code = CodeBits(e);
+  State.bitBuffer >>= code;
+  State.bitCount -= code;
   return e;
 }
 
 std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distances) {
   std::uint8_t* const window = State.buffer;
+  // Held in locals: the byte stores into the window could alias the tables'
+  // fields, and the compiler would read them again after every store.
+  const TableEntry* const literalRoot = literals.root;
+  const TableEntry* const distanceRoot = distances.root;
   const std::uint64_t literalMask = (std::uint64_t{1} << literals.rootBits) - 1;
   const std::uint64_t distanceMask = (std::uint64_t{1} << distances.rootBits) - 1;
   for (;;) {
@@ -420,57 +446,63 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
       const std::uint32_t flushAt = State.flushAt;
       std::int32_t result = RequestComplete + 1;  // none yet
       while (in <= inLast && position < flushAt) {
-        if (bitCount < 48) {
-          std::uint64_t v;
-          std::memcpy(&v, in, 8);
-          bits |= v << bitCount;
-          in += (63 - bitCount) >> 3;
-          bitCount |= 56;
-          bits &= ~std::uint64_t{0} >> (64 - bitCount);
-        }
-        TableEntry e = literals.root[bits & literalMask];
-        if (e.op & OpLink)
-          e = literals.sub[e.value + ((bits >> literals.rootBits) & ((1u << (e.op & 0x0F)) - 1))];
-        bits >>= e.bits;
-        bitCount -= e.bits;
+        // Refilled every round without a test. The bits above bitCount are
+        // the stream's next bits (from the bytes not yet counted as taken),
+        // so or-ing the same bytes in again changes nothing; they are
+        // cleared when the loop hands the buffer back.
+        std::uint64_t v;
+        std::memcpy(&v, in, 8);
+        bits |= v << bitCount;
+        in += (63 - bitCount) >> 3;
+        bitCount |= 56;
+        TableEntry e = literalRoot[bits & literalMask];
+        if (e.op & OpLink) e = literalRoot[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
         if (e.op == OpLiteral) {
+          bits >>= e.bits;
+          bitCount -= e.bits;
           window[position++] = static_cast<std::uint8_t>(e.value);
-          // At least 33 bits are left: enough for another literal, not for a match.
-          e = literals.root[bits & literalMask];
-          if (e.op & OpLink)
-            e = literals.sub[e.value + ((bits >> literals.rootBits) & ((1u << (e.op & 0x0F)) - 1))];
+          // At least 41 bits are left: enough for two more literals, not for a match.
+          e = literalRoot[bits & literalMask];
+          if (e.op & OpLink) e = literalRoot[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
           if (e.op == OpLiteral) {
             bits >>= e.bits;
             bitCount -= e.bits;
             window[position++] = static_cast<std::uint8_t>(e.value);
+            e = literalRoot[bits & literalMask];
+            if (e.op & OpLink) e = literalRoot[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
+            if (e.op == OpLiteral) {
+              bits >>= e.bits;
+              bitCount -= e.bits;
+              window[position++] = static_cast<std::uint8_t>(e.value);
+            }
           }
           continue;
         }
         if (!(e.op & OpBase)) {
+          bits >>= e.bits;
+          bitCount -= e.bits;
           result = e.op == OpEnd ? BlockDone : InflateBadData;
           break;
         }
+        // The extra bits follow the code; the entry's length covers both.
         std::uint32_t extra = e.op & 0x0F;
-        std::uint32_t len = e.value + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
-        bits >>= extra;
-        bitCount -= extra;
-        TableEntry d = distances.root[bits & distanceMask];
-        if (d.op & OpLink)
-          d = distances.sub[d.value + ((bits >> distances.rootBits) & ((1u << (d.op & 0x0F)) - 1))];
-        bits >>= d.bits;
-        bitCount -= d.bits;
+        std::uint32_t len = e.value + static_cast<std::uint32_t>((bits >> (e.bits - extra)) & ((1u << extra) - 1));
+        bits >>= e.bits;
+        bitCount -= e.bits;
+        TableEntry d = distanceRoot[bits & distanceMask];
+        if (d.op & OpLink) d = distanceRoot[d.value + ((bits >> d.bits) & ((1u << (d.op & 0x0F)) - 1))];
         if (!(d.op & OpBase)) {
           result = InflateBadData;
           break;
         }
         extra = d.op & 0x0F;
-        std::uint32_t distance = d.value + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
-        bits >>= extra;
-        bitCount -= extra;
+        std::uint32_t distance = d.value + static_cast<std::uint32_t>((bits >> (d.bits - extra)) & ((1u << extra) - 1));
+        bits >>= d.bits;
+        bitCount -= d.bits;
         CopyMatch(window + position, distance, len);
         position += len;
       }
-      State.bitBuffer = bits;
+      State.bitBuffer = bits & ((std::uint64_t{1} << bitCount) - 1);
       State.bitCount = bitCount;
       State.inputNext = static_cast<std::uint32_t>(in - State.input);
       State.position = position;
@@ -534,7 +566,7 @@ std::int32_t FixedBlock() {
   std::memset(lengths + 280, 8, 8);
   std::memset(lengths + 288, 5, 30);
   DecodeTable literals, distances;
-  if (BuildTable(lengths, 288, SymbolKind::LiteralLength, 7, literals) == BuildResult::NoMemory) return InflateBadData;
+  if (BuildTable(lengths, 288, SymbolKind::LiteralLength, 9, literals) == BuildResult::NoMemory) return InflateBadData;
   if (BuildTable(lengths + 288, 30, SymbolKind::Distance, 5, distances) == BuildResult::NoMemory) {
     ReleaseTable(literals);
     return InflateBadData;
@@ -586,12 +618,12 @@ std::int32_t DynamicBlock() {
   ReleaseTable(codeLengths);
 
   DecodeTable literals, distances;
-  BuildResult built = BuildTable(lengths, literalCount, SymbolKind::LiteralLength, 9, literals);
+  BuildResult built = BuildTable(lengths, literalCount, SymbolKind::LiteralLength, LiteralRootBits, literals);
   if (built != BuildResult::Complete) {
     ReleaseTable(literals);
     return InflateBadData;
   }
-  built = BuildTable(lengths + literalCount, distanceCount, SymbolKind::Distance, 6, distances);
+  built = BuildTable(lengths + literalCount, distanceCount, SymbolKind::Distance, DistanceRootBits, distances);
   if (built == BuildResult::Invalid || built == BuildResult::NoMemory) {
     ReleaseTable(literals);
     ReleaseTable(distances);

@@ -312,6 +312,103 @@ TEST(Inflate, MatchesReachingBackTheWholeWindowReadTheOldestBytes) {
   EXPECT_EQ(r.out, expected);
 }
 
+// zlib's own decoding of a raw stream, as the reference; empty when zlib fails.
+Bytes ZlibInflate(const Bytes& stream, std::size_t room) {
+  Bytes out(room);
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return {};
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  bool done = inflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return done ? out : Bytes{};
+}
+
+// Every length 3 to 258 at distances from 1 to 32768, in a fixed block whose
+// literals and matches follow each other in every order the copy paths meet.
+TEST(Inflate, CopiesEveryLengthAtShortAndLongDistances) {
+  constexpr std::uint16_t lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  constexpr std::uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  Bytes random = RandomBytes(40000, 11);
+  BitWriter w;
+  w.Put(1, 1);
+  w.Put(1, 2);
+  auto literal = [&](std::uint8_t v) { v < 144 ? w.PutCode(0x30u + v, 8) : w.PutCode(0x190u + v - 144, 9); };
+  auto match = [&](std::uint32_t length, std::uint32_t distance) {
+    std::uint32_t code = 28;
+    while (lengthBase[code] > length) --code;
+    std::uint32_t symbol = 257 + code;
+    symbol < 280 ? w.PutCode(symbol - 256, 7) : w.PutCode(0xC0u + symbol - 280, 8);
+    w.Put(length - lengthBase[code], lengthExtra[code]);
+    std::uint32_t d = 0, base = 1;  // distance codes: two per doubling from 5 on
+    while (true) {
+      std::uint32_t extra = d < 4 ? 0 : d / 2 - 1;
+      if (distance < base + (1u << extra)) {
+        w.PutCode(d, 5);
+        w.Put(distance - base, extra);
+        break;
+      }
+      base += 1u << extra;
+      ++d;
+    }
+  };
+  std::uint32_t written = 0, next = 0;
+  for (; written < 32768; ++written) literal(random[next++ % random.size()]);
+  const std::uint32_t distances[] = {1,  2,  3,   4,   5,    6,    7,     8,     9,     10,    11,   12,
+                                     13, 15, 16,  17,  23,   24,   31,    32,    33,    63,    64,   65,
+                                     100, 255, 256, 1000, 4097, 8191, 16385, 24577, 32767, 32768};
+  for (std::uint32_t distance : distances)
+    for (std::uint32_t length = 3; length <= 258; ++length) {
+      match(length, distance);
+      if (length % 3 == 0) literal(random[next++ % random.size()]);
+    }
+  w.PutCode(0, 7);
+  Bytes expected = ZlibInflate(w.bytes, 4 << 20);
+  ASSERT_FALSE(expected.empty());
+  InflateResult r = InflateBytes(w.bytes, 0, static_cast<std::uint32_t>(expected.size()));
+  EXPECT_EQ(r.result, InflateDone);
+  EXPECT_EQ(r.out, expected);
+}
+
+// Streams damaged by flipped bytes or cut short: a stream zlib still decodes
+// gives the same bytes here, and every other one ends in an error result
+// without reading or writing out of bounds.
+TEST(Inflate, DamagedStreamsDecodeAsZlibDoesOrFailCleanly) {
+  Bytes text = TextLike(120000, 12);
+  Bytes picture = PictureLike(60000, 13);
+  text.insert(text.end(), picture.begin(), picture.end());
+  std::uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int level : {1, 6, 9})
+    for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
+      const Bytes stream = ZlibDeflate(text, level, strategy);
+      for (int trial = 0; trial < 40; ++trial) {
+        Bytes damaged = stream;
+        if (trial % 4 == 3) {
+          damaged.resize(next() % damaged.size());
+        } else {
+          for (int flips = 1 + trial % 3; flips > 0; --flips) damaged[next() % damaged.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
+        }
+        SCOPED_TRACE("level " + std::to_string(level) + " strategy " + std::to_string(strategy) + " trial " + std::to_string(trial));
+        const std::uint32_t room = 1 << 20;
+        Bytes expected = ZlibInflate(damaged, room);
+        InflateResult r = InflateBytes(damaged, 0, room, nullptr, static_cast<std::uint32_t>(damaged.size()));
+        EXPECT_LE(r.out.size(), room);
+        if (!expected.empty()) {
+          EXPECT_EQ(r.result, InflateDone);
+          EXPECT_EQ(r.out, expected);
+        } else {
+          EXPECT_TRUE(r.result == InflateDone || r.result == InflateBadData || r.result == InflateDataRanOut) << r.result;
+        }
+      }
+    }
+}
+
 TEST(Inflate, StartsFromTheCheckpointBitsAndInputOffset) {
   // "ab" as a fixed block whose first 11 bits sit in the checkpoint's bit
   // buffer; the input resumes at the stream's second byte.
