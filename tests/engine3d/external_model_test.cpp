@@ -132,7 +132,7 @@ TEST(ExternalModel, ModelCommandShowsEveryCameraAndLightAndWarnsOnlyAboveItsCapa
 TEST(ExternalModel, ModelCommandRejectsMissingAndForeignFiles) {
   CommandResult missing = RunCommand("'" + Tool() + "' model '" + TempFile("none.3ds") + "' 2>&1");
   EXPECT_EQ(missing.code, 1);
-  EXPECT_NE(missing.out.find("cannot open"), std::string::npos) << missing.out;
+  EXPECT_NE(missing.out.find("file not found"), std::string::npos) << missing.out;
 
   std::string foreign = WriteBytes({'P', 'K', 3, 4, 0, 0, 0, 0}, "foreign.3ds");
   CommandResult foreignResult = RunCommand("'" + Tool() + "' model '" + foreign + "' 2>&1");

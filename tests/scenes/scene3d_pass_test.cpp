@@ -175,6 +175,23 @@ std::vector<std::int32_t> TicksOnTrack(const SplineTrack& track, std::initialize
   return ticks;
 }
 
+// The first tick on the track, every 30, at which the pass draws mesh m: the
+// flare is in view only now and then, wherever the data puts light and eye.
+std::int32_t TickShowing(const Mesh* meshes, std::int32_t count, void (*draw)(Pass&), const SplineTrack& track,
+                         std::int32_t m) {
+  const std::int32_t first = track.count ? track.keys[0].time : 0;
+  const std::int32_t last = track.count ? track.keys[track.count - 1].time - 1 : 0;
+  for (std::int32_t tick = first; tick <= last; tick += 30) {
+    Pass pass(meshes, count, tick);
+    ScreenWidth = 640;
+    ScreenHeight = 360;
+    draw(pass);
+    ScreenHeight = 480;
+    if (pass.Drawn(m)) return tick;
+  }
+  return first;
+}
+
 struct SceneCase {
   const char* name;
   SceneProcedure proc;
@@ -220,8 +237,9 @@ TEST_F(Scene3dPass, MushroomsAreTheirDrawingPass) {
   // The dissolve goes by the mask levels: a graded mask shows its threshold.
   std::vector<std::uint8_t> mask(ShroomMask, ShroomMask + BandPixels);
   for (std::uint32_t k = 0; k < BandPixels; ++k) ShroomMask[k] = static_cast<std::uint8_t>(k * 7 / 3);
-  Check({"mushrooms", SceneMushrooms, ShroomMeshes, &ShroomCount, MushroomPass,
-         TicksOnTrack(ShroomKeys.lightPath, {40, 900, 1800}), {{0, 0}, {1, 1}, {2, 2}}});
+  std::vector<std::int32_t> ticks = TicksOnTrack(ShroomKeys.lightPath, {40, 900});
+  ticks.push_back(TickShowing(ShroomMeshes, ShroomCount, MushroomPass, ShroomKeys.lightPath, 2));
+  Check({"mushrooms", SceneMushrooms, ShroomMeshes, &ShroomCount, MushroomPass, ticks, {{0, 0}, {1, 1}, {2, 2}}});
   std::copy(mask.begin(), mask.end(), ShroomMask);
 }
 

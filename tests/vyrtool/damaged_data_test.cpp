@@ -174,6 +174,8 @@ TEST_F(BadModule, MissingOrDamagedModuleGivesTheMusicErrorAndEndsWithCode0) {
   for (const Case& c : cases) {
     fs::remove(dir / "system.xm");
     if (!c.module.empty()) WriteAll(dir / "system.xm", c.module);
+    // With neither file here vyr would take its data from beside itself.
+    WriteAll(dir / "vyr.dat", Bytes{});
     CommandResult r = RunCommand("cd " + dir.string() + " && " + BuildDir + "/vyr </dev/null");
     EXPECT_EQ(r.code, 0) << c.what;
     EXPECT_NE(r.out.find(c.line), std::string::npos) << c.what << ": " << r.out;

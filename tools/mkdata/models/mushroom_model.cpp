@@ -107,7 +107,7 @@ void AddDome(MeshBuilder& b) {
 
 // The grove seen from a wide circle first, then low round its rim looking in
 // under the caps, up over them, and at the end from low outside the ring,
-// looking up at the grove against the sky. The eye keeps outside every cap's
+// looking up past the grove into the sky, to the light and its flare. The eye keeps outside every cap's
 // reach: among the stems a near stem would fill the band.
 const std::vector<P3> CameraWay = {
     {2800, -1600, 1400}, {2600, 300, 1000},   {1700, 1500, 700},  {200, 2100, 450},   {-1400, 1500, 350},
@@ -116,7 +116,7 @@ const std::vector<P3> CameraWay = {
 const std::vector<P3> TargetWay = {
     {0, 0, 450},      {100, 100, 450},  {0, 200, 420},   {-200, 200, 380}, {-300, 0, 350},
     {-300, -200, 330}, {0, -300, 330},  {200, -300, 330}, {300, 0, 350},   {300, 200, 380},
-    {0, 100, 300},    {-200, 0, 300},   {-100, -200, 350}, {0, 0, 520},    {0, 0, 760}};
+    {0, 100, 300},    {-200, 0, 300},   {-100, -200, 350}, {-200, -200, 800}, {-600, -600, 1300}};
 // The light circles the grove high above the caps: close enough to make them
 // shine, never so close that a cap burns white.
 P3 LightAt(int tick) {
@@ -136,7 +136,7 @@ TdsScene MakeMushroomScene() {
   AddDome(ground);
 
   constexpr int Keys = 50;
-  constexpr int Step = 50;  // the last key at tick 2450
+  constexpr int Step = 48;  // the last key at tick 2352, just past the scene's end
   SmoothPath eye(CameraWay), target(TargetWay);
   const double last = (Keys - 1) * Step;
   TdsScene scene;
