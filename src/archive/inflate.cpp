@@ -327,6 +327,14 @@ bool WindowFull() {
   return complete;
 }
 
+// The fast loop's entry for the next code: from the root table, or through
+// its link from the sub-table.
+inline TableEntry LookUp(const TableEntry* root, std::uint64_t mask, std::uint64_t bits) {
+  TableEntry e = root[bits & mask];
+  if (e.op & OpLink) e = root[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
+  return e;
+}
+
 inline void CopyWord(std::uint8_t* out, const std::uint8_t* from) {
   std::uint64_t v;
   std::memcpy(&v, from, 8);
@@ -455,21 +463,18 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
         bits |= v << bitCount;
         in += (63 - bitCount) >> 3;
         bitCount |= 56;
-        TableEntry e = literalRoot[bits & literalMask];
-        if (e.op & OpLink) e = literalRoot[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
+        TableEntry e = LookUp(literalRoot, literalMask, bits);
         if (e.op == OpLiteral) {
           bits >>= e.bits;
           bitCount -= e.bits;
           window[position++] = static_cast<std::uint8_t>(e.value);
           // At least 41 bits are left: enough for two more literals, not for a match.
-          e = literalRoot[bits & literalMask];
-          if (e.op & OpLink) e = literalRoot[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
+          e = LookUp(literalRoot, literalMask, bits);
           if (e.op == OpLiteral) {
             bits >>= e.bits;
             bitCount -= e.bits;
             window[position++] = static_cast<std::uint8_t>(e.value);
-            e = literalRoot[bits & literalMask];
-            if (e.op & OpLink) e = literalRoot[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
+            e = LookUp(literalRoot, literalMask, bits);
             if (e.op == OpLiteral) {
               bits >>= e.bits;
               bitCount -= e.bits;
@@ -489,8 +494,7 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
         std::uint32_t len = e.value + static_cast<std::uint32_t>((bits >> (e.bits - extra)) & ((1u << extra) - 1));
         bits >>= e.bits;
         bitCount -= e.bits;
-        TableEntry d = distanceRoot[bits & distanceMask];
-        if (d.op & OpLink) d = distanceRoot[d.value + ((bits >> d.bits) & ((1u << (d.op & 0x0F)) - 1))];
+        TableEntry d = LookUp(distanceRoot, distanceMask, bits);
         if (!(d.op & OpBase)) {
           result = InflateBadData;
           break;
