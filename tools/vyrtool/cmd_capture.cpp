@@ -268,13 +268,15 @@ class WavWriter {
     return file_ && Header();
   }
   bool Append(const std::vector<std::int16_t>& samples) {
-    for (std::int16_t s : samples) {
-      const auto v = static_cast<std::uint16_t>(s);
-      std::fputc(v & 0xFF, file_);
-      std::fputc(v >> 8, file_);
+    // Little-endian, one write a frame.
+    bytesOut_.resize(samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const auto v = static_cast<std::uint16_t>(samples[i]);
+      bytesOut_[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+      bytesOut_[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
     }
-    bytes_ += static_cast<std::uint32_t>(samples.size() * 2);
-    return !std::ferror(file_);
+    bytes_ += static_cast<std::uint32_t>(bytesOut_.size());
+    return std::fwrite(bytesOut_.data(), 1, bytesOut_.size(), file_) == bytesOut_.size();
   }
   bool Close() {
     if (!file_) return false;
@@ -308,6 +310,7 @@ class WavWriter {
   }
   std::FILE* file_ = nullptr;
   std::uint32_t bytes_ = 0;
+  std::vector<std::uint8_t> bytesOut_;
 };
 
 // The encoder of the picture, fed raw frames through a pipe. The GIF's frames
