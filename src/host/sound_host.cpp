@@ -297,6 +297,8 @@ bool PlayModule(Module* module, bool loop) {
     return false;
   }
   song->set_repeat_count(loop ? -1 : 0);
+  // No random dither on the 16-bit samples: the same song gives the same sound every run.
+  song->ctl_set_integer("dither", 0);
   song->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, Settings.interpolate ? 2 : 1);
   auto* interactive = static_cast<openmpt::ext::interactive*>(song->get_interface(openmpt::ext::interactive_id));
   int channels = interactive ? std::min(song->get_num_channels(), MaxChannels) : 0;

@@ -140,6 +140,16 @@ TEST_F(Capture, ASongThatNeverReachesTheNextCueStopsTheTools) {
 
 // The show ends its own run when the module is damaged; a tool that has made
 // nothing says so with exit 1, and the show's loading line is never printed.
+// The offline sound is exact: the mixer adds no random dither, so two runs
+// write the same bytes.
+TEST_F(Capture, TheSoundIsTheSameOnEveryRun) {
+  ASSERT_EQ(Run("capture --wav a.wav --frames 120").code, 0);
+  ASSERT_EQ(Run("capture --wav b.wav --frames 120").code, 0);
+  const std::string a = FileBytes((dir / "a.wav").string());
+  EXPECT_EQ(a.size(), 44u + 120u * 735u * 4u);
+  EXPECT_TRUE(a == FileBytes((dir / "b.wav").string()));
+}
+
 TEST_F(Capture, ToolsFailWhenTheMusicFails) {
   std::ofstream(dir / "system.xm", std::ios::binary) << std::string(600, 'Z');
   fs::copy_file(Build + "/vyr.dat", dir / "vyr.dat");
