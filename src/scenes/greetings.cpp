@@ -7,16 +7,9 @@
 #include "engine3d/draw_list.h"
 #include "engine3d/light.h"
 #include "engine3d/transform.h"
-#include "gfx/blend.h"
 #include "platform/cpu.h"
 #include "scenes/scene3d.h"
 #include "scenes/scenes.h"
-
-namespace {
-
-constexpr std::int32_t FadeTicks = 128;
-
-}  // namespace
 
 void SceneGreetings() {
   LightIntensity = 400;
@@ -36,7 +29,6 @@ void SceneGreetings() {
     DrawMeshFace(mesh, e.face, FaceMapping::Mapped, mesh.texture, 7);
   }
 
-  std::int32_t t = SceneTicks;
-  if (t < FadeTicks) BlendFrames(FramePtr, FramePtr, WhiteFrame, 255 - 2 * t, BandBytes);
+  FadeInFromWhite();
   PresentFrame();
 }

@@ -9,7 +9,6 @@
 #include "engine3d/light.h"
 #include "engine3d/spline.h"
 #include "engine3d/transform.h"
-#include "gfx/blend.h"
 #include "gfx/sprite.h"
 #include "platform/cpu.h"
 #include "scenes/scene3d.h"
@@ -23,7 +22,6 @@ Vec3 DrifterPosition = {0, 0, 0};
 
 constexpr std::int32_t Drifter = 65;
 constexpr std::int32_t FarSea = 69;
-constexpr std::int32_t FadeTicks = 128;
 
 }  // namespace
 
@@ -54,7 +52,6 @@ void SceneLandscape() {
 
   DrawSprite(FramePtr, 320, 10, 0, 0, UpStrip, 2);
   DrawSprite(FramePtr, 320, 350, 0, 0, DownStrip, 2);
-  std::int32_t t = SceneTicks;
-  if (t < FadeTicks) BlendFrames(FramePtr, FramePtr, WhiteFrame, 255 - 2 * t, BandBytes);
+  FadeInFromWhite();
   PresentFrame();
 }

@@ -1,17 +1,20 @@
 #include "scenes/scene3d.h"
 
 #include "display/display.h"
+#include "driver/assets.h"
 #include "driver/frame_clock.h"
 #include "engine3d/camera.h"
 #include "engine3d/fixed_point.h"
 #include "engine3d/light.h"
 #include "engine3d/load3ds.h"
 #include "engine3d/spline.h"
+#include "gfx/blend.h"
 #include "gfx/triangle.h"
 
 namespace {
 
 constexpr std::int32_t EnvironmentOffset = 128;
+constexpr std::int32_t FadeTicks = 128;
 
 }  // namespace
 
@@ -26,6 +29,11 @@ void FollowCameraTracks() {
 Point3i TruncatePoint(const Vec3& p) { return {TruncToInt32(p.x), TruncToInt32(p.y), TruncToInt32(p.z)}; }
 
 void LightAtEye() { LightPosition = TruncatePoint(Camera.eye); }
+
+void FadeInFromWhite() {
+  std::int32_t t = SceneTicks;
+  if (t < FadeTicks) BlendFrames(FramePtr, FramePtr, WhiteFrame, 255 - 2 * t, BandBytes);
+}
 
 void DrawMeshFace(const Mesh& mesh, std::int32_t face, FaceMapping mapping, const TextureSet& texture,
                   std::int32_t mode) {

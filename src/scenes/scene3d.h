@@ -14,6 +14,10 @@ void FollowCameraTracks();
 // The light at the camera's eye, each component truncated toward zero.
 void LightAtEye();
 
+// Over its first 128 ticks a scene rises out of white: the band drawn so far
+// is blended toward white, fully at tick 0, less by 2/255 a tick.
+void FadeInFromWhite();
+
 // Whole-number world position, truncated toward zero.
 Point3i TruncatePoint(const Vec3& p);
 

@@ -142,4 +142,29 @@ TEST(ExternalModel, ModelCommandRejectsMissingAndForeignFiles) {
   EXPECT_EQ(RunCommand("'" + Tool() + "' model 2>&1").code, 2);
 }
 
+// With --archive the model is the member: a plain file of the member's name in
+// the current folder is not read.
+TEST(ExternalModel, ModelCommandReadsTheArchiveNotAPlainFileOfTheSameName) {
+  TdsScene member, decoy;
+  member.meshes = {{"Inside", {{0, 0, 0}, {4, 0, 0}, {0, 4, 2}}, {{0, 1, 2}}, {}}};
+  decoy.meshes = {{"Decoy", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, {}}};
+  const std::string folder = TempFile("model-archive");
+  ASSERT_EQ(RunCommand("rm -rf '" + folder + "' && mkdir -p '" + folder + "/in/m' '" + folder + "/m' && cp '" +
+                       WriteScene(member, "inside.3ds") + "' '" + folder + "/in/m/s.3ds' && cp '" +
+                       WriteScene(decoy, "decoy.3ds") + "' '" + folder + "/m/s.3ds' && cd '" + folder +
+                       "/in' && '" + Tool() + "' pack ../a.zip m/s.3ds")
+                .code,
+            0);
+  const std::string cd = "cd '" + folder + "' && '" + Tool() + "' model ";
+  CommandResult fromArchive = RunCommand(cd + "m/s.3ds --archive a.zip");
+  ASSERT_EQ(fromArchive.code, 0) << fromArchive.out;
+  EXPECT_NE(fromArchive.out.find("\"name\": \"INSIDE\""), std::string::npos) << fromArchive.out;
+  EXPECT_NE(fromArchive.out.find("\"file\": \"m/s.3ds\""), std::string::npos) << fromArchive.out;
+  EXPECT_NE(RunCommand(cd + "m/s.3ds").out.find("\"name\": \"DECOY\""), std::string::npos);
+  CommandResult absent = RunCommand(cd + "m/none.3ds --archive a.zip 2>&1");
+  EXPECT_EQ(absent.code, 1);
+  EXPECT_NE(absent.out.find("vyrtool model: m/none.3ds: no such member in a.zip"), std::string::npos) << absent.out;
+  RunCommand("rm -rf '" + folder + "'");
+}
+
 }  // namespace

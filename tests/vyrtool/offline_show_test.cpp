@@ -115,10 +115,12 @@ TEST_F(OfflineShow, BenchTimesOneSceneAlone) {
   EXPECT_TRUE(std::getline(lines, row) && row.rfind("band copy: ", 0) == 0) << row;
 }
 
-// The digest names each scene's frames and the whole run's, and two runs agree.
+// The digest names each scene's frames and the whole run's, and two runs agree,
+// however the options are ordered (--digest takes no value of its own).
 TEST_F(OfflineShow, CaptureDigestIsTheSameOnEveryRun) {
   CommandResult first = RunCommand(Tool + " capture --frames 40 --digest");
-  CommandResult second = RunCommand(Tool + " capture --frames 40 --digest");
+  CommandResult second =
+      RunCommand("cd " + dir.string() + " && " + Tool + " capture --digest --data " + VYR_BUILD_DIR + " --frames 40");
   ASSERT_EQ(first.code, 0);
   EXPECT_EQ(first.out, second.out);
   EXPECT_NE(first.out.find("scene 1 frames 40 digest "), std::string::npos) << first.out;

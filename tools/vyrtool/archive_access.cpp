@@ -1,13 +1,19 @@
 #include "archive_access.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "archive/memory_stream.h"
+#include "commands.h"
 #include "host/dos_file.h"
 
 const char* ArchiveErrorText(std::int32_t code) {
@@ -109,4 +115,40 @@ MemberRange ReadMember(Archive& archive, const MemberEntry& member, std::uint32_
     default: range.error = result; break;
   }
   return range;
+}
+
+namespace {
+
+bool AppendBytes(void* context, const std::uint8_t* bytes, std::uint32_t count) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+  out->insert(out->end(), bytes, bytes + count);
+  return true;
+}
+
+}  // namespace
+
+int MemberAsFile(const char* command, const char* archiveName, const char* name, std::string* path) {
+  Archive* archive = OpenNamedArchive(command, archiveName);
+  if (!archive) return -1;
+  const MemberEntry* member = FindMember(*archive, name);
+  std::vector<std::uint8_t> bytes;
+  int fd = -1;
+  if (!member) {
+    Fail(command, name, std::string("no such member in ") + archiveName);
+  } else if (member->uncompressedSize > static_cast<std::uint32_t>(StreamBufferSize)) {
+    std::fprintf(stderr, "vyrtool %s: %s: %u bytes: more than the %d the show's loaders read\n", command, name,
+                 static_cast<unsigned>(member->uncompressedSize), StreamBufferSize);
+  } else if (const MemberRange r = ReadMember(*archive, *member, 0, member->uncompressedSize, AppendBytes, &bytes);
+             r.error) {
+    ReportArchiveError(command, name, r.error);
+  } else if ((fd = memfd_create("vyrtool-member", MFD_CLOEXEC)) < 0 ||
+             write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    Fail(command, name, std::string("cannot hold the member in memory: ") + std::strerror(errno));
+    if (fd >= 0) close(fd);
+    fd = -1;
+  } else {
+    *path = "/proc/self/fd/" + std::to_string(fd);
+  }
+  CloseArchive(archive);
+  return fd;
 }

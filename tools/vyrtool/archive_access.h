@@ -27,3 +27,9 @@ struct MemberRange {
 // first, or when the sink says stop. The offset must be within the size.
 MemberRange ReadMember(Archive& archive, const MemberEntry& member, std::uint32_t offset, std::uint32_t count,
                        InflateSink sink, void* context);
+
+// The member's bytes in a memory file, for the show's loaders, which open by
+// name: *path names it. Returns the file's descriptor (close it when done), or
+// -1 after saying why on standard error (no such member, larger than the
+// loaders read, a damaged member).
+int MemberAsFile(const char* command, const char* archiveName, const char* name, std::string* path);

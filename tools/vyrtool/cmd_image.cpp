@@ -3,7 +3,6 @@
 // archive named and from nothing else: its bytes are handed to the loader in a
 // memory file, since the loaders open by name and would prefer a plain file of
 // the member's name in the current folder.
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,38 +54,6 @@ bool ParseSize(const char* text, int& width, int& height) {
   return true;
 }
 
-bool AppendBytes(void* context, const std::uint8_t* bytes, std::uint32_t count) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-  out->insert(out->end(), bytes, bytes + count);
-  return true;
-}
-
-// The member's bytes in a memory file, named for the loaders; -1 after saying why.
-int MemberAsFile(const char* archiveName, const char* name, std::string* path) {
-  Archive* archive = OpenNamedArchive("image", archiveName);
-  if (!archive) return -1;
-  const MemberEntry* member = FindMember(*archive, name);
-  std::vector<std::uint8_t> bytes;
-  int fd = -1;
-  if (!member) {
-    Fail("image", name, std::string("no such member in ") + archiveName);
-  } else if (member->uncompressedSize > static_cast<std::uint32_t>(StreamBufferSize)) {
-    std::fprintf(stderr, "vyrtool image: %s: %u bytes: more than the %d the show's loaders read\n", name,
-                 static_cast<unsigned>(member->uncompressedSize), StreamBufferSize);
-  } else if (const MemberRange r = ReadMember(*archive, *member, 0, member->uncompressedSize, AppendBytes, &bytes);
-             r.error) {
-    ReportArchiveError("image", name, r.error);
-  } else if ((fd = memfd_create("vyrtool-image", MFD_CLOEXEC)) < 0 ||
-             write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    Fail("image", name, std::string("cannot hold the member in memory: ") + std::strerror(errno));
-    if (fd >= 0) close(fd);
-    fd = -1;
-  } else {
-    *path = "/proc/self/fd/" + std::to_string(fd);
-  }
-  CloseArchive(archive);
-  return fd;
-}
 
 }  // namespace
 
@@ -126,7 +93,7 @@ int CmdImage(int argc, char** argv) {
   std::string loadName = file;
   int memberFd = -1;
   if (archiveName) {
-    memberFd = MemberAsFile(archiveName, file, &loadName);
+    memberFd = MemberAsFile("image", archiveName, file, &loadName);
     if (memberFd < 0) return ExitFailure;
   } else {
     // The loaders take a missing file for an empty one: say so instead.

@@ -1,5 +1,9 @@
 // vyrtool model: loads a 3DS file with the show's own loader and describes what
-// the show would get from it, as JSON.
+// the show would get from it, as JSON. With --archive the member is read from
+// that archive alone, handed to the loader in a memory file (the loader opens
+// by name and would prefer a plain file of the member's name).
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -55,10 +59,11 @@ void PrintMesh(const Mesh& m, bool last) {
               Track(m.pathTrack).c_str(), last ? "" : ",");
 }
 
-// A clear message for the two cases Load3DS itself reports as 0 meshes.
-bool CheckModelFile(const char* name) {
+// A clear message for the two cases Load3DS itself reports as 0 meshes; name is
+// the file as the user gave it, loadName the one the loader opens.
+bool CheckModelFile(const char* name, const char* loadName) {
   ArchiveFile file;
-  AssignFile(file, name);
+  AssignFile(file, loadName);
   ResetFile(file);
   if (ArchiveError != 0) {
     ReportArchiveError("model", name, ArchiveError);
@@ -86,16 +91,17 @@ int CmdModel(int argc, char** argv) {
   }
   if (!file) return UsageError(*FindCommand(argv[0]), "give a 3DS file");
 
-  Archive* archive = nullptr;
+  std::string loadName = file;
+  int memberFd = -1;
   if (archiveName) {
-    archive = OpenNamedArchive("model", archiveName);
-    if (!archive) return ExitFailure;
+    memberFd = MemberAsFile("model", archiveName, file, &loadName);
+    if (memberFd < 0) return ExitFailure;
   }
   AllocateStreamBuffer();
   // Load3DS leaves the camera and the light alone when the file has none. Any
   // value may come from a file, so the file is loaded twice over two different
   // marks: a mark that survives both loads was not written.
-  bool ok = CheckModelFile(file);
+  bool ok = CheckModelFile(file, loadName.c_str());
   bool hasCamera = false, hasLight = false;
   std::int32_t count = 0;
   for (int pass = 0; ok && pass < 2; ++pass) {
@@ -103,11 +109,11 @@ int CmdModel(int argc, char** argv) {
     const std::int32_t lightMark = pass ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int32_t>::min();
     Camera.eye.x = cameraMark;
     LightPosition.x = lightMark;
-    count = Load3DS(file, ToolMeshes, ToolMeshesShown + 1);
+    count = Load3DS(loadName.c_str(), ToolMeshes, ToolMeshesShown + 1);
     hasCamera |= std::memcmp(&Camera.eye.x, &cameraMark, sizeof cameraMark) != 0;
     hasLight |= LightPosition.x != lightMark;
   }
-  if (archive) CloseArchive(archive);
+  if (memberFd >= 0) close(memberFd);
   if (!ok) return 1;
   if (count > ToolMeshesShown) {
     std::fprintf(stderr, "vyrtool model: %s: only the first %d meshes are described\n", file, ToolMeshesShown);

@@ -109,6 +109,8 @@ bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::
       options.dataDir = args[++i];
     } else if (IsShowWord(args[i])) {
       options.words.push_back(args[i]);
+    } else if (args[i] == "--digest") {
+      rest.push_back(args[i]);  // the one option of a command that stands alone
     } else if (args[i].rfind("--", 0) == 0) {
       rest.push_back(args[i]);  // the command's own option, with its value
       if (i + 1 < args.size()) rest.push_back(args[++i]);
