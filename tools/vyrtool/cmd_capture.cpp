@@ -27,8 +27,8 @@
 #include "driver/demo.h"
 #include "driver/frame_clock.h"
 #include "host/host.h"
+#include "host/png_file.h"
 #include "offline_show.h"
-#include "png_file.h"
 
 extern char** environ;
 
@@ -518,7 +518,7 @@ int CmdCapture(int argc, char** argv) {
         ok = yuv ? WriteAll(encoderFd, planes.data(), planes.size())
                  : WriteAll(encoderFd, picture, std::size_t(size.width) * size.height * 2);
       }
-      if (ok && !pngFolder.empty() && !WritePngRgb565(PngName(pngFolder, played - 1), picture, size.width, size.height, error)) {
+      if (ok && !pngFolder.empty() && !host::WritePngRgb565(PngName(pngFolder, played - 1), picture, size.width, size.height, error)) {
         ok = false;
         failure = PngName(pngFolder, played - 1) + ": cannot write: " + error;
       }

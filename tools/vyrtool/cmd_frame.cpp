@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "commands.h"
+#include "host/png_file.h"
 #include "offline_show.h"
-#include "png_file.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ int CmdFrame(int argc, char** argv) {
       return ExitFailure;
     }
     const std::string name = OutputName(out, tick);
-    if (!WritePngRgb565(name, ShownPage(), 640, 480, error)) {
+    if (!host::WritePngRgb565(name, ShownPage(), 640, 480, error)) {
       progress.Clear();
       return Fail("frame", name, "cannot write: " + error);
     }

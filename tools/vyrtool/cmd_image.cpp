@@ -18,7 +18,7 @@
 #include "commands.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/rle16_loader.h"
-#include "png_file.h"
+#include "host/png_file.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ int CmdImage(int argc, char** argv) {
   if (memberFd >= 0) close(memberFd);
 
   std::string error;
-  if (!WritePngRgb565(output, pixels.data(), width, height, error)) return Fail("image", output, "cannot write: " + error);
+  if (!host::WritePngRgb565(output, pixels.data(), width, height, error)) return Fail("image", output, "cannot write: " + error);
   // The picture is written all the same: it is what the show would draw.
   if (decoded < area) {
     std::fprintf(stderr, "vyrtool image: %s: the picture data is short: %u of %u pixels\n",
