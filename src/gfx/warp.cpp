@@ -104,9 +104,9 @@ VYR_LANES512_QUIET_BEGIN
 
 // Rows of whole source points: pixel i of row r samples (uL + floor(i x du / 16),
 // vL + floor(i x dv / 16)), since each edge step of the rule is exactly 16 x the
-// whole difference. A window is 4 source rows of 32 pixels from (umin, vmin), in
-// four registers, window lane 32 j + c being source pixel (umin + c, vmin + j);
-// an index names a window lane per output pixel, and two permutes pick them.
+// whole difference. A window is 128 source pixels from (umin, vmin), a few
+// rows of a few, in four registers; an index names a window lane per output
+// pixel, and two permutes pick them.
 
 // i x 2048 x (2 d) >> 16 = floor(i x d / 16), for i = 0 .. 15 in each half.
 VYR_LANES512_TARGET inline __m512i Ramp2048() {
@@ -115,16 +115,40 @@ VYR_LANES512_TARGET inline __m512i Ramp2048() {
                           8192, 6144, 4096, 2048, 0);
 }
 
-// The 32 pixels the index names in the window at base. Unmasked, all four
+// The 32 pixels the index names in the window at base. Unmasked, all its
 // rows are loaded whole (the caller knows they lie between two samples);
 // masked, only the lanes from the lowest to the highest one named, which, since
 // the window's lanes keep the source order, lie between the first and the last
 // sample.
-// Source rows of Stride pixels: 4 rows of 32, or 2 rows of 64 (register k then
-// holds pixels 32 (k mod 2) on of row k / 2).
+// Source rows of Stride pixels: 8 rows of 16, 4 rows of 32 or 2 rows of 64;
+// window lane Stride j + c is source pixel (c, j) from the window's corner, and
+// register k holds window lanes 32 k to 32 k + 31.
+template <int Stride>
+constexpr int StrideShift = Stride == 16 ? 4 : Stride == 32 ? 5 : 6;
+
 template <int Stride>
 constexpr std::int32_t RegisterOffset(int k) {
   return k * 32 / Stride * WarpSourcePitch + k * 32 % Stride;
+}
+
+// Register k of the window, its lanes where mask is set (rows of 16 take two
+// half loads).
+template <int Stride, bool Masked>
+VYR_LANES512_TARGET inline __m512i WindowRegister(const std::uint16_t* at, __mmask32 mask) {
+  if constexpr (Stride == 16) {
+    const std::uint16_t* next = at + WarpSourcePitch;
+    if constexpr (Masked)
+      return _mm512_inserti64x4(
+          _mm512_castsi256_si512(_mm256_maskz_loadu_epi16(static_cast<__mmask16>(mask), at)),
+          _mm256_maskz_loadu_epi16(static_cast<__mmask16>(mask >> 16), next), 1);
+    else
+      return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next)), 1);
+  } else if constexpr (Masked) {
+    return _mm512_maskz_loadu_epi16(mask, at);
+  } else {
+    return _mm512_loadu_si512(at);
+  }
 }
 
 template <bool Masked, int Stride = 32>
@@ -151,15 +175,15 @@ VYR_LANES512_TARGET inline __m512i WindowPixels(const std::uint16_t* base, __m51
     const __m512i offset0 = _mm512_sub_epi16(lanes, first), step = _mm512_set1_epi16(32);
     const __m512i offset1 = _mm512_add_epi16(offset0, step), offset2 = _mm512_add_epi16(offset1, step);
     const __m512i offset3 = _mm512_add_epi16(offset2, step);
-    row0 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset0, count), base + At0);
-    row1 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset1, count), base + At1);
-    row2 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset2, count), base + At2);
-    row3 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset3, count), base + At3);
+    row0 = WindowRegister<Stride, true>(base + At0, _mm512_cmple_epu16_mask(offset0, count));
+    row1 = WindowRegister<Stride, true>(base + At1, _mm512_cmple_epu16_mask(offset1, count));
+    row2 = WindowRegister<Stride, true>(base + At2, _mm512_cmple_epu16_mask(offset2, count));
+    row3 = WindowRegister<Stride, true>(base + At3, _mm512_cmple_epu16_mask(offset3, count));
   } else {
-    row0 = _mm512_loadu_si512(base + At0);
-    row1 = _mm512_loadu_si512(base + At1);
-    row2 = _mm512_loadu_si512(base + At2);
-    row3 = _mm512_loadu_si512(base + At3);
+    row0 = WindowRegister<Stride, false>(base + At0, 0);
+    row1 = WindowRegister<Stride, false>(base + At1, 0);
+    row2 = WindowRegister<Stride, false>(base + At2, 0);
+    row3 = WindowRegister<Stride, false>(base + At3, 0);
   }
   const __m512i upper = _mm512_permutex2var_epi16(row0, index, row1);
   const __m512i lower = _mm512_permutex2var_epi16(row2, index, row3);
@@ -171,7 +195,7 @@ template <int Stride>
 VYR_LANES512_TARGET inline void RowFromWindow(std::uint16_t* out, const std::uint16_t* src, std::int32_t uL,
                                               std::int32_t vL, std::int32_t du, std::int32_t dv, std::int32_t umin,
                                               std::int32_t vmin) {
-  constexpr int Shift = Stride == 32 ? 5 : 6;
+  constexpr int Shift = StrideShift<Stride>;
   const __m512i start = _mm512_set1_epi16(static_cast<short>(uL - umin + ((vL - vmin) << Shift)));
   const __m512i across = _mm512_mulhi_epi16(Ramp2048(), _mm512_set1_epi16(static_cast<short>(2 * du)));
   const __m512i down = _mm512_mulhi_epi16(Ramp2048(), _mm512_set1_epi16(static_cast<short>(2 * dv)));
@@ -180,14 +204,16 @@ VYR_LANES512_TARGET inline void RowFromWindow(std::uint16_t* out, const std::uin
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(pixels));
 }
 
-// One row alone: through a window of its own, 4 rows of 32 or 2 rows of 64,
-// when its samples fit one, else by its offsets.
+// One row alone: through a window of its own, 4 rows of 32, 8 rows of 16 or
+// 2 rows of 64, when its samples fit one, else by its offsets.
 VYR_LANES512_TARGET inline void SingleRow(std::uint16_t* out, const std::uint16_t* src, std::int32_t uL,
                                           std::int32_t vL, std::int32_t du, std::int32_t dv) {
   const std::int32_t uLast = (15 * du) >> 4, vLast = (15 * dv) >> 4;
   const std::int32_t umin = uL + std::min(uLast, 0), vmin = vL + std::min(vLast, 0);
   if (std::abs(uLast) < 32 && std::abs(vLast) < 4)
     RowFromWindow<32>(out, src, uL, vL, du, dv, umin, vmin);
+  else if (std::abs(uLast) < 16 && std::abs(vLast) < 8)
+    RowFromWindow<16>(out, src, uL, vL, du, dv, umin, vmin);
   else if (std::abs(uLast) < 64 && std::abs(vLast) < 2)
     RowFromWindow<64>(out, src, uL, vL, du, dv, umin, vmin);
   else
@@ -207,7 +233,7 @@ VYR_LANES512_TARGET inline __m512i EdgeRows(__m512i r, std::int32_t a, std::int3
 template <int Stride>
 VYR_LANES512_TARGET inline void PairThrough(std::uint16_t* o, const std::uint16_t* window, bool whole, __m512i pick,
                                             __m512i start, __m512i du2, __m512i dv2) {
-  constexpr int Shift = Stride == 32 ? 5 : 6;
+  constexpr int Shift = StrideShift<Stride>;
   const __m512i ramp = Ramp2048();
   const __m512i index = _mm512_add_epi16(
       _mm512_add_epi16(_mm512_permutexvar_epi16(pick, start),
@@ -243,7 +269,10 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   const __m512i width = _mm512_sub_epi32(umax, umin), height = _mm512_sub_epi32(vmax, vmin);
   const __mmask16 fits = _mm512_cmplt_epi32_mask(width, _mm512_set1_epi32(32)) &
                          _mm512_cmplt_epi32_mask(height, _mm512_set1_epi32(4));
-  // Else a window of 2 rows of 64.
+  // Else a window of 8 rows of 16 (rows turned steeply, as in the title's
+  // swirl), else one of 2 rows of 64.
+  const __mmask16 fitsTall = _mm512_cmplt_epi32_mask(width, _mm512_set1_epi32(16)) &
+                             _mm512_cmplt_epi32_mask(height, _mm512_set1_epi32(8));
   const __mmask16 fitsWide = _mm512_cmplt_epi32_mask(width, _mm512_set1_epi32(64)) &
                              _mm512_cmplt_epi32_mask(height, _mm512_set1_epi32(2));
   // A window may be loaded whole where it lies between two of the block's
@@ -260,12 +289,16 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   const __m512i highest = _mm512_set1_epi32(highSample);
   const __mmask16 whole =
       below & _mm512_cmple_epi32_mask(_mm512_add_epi32(base, _mm512_set1_epi32(3 * WarpSourcePitch + 31)), highest);
+  const __mmask16 wholeTall =
+      below & _mm512_cmple_epi32_mask(_mm512_add_epi32(base, _mm512_set1_epi32(7 * WarpSourcePitch + 15)), highest);
   const __mmask16 wholeWide =
       below & _mm512_cmple_epi32_mask(_mm512_add_epi32(base, _mm512_set1_epi32(WarpSourcePitch + 63)), highest);
   // Per row, in 16-bit lanes: its first sample in its pair's window, and twice
   // its steps (only read where the pair fits, when they are small).
   const __m512i start = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(
       _mm512_add_epi32(_mm512_sub_epi32(uL, umin), _mm512_slli_epi32(_mm512_sub_epi32(vL, vmin), 5))));
+  const __m512i startTall = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(
+      _mm512_add_epi32(_mm512_sub_epi32(uL, umin), _mm512_slli_epi32(_mm512_sub_epi32(vL, vmin), 4))));
   const __m512i startWide = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(
       _mm512_add_epi32(_mm512_sub_epi32(uL, umin), _mm512_slli_epi32(_mm512_sub_epi32(vL, vmin), 6))));
   const __m512i du2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(du, 1)));
@@ -284,6 +317,8 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
     std::uint16_t* o = out + k * ScreenWidth;
     if ((fits >> k) & 1) {
       PairThrough<32>(o, src + bases[k], (whole >> k) & 1, pick, start, du2, dv2);
+    } else if ((fitsTall >> k) & 1) {
+      PairThrough<16>(o, src + bases[k], (wholeTall >> k) & 1, pick, startTall, du2, dv2);
     } else if ((fitsWide >> k) & 1) {
       PairThrough<64>(o, src + bases[k], (wholeWide >> k) & 1, pick, startWide, du2, dv2);
     } else {

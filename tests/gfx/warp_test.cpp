@@ -87,7 +87,7 @@ class WarpWidthsTest : public testing::Test {
   const std::uint8_t saved = Lanes512Present;
 };
 
-enum class Shape { Ripple, Swirl, Mirrored, Corner, Anywhere, Stretched };
+enum class Shape { Ripple, Swirl, Mirrored, Corner, Anywhere, Stretched, Steep };
 
 // A quadrilateral of the given kind inside a 640 x height picture.
 Quad MakeQuad(Shape shape, std::mt19937& rng, int height) {
@@ -140,6 +140,16 @@ Quad MakeQuad(Shape shape, std::mt19937& rng, int height) {
       }
       break;
     }
+    case Shape::Steep: {
+      // Rows up to 17 source pixels across and 9 down, the block's columns
+      // short: inside or just past a window of 8 rows of 16.
+      const int across = whole(-17, 17), down = whole(-9, 9), columnU = whole(-2, 2), columnV = whole(-2, 2);
+      for (int k = 0; k < 4; ++k) {
+        q.u[k] = static_cast<int>(cu) + (k & 1) * across + (k >> 1) * columnU + whole(-1, 1);
+        q.v[k] = static_cast<int>(cv) + (k & 1) * down + (k >> 1) * columnV + whole(-1, 1);
+      }
+      break;
+    }
   }
   for (int k = 0; k < 4; ++k) q.u[k] = std::clamp(q.u[k], 0, 639), q.v[k] = std::clamp(q.v[k], 0, height - 1);
   return q;
@@ -150,11 +160,11 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
   std::mt19937 rng(31);
   Pixels picture(640 * Height);
   for (auto& p : picture) p = static_cast<std::uint16_t>(rng());
-  const Shape shapes[] = {Shape::Ripple, Shape::Swirl,    Shape::Mirrored,
-                          Shape::Corner, Shape::Anywhere, Shape::Stretched};
-  const char* names[] = {"ripple", "swirl", "mirrored", "corner", "anywhere", "stretched"};
+  const Shape shapes[] = {Shape::Ripple,   Shape::Swirl,     Shape::Mirrored, Shape::Corner,
+                          Shape::Anywhere, Shape::Stretched, Shape::Steep};
+  const char* names[] = {"ripple", "swirl", "mirrored", "corner", "anywhere", "stretched", "steep"};
   FencedSource fenced(picture.size());
-  for (int s = 0; s < 6; ++s) {
+  for (int s = 0; s < 7; ++s) {
     for (int trial = 0; trial < 600; ++trial) {
       const Quad q = MakeQuad(shapes[s], rng, Height);
       const auto [low, high] = NamedRange(q);
