@@ -5,9 +5,11 @@
 
 WarpPoint WarpGrid[WarpGridColumns][WarpGridRows];
 
+// A row of blocks at a time: the frame's rows are written whole while their
+// source rows are still in the cache.
 void DrawWarpGrid(const std::uint16_t* source) {
-  for (int i = 0; i < WarpGridColumns - 1; ++i) {
-    for (int j = 0; j < WarpGridRows - 1; ++j) {
+  for (int j = 0; j < WarpGridRows - 1; ++j) {
+    for (int i = 0; i < WarpGridColumns - 1; ++i) {
       const WarpPoint& a = WarpGrid[i][j];
       const WarpPoint& b = WarpGrid[i + 1][j];
       const WarpPoint& c = WarpGrid[i][j + 1];
