@@ -233,17 +233,23 @@ TEST_F(FullFrame, RampBoxFilterAveragesASlidingWindow) {
 }
 
 // Windows on both sides of the length up to which the colours come from a table.
+// Both forms, over counts below and above the number of possible sums (where
+// the plain form makes the colour of every sum first).
 TEST_F(FullFrame, RampBoxFilterEveryWindowLengthMatchesTheAverageOfItsBytes) {
   std::mt19937 rng(11);
-  std::vector<std::uint8_t> src(300);
+  std::vector<std::uint8_t> src(4300);
   for (std::uint8_t& b : src) b = static_cast<std::uint8_t>(rng() % 2 ? 255 - rng() % 8 : rng());
-  for (std::int32_t n = 1; n <= 20; ++n) {
-    Pixels out(200);
-    RampBoxFilter(out.data(), src.data(), n, 200);
-    for (int k = 0; k < 200; ++k) {
-      int sum = 0;
-      for (int i = 0; i < n; ++i) sum += src[k + i];
-      ASSERT_EQ(out[k], RampTable[sum / n]) << "n " << n << " pixel " << k;
+  for (auto filter : {RampBoxFilter, RampBoxFilterPlain}) {
+    for (std::int32_t n = 1; n <= 20; ++n) {
+      for (std::uint32_t count : {200u, 4200u}) {
+        Pixels out(count);
+        filter(out.data(), src.data(), n, count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+          int sum = 0;
+          for (int i = 0; i < n; ++i) sum += src[k + i];
+          ASSERT_EQ(out[k], RampTable[sum / n]) << "n " << n << " count " << count << " pixel " << k;
+        }
+      }
     }
   }
 }
