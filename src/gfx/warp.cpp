@@ -136,14 +136,27 @@ VYR_LANES512_TARGET inline __m512i WindowRegister(const std::uint16_t* base, int
     return _mm512_loadu_si512(at);
 }
 
-// The 32 pixels the index names in the window at base.
+// A window's four registers.
+struct Window {
+  __m512i lanes[4];
+};
+
+template <int Stride>
+VYR_LANES512_TARGET inline Window LoadWindow(const std::uint16_t* base) {
+  return {{WindowRegister<Stride>(base, 0), WindowRegister<Stride>(base, 1), WindowRegister<Stride>(base, 2),
+           WindowRegister<Stride>(base, 3)}};
+}
+
+// The 32 pixels the index names in the window.
+VYR_LANES512_TARGET inline __m512i WindowPixels(const Window& w, __m512i index) {
+  const __m512i upper = _mm512_permutex2var_epi16(w.lanes[0], index, w.lanes[1]);
+  const __m512i lower = _mm512_permutex2var_epi16(w.lanes[2], index, w.lanes[3]);
+  return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index, _mm512_set1_epi16(64)), upper, lower);
+}
+
 template <int Stride>
 VYR_LANES512_TARGET inline __m512i WindowPixels(const std::uint16_t* base, __m512i index) {
-  const __m512i upper =
-      _mm512_permutex2var_epi16(WindowRegister<Stride>(base, 0), index, WindowRegister<Stride>(base, 1));
-  const __m512i lower =
-      _mm512_permutex2var_epi16(WindowRegister<Stride>(base, 2), index, WindowRegister<Stride>(base, 3));
-  return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index, _mm512_set1_epi16(64)), upper, lower);
+  return WindowPixels(LoadWindow<Stride>(base), index);
 }
 
 // The corner of a window for a box from (umin, vmin), inside the picture.
@@ -218,19 +231,42 @@ VYR_LANES512_TARGET inline void PlaceWindows(PairWindows<Stride>& w, __m512i uL,
   _mm512_store_si512(w.base, _mm512_add_epi32(_mm512_mullo_epi32(top, _mm512_set1_epi32(WarpSourcePitch)), left));
 }
 
-// Rows k and k + 1 (picked from the per-row values in 16-bit lanes) through
-// their window.
+// Rows k and k + 1's window lanes (picked from the per-row values in 16-bit
+// lanes), lanes 0-15 row k's and 16-31 row k + 1's.
+template <int Stride>
+VYR_LANES512_TARGET inline __m512i PairIndex(__m512i start, __m512i pick, __m512i du2, __m512i dv2) {
+  const __m512i ramp = Ramp2048();
+  return _mm512_add_epi16(
+      _mm512_add_epi16(_mm512_permutexvar_epi16(pick, start), _mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, du2))),
+      _mm512_slli_epi16(_mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, dv2)), StrideShift<Stride>));
+}
+
+VYR_LANES512_TARGET inline void StorePair(std::uint16_t* o, __m512i pixels) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_castsi512_si256(pixels));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + ScreenWidth), _mm512_extracti64x4_epi64(pixels, 1));
+}
+
+// Rows k and k + 1 through their window.
 template <int Stride>
 VYR_LANES512_TARGET inline void PairThrough(std::uint16_t* o, const std::uint16_t* src, const PairWindows<Stride>& w,
                                             std::int32_t k, __m512i pick, __m512i du2, __m512i dv2) {
-  const __m512i ramp = Ramp2048();
-  const __m512i index = _mm512_add_epi16(
-      _mm512_add_epi16(_mm512_permutexvar_epi16(pick, w.start),
-                       _mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, du2))),
-      _mm512_slli_epi16(_mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, dv2)), StrideShift<Stride>));
-  const __m512i pixels = WindowPixels<Stride>(src + w.base[k], index);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_castsi512_si256(pixels));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + ScreenWidth), _mm512_extracti64x4_epi64(pixels, 1));
+  StorePair(o, WindowPixels<Stride>(src + w.base[k], PairIndex<Stride>(w.start, pick, du2, dv2)));
+}
+
+// An even number of rows all through one window at (left, top), loaded once.
+template <int Stride>
+VYR_LANES512_TARGET inline void BlockThrough(std::uint16_t* out, const std::uint16_t* src, std::int32_t rows,
+                                             std::int32_t left, std::int32_t top, __m512i uL, __m512i vL,
+                                             __m512i du2, __m512i dv2) {
+  const Window window = LoadWindow<Stride>(src + top * WarpSourcePitch + left);
+  const __m512i start = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_add_epi32(
+      _mm512_sub_epi32(uL, _mm512_set1_epi32(left)),
+      _mm512_slli_epi32(_mm512_sub_epi32(vL, _mm512_set1_epi32(top)), StrideShift<Stride>))));
+  __m512i pick = _mm512_set_epi16(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0);
+  const __m512i two = _mm512_set1_epi16(2);
+  for (std::int32_t k = 0; k < rows; k += 2, pick = _mm512_add_epi16(pick, two))
+    StorePair(out + k * ScreenWidth, WindowPixels(window, PairIndex<Stride>(start, pick, du2, dv2)));
 }
 
 // The block's rows worked out side by side in 32-bit lanes (row r in lane r),
@@ -255,6 +291,29 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   const __m512i umax = _mm512_max_epi32(uHigh, _mm512_shuffle_epi32(uHigh, _MM_PERM_CDAB));
   const __m512i vmin = _mm512_min_epi32(vLow, _mm512_shuffle_epi32(vLow, _MM_PERM_CDAB));
   const __m512i vmax = _mm512_max_epi32(vHigh, _mm512_shuffle_epi32(vHigh, _MM_PERM_CDAB));
+  // Twice the steps, in 16-bit lanes (only read where the rows fit a window,
+  // when they are small).
+  const __m512i du2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(du, 1)));
+  const __m512i dv2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(dv, 1)));
+  std::uint16_t* out = dst + y * ScreenWidth + x;
+  // Where the corners' box, which holds every sample, fits one window (the
+  // title's magnified blocks), it is loaded once for all the pairs.
+  if (rows % 2 == 0) {
+    const std::int32_t blockLeft = std::min(std::min(uA, uB), std::min(uC, uD));
+    const std::int32_t blockTop = std::min(std::min(vA, vB), std::min(vC, vD));
+    const std::int32_t blockWidth = std::max(std::max(uA, uB), std::max(uC, uD)) - blockLeft;
+    const std::int32_t blockHeight = std::max(std::max(vA, vB), std::max(vC, vD)) - blockTop;
+    if (blockWidth < 32 && blockHeight < 4) {
+      BlockThrough<32>(out, src, rows, WindowLeft<32>(blockLeft), WindowTop<32>(blockTop, sourceRows), uL, vL, du2,
+                       dv2);
+      return;
+    }
+    if (blockWidth < 16 && blockHeight < 8) {
+      BlockThrough<16>(out, src, rows, WindowLeft<16>(blockLeft), WindowTop<16>(blockTop, sourceRows), uL, vL, du2,
+                       dv2);
+      return;
+    }
+  }
   const __m512i width = _mm512_sub_epi32(umax, umin), height = _mm512_sub_epi32(vmax, vmin);
   // A window of 4 rows of 32; else one of 8 rows of 16 (rows turned steeply,
   // as in the title's swirl); else one of 2 rows of 64.
@@ -266,10 +325,6 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   if (fits) PlaceWindows(windows, uL, vL, umin, vmin, sourceRows);
   if (fitsTall & ~fits) PlaceWindows(tall, uL, vL, umin, vmin, sourceRows);
   if (fitsWide & ~(fits | fitsTall)) PlaceWindows(wide, uL, vL, umin, vmin, sourceRows);
-  // Twice the steps, in 16-bit lanes (only read where the pair fits, when they
-  // are small).
-  const __m512i du2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(du, 1)));
-  const __m512i dv2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(dv, 1)));
   alignas(64) std::int32_t uLs[16], vLs[16], dus[16], dvs[16];
   _mm512_store_si512(uLs, uL), _mm512_store_si512(vLs, vL), _mm512_store_si512(dus, du);
   _mm512_store_si512(dvs, dv);
@@ -278,7 +333,6 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   __m512i pick = _mm512_set_epi16(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                   0, 0, 0, 0);
   const __m512i two = _mm512_set1_epi16(2);
-  std::uint16_t* out = dst + y * ScreenWidth + x;
   std::int32_t k = 0;
   for (; k + 2 <= rows; k += 2, pick = _mm512_add_epi16(pick, two)) {
     std::uint16_t* o = out + k * ScreenWidth;
