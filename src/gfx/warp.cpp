@@ -297,8 +297,9 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   const __m512i dv2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(dv, 1)));
   std::uint16_t* out = dst + y * ScreenWidth + x;
   // Where the corners' box, which holds every sample, fits one window (the
-  // title's magnified blocks), it is loaded once for all the pairs.
-  if (rows % 2 == 0) {
+  // title's magnified blocks), it is loaded once for all the pairs. A left
+  // edge 8 rows long or more (the credits' blocks) rules both windows out.
+  if (rows % 2 == 0 && std::abs(vC - vA) < 8) {
     const std::int32_t blockLeft = std::min(std::min(uA, uB), std::min(uC, uD));
     const std::int32_t blockTop = std::min(std::min(vA, vB), std::min(vC, vD));
     const std::int32_t blockWidth = std::max(std::max(uA, uB), std::max(uC, uD)) - blockLeft;
