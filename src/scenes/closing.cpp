@@ -15,7 +15,7 @@ void SceneClosing() {
   EnterLetterbox();
   if (SceneTicks.load() < 255) {
     // The picture washed white straight into the frame, not copied there first.
-    BlendFrames(FramePtr, ClosingPicture, WhiteFrame, 255 - SceneTicks.load(), BandBytes);
+    BlendTowardsWhite(FramePtr, ClosingPicture, 255 - SceneTicks.load(), BandBytes);
     // The music fades out with the white; the result is not wanted.
     for (int channel = 0; channel < FadedChannels; ++channel)
       MusicFadeChannel(PlayHandle, channel, (255 - SceneTicks.load()) / 4);

@@ -149,6 +149,33 @@ TEST_F(FullFrame, BlendInPlaceAndAtTheEnds) {
   }
 }
 
+// The wash without a white frame against the blend with one, byte for byte:
+// both rules, both lane widths, every kind of amount, lengths with part-groups
+// and odd bytes left over, into another buffer and in place.
+TEST_F(FullFrame, TowardsWhiteIsTheBlendWithAWhiteFrame) {
+  std::mt19937 rng(6);
+  const std::uint8_t savedMmx = MmxPresent, saved256 = Lanes256Present;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int amounts[] = {-5, 0, 1, 2, 3, 4, 63, 127, 128, 200, 253, 254, 255, 256};
+    const int amount = trial % 3 == 0 ? static_cast<int>(rng() % 256) : amounts[trial % 14];
+    const std::uint32_t count = static_cast<std::uint32_t>(rng() % 300);
+    MmxPresent = static_cast<std::uint8_t>(trial % 2);
+    const auto widths = LaneWidths();
+    Lanes256Present = widths[(trial / 2) % widths.size()];
+    Pixels a(160), white(160, 0xFFFF);
+    for (auto& p : a) p = static_cast<std::uint16_t>(rng());
+    Pixels expected(160, 0xBEEF), washed(160, 0xBEEF), inPlace = a, expectedInPlace = a;
+    BlendFrames(expected.data(), a.data(), white.data(), amount, count);
+    BlendTowardsWhite(washed.data(), a.data(), amount, count);
+    BlendFrames(expectedInPlace.data(), expectedInPlace.data(), white.data(), amount, count);
+    BlendTowardsWhite(inPlace.data(), inPlace.data(), amount, count);
+    ASSERT_EQ(washed, expected) << "amount " << amount << " count " << count << " mmx " << int(MmxPresent);
+    ASSERT_EQ(inPlace, expectedInPlace) << "amount " << amount << " count " << count << " mmx " << int(MmxPresent);
+  }
+  MmxPresent = savedMmx;
+  Lanes256Present = saved256;
+}
+
 TEST_F(FullFrame, FadeToWhiteNeverOvershoots) {
   Pixels a(65536), white(65536, 0xFFFF);
   for (int i = 0; i < 65536; ++i) a[i] = static_cast<std::uint16_t>(i);
