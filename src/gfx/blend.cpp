@@ -1,5 +1,7 @@
 #include "gfx/blend.h"
 
+#include <cstring>
+
 #include "gfx/lanes.h"
 #include "platform/cpu.h"
 
@@ -77,7 +79,9 @@ VYR_LANES256_TARGET __m256i LanePixels256(__m256i pa, __m256i pb, __m256i amount
   return _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(pa, red), _mm256_add_epi16(green, blue)), lowered);
 }
 
-// Sixteen pixels a step; returns how many pixels it blended.
+// Sixteen pixels a step; returns how many pixels it blended. White: b is
+// taken as all FFFFh and not read.
+template <bool White>
 VYR_LANES256_TARGET std::uint32_t BlendLanes256(std::uint16_t* dst, const std::uint16_t* a,
                                                             const std::uint16_t* b, std::int32_t amount,
                                                             std::uint32_t pixels) {
@@ -88,13 +92,14 @@ VYR_LANES256_TARGET std::uint32_t BlendLanes256(std::uint16_t* dst, const std::u
   // Both sources are read before the group is written, so dst may be a or b.
   for (; i + 16 <= pixels; i += 16) {
     __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-    __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    __m256i pb = White ? _mm256_set1_epi16(-1) : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), LanePixels256(pa, pb, amountHigh, amountGreen, lowered));
   }
   return i;
 }
 #endif
 
+template <bool White>
 void Lanes128(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                          std::uint32_t count) {
   std::uint32_t pixels = count / 8 * 4;
@@ -105,39 +110,51 @@ void Lanes128(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b
   const __m128i lowered = _mm_set1_epi16(c.lowered);
   for (; k + 8 <= pixels; k += 8) {
     __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
-    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+    __m128i pb = White ? _mm_set1_epi16(-1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), LanePixels(pa, pb, amountHigh, amountGreen, lowered));
   }
   if (k < pixels) {
     __m128i pa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + k));
-    __m128i pb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k));
+    __m128i pb = White ? _mm_set1_epi16(-1) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), LanePixels(pa, pb, amountHigh, amountGreen, lowered));
     k += 4;
   }
 #endif
-  for (; k < pixels; ++k) dst[k] = LanePixel(a[k], b[k], static_cast<std::uint32_t>(amount));
+  for (; k < pixels; ++k) dst[k] = LanePixel(a[k], White ? 0xFFFF : b[k], static_cast<std::uint32_t>(amount));
+}
+
+template <bool White>
+void LanesAnyWidth(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
+                   std::uint32_t count) {
+  std::uint32_t done = 0;
+#if defined(VYR_LANES256)
+  if (Lanes256Present) done = BlendLanes256<White>(dst, a, b, amount, count / 8 * 4);
+#endif
+  Lanes128<White>(dst + done, a + done, White ? b : b + done, amount, count - done * 2);
+}
+
+template <bool White>
+void PlainPixels(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
+                 std::uint32_t count) {
+  for (std::uint32_t k = 0; k < count / 2; ++k) {
+    std::int32_t pa = a[k], pb = White ? 0xFFFF : b[k];
+    std::int32_t red = PlainChannel(pa >> 11, pb >> 11, amount);
+    std::int32_t green = PlainChannel((pa >> 5) & 63, (pb >> 5) & 63, amount);
+    std::int32_t blue = PlainChannel(pa & 31, pb & 31, amount);
+    dst[k] = static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
+  }
 }
 
 }  // namespace
 
 void BlendFramesLanes(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                       std::uint32_t count) {
-  std::uint32_t done = 0;
-#if defined(VYR_LANES256)
-  if (Lanes256Present) done = BlendLanes256(dst, a, b, amount, count / 8 * 4);
-#endif
-  Lanes128(dst + done, a + done, b + done, amount, count - done * 2);
+  LanesAnyWidth<false>(dst, a, b, amount, count);
 }
 
 void BlendFramesPlain(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                       std::uint32_t count) {
-  for (std::uint32_t k = 0; k < count / 2; ++k) {
-    std::int32_t pa = a[k], pb = b[k];
-    std::int32_t red = PlainChannel(pa >> 11, pb >> 11, amount);
-    std::int32_t green = PlainChannel((pa >> 5) & 63, (pb >> 5) & 63, amount);
-    std::int32_t blue = PlainChannel(pa & 31, pb & 31, amount);
-    dst[k] = static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
-  }
+  PlainPixels<false>(dst, a, b, amount, count);
 }
 
 void BlendFrames(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
@@ -154,4 +171,19 @@ void BlendFrames(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t
     BlendFramesLanes(dst, a, b, amount, count);
   else
     BlendFramesPlain(dst, a, b, amount, count);
+}
+
+void BlendTowardsWhite(std::uint16_t* dst, const std::uint16_t* a, std::int32_t amount, std::uint32_t count) {
+  if (amount <= 0) {
+    if (a != dst) FastCopy(a, dst, count);
+    return;
+  }
+  if (amount >= 255) {
+    std::memset(dst, 0xFF, count);
+    return;
+  }
+  if (MmxPresent)
+    LanesAnyWidth<true>(dst, a, nullptr, amount, count);
+  else
+    PlainPixels<true>(dst, a, nullptr, amount, count);
 }

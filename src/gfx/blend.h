@@ -7,6 +7,10 @@
 void BlendFrames(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                  std::uint32_t count);
 
+// BlendFrames(dst, a, a frame of FFFFh pixels, amount, count), pixel for pixel,
+// without reading one.
+void BlendTowardsWhite(std::uint16_t* dst, const std::uint16_t* a, std::int32_t amount, std::uint32_t count);
+
 // The lane rule, four pixels per group, count / 8 groups (bytes beyond the last
 // whole group untouched): ca + (((cb - ca + 64) x amount) >> 8) - (amount >> 2),
 // in unsigned 16-bit lanes. For 0 < amount < 255. Sixteen pixels a step on

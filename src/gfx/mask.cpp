@@ -119,17 +119,19 @@ void RampBoxFilter(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, 
 void RampBoxFilterPlain(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t count) {
   if (n <= 0 || count == 0) return;
   const std::uint32_t window = static_cast<std::uint32_t>(n);
-  // For the short windows the scenes use, the colour of every possible sum is
-  // made once, so no pixel waits for a division.
+  // For the short windows the scenes use, over more pixels than there are
+  // sums (not the few the wide form leaves over), the colour of every possible
+  // sum is made once, so no pixel waits for a division.
   constexpr std::uint32_t TableWindows = 16;
+  const bool tabled = window <= TableWindows && count > 255 * window;
   std::uint16_t colourOfSum[255 * TableWindows + 1];
-  if (window <= TableWindows)
+  if (tabled)
     for (std::uint32_t sum = 0; sum <= 255 * window; ++sum) colourOfSum[sum] = RampTable[sum / window];
   std::uint32_t sum = 0;
   for (std::uint32_t i = 0; i < window; ++i) sum += src[i];
   // The window slides: add the byte entering it, drop the one leaving it.
   for (std::uint32_t k = 0;; ++k) {
-    dst[k] = window <= TableWindows ? colourOfSum[sum] : RampTable[sum / window];
+    dst[k] = tabled ? colourOfSum[sum] : RampTable[sum / window];
     if (k + 1 == count) break;
     sum += src[k + window];
     sum -= src[k];

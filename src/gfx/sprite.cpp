@@ -1,5 +1,6 @@
 #include "gfx/sprite.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "display/display.h"
@@ -196,6 +197,51 @@ void DrawScaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t
     ScaledRow<true>(dst + row * ScreenWidth + p.left, image.pixels + (v >> 8) * image.width, p);
 }
 
+#if defined(VYR_LANES512)
+VYR_LANES512_QUIET_BEGIN
+// Every row of a scaled picture takes the same columns, (uStart + i du) >> 8.
+// Where du <= 512, 32 neighbouring pixels take theirs from 64 pixels of the
+// source row (16 of them where du <= 1024), so each run of them comes out of
+// two loads and one permute, the lane indexes worked out once for all rows. A
+// window is moved back inside the row where it would stick out past its end.
+constexpr std::int32_t ScaledRunLimit = 40;
+
+struct ScaledRuns {
+  std::int32_t count = 0, length = 0;
+  std::int32_t left[ScaledRunLimit];
+  alignas(64) std::uint16_t index[ScaledRunLimit][32];
+};
+
+// False where the steps are too long, the rows too wide or the picture too
+// narrow for the windows, or the rows are plain copies (du = 256).
+bool PlanScaledRuns(const ScaledPlacement& p, std::int32_t width, ScaledRuns& runs) {
+  const std::int32_t n = p.right - p.left;
+  runs.length = p.du <= 512 ? 32 : 16;
+  runs.count = (n + runs.length - 1) / runs.length;
+  if (p.du > 1024 || p.du == 256 || width < 64 || runs.count > ScaledRunLimit) return false;
+  for (std::int32_t k = 0; k < runs.count; ++k) {
+    const std::int32_t first = runs.length * k, last = std::min(first + runs.length - 1, n - 1);
+    const std::int32_t left = std::min((p.uStart + first * p.du) >> 8, width - 64);
+    runs.left[k] = left;
+    for (std::int32_t i = 0; i < 32; ++i)
+      runs.index[k][i] = static_cast<std::uint16_t>(((p.uStart + std::min(first + i, last) * p.du) >> 8) - left);
+  }
+  return true;
+}
+
+VYR_LANES512_TARGET void ScaledRow512(std::uint16_t* out, const std::uint16_t* src, const ScaledRuns& runs,
+                                      std::int32_t n) {
+  const __mmask32 whole = runs.length == 32 ? ~__mmask32{0} : __mmask32{0xFFFF};
+  for (std::int32_t k = 0; k < runs.count; ++k, out += runs.length, n -= runs.length) {
+    const std::uint16_t* at = src + runs.left[k];
+    const __m512i pixels = _mm512_permutex2var_epi16(_mm512_loadu_si512(at), _mm512_load_si512(runs.index[k]),
+                                                     _mm512_loadu_si512(at + 32));
+    _mm512_mask_storeu_epi16(out, n >= runs.length ? whole : static_cast<__mmask32>((1u << n) - 1), pixels);
+  }
+}
+VYR_LANES512_QUIET_END
+#endif
+
 }  // namespace
 
 // Onto black, a transparent pixel is a black one: each row is written once,
@@ -207,11 +253,21 @@ void DrawScaledOnBlack(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::
   if (!PlaceScaled(x, y, sx, sy, picture, p)) p = {0, 0, ScreenHeight, ScreenHeight, 0, 0, 0, 0};
   const std::size_t width = static_cast<std::size_t>(ScreenWidth);
   if (p.top > 0) std::memset(dst, 0, width * static_cast<std::size_t>(p.top) * 2);
+#if defined(VYR_LANES512)
+  ScaledRuns runs;
+  const bool wide = Lanes512Present && PlanScaledRuns(p, picture.width, runs);
+#endif
   std::int32_t v = p.vStart;
   for (std::int32_t row = p.top; row < p.bottom; ++row, v += p.dv) {
     std::uint16_t* out = dst + row * ScreenWidth;
     std::memset(out, 0, static_cast<std::size_t>(p.left) * 2);
-    ScaledRow<false>(out + p.left, picture.pixels + (v >> 8) * picture.width, p);
+    const std::uint16_t* source = picture.pixels + (v >> 8) * picture.width;
+#if defined(VYR_LANES512)
+    if (wide)
+      ScaledRow512(out + p.left, source, runs, p.right - p.left);
+    else
+#endif
+      ScaledRow<false>(out + p.left, source, p);
     std::memset(out + p.right, 0, static_cast<std::size_t>(ScreenWidth - p.right) * 2);
   }
   if (p.bottom < ScreenHeight)

@@ -104,9 +104,12 @@ VYR_LANES512_QUIET_BEGIN
 
 // Rows of whole source points: pixel i of row r samples (uL + floor(i x du / 16),
 // vL + floor(i x dv / 16)), since each edge step of the rule is exactly 16 x the
-// whole difference. A window is 4 source rows of 32 pixels from (umin, vmin), in
-// four registers, window lane 32 j + c being source pixel (umin + c, vmin + j);
-// an index names a window lane per output pixel, and two permutes pick them.
+// whole difference. A window is 128 source pixels, a few rows of a few, in four
+// registers; an index names a window lane per output pixel, and two permutes
+// pick them. A block whose corners lie in the picture samples only inside
+// their bounding box, so a window placed at its samples' box and moved back
+// inside the picture where it would stick out holds them all, and is loaded
+// whole.
 
 // i x 2048 x (2 d) >> 16 = floor(i x d / 16), for i = 0 .. 15 in each half.
 VYR_LANES512_TARGET inline __m512i Ramp2048() {
@@ -115,81 +118,84 @@ VYR_LANES512_TARGET inline __m512i Ramp2048() {
                           8192, 6144, 4096, 2048, 0);
 }
 
-// The 32 pixels the index names in the window at base. Unmasked, all four
-// rows are loaded whole (the caller knows they lie between two samples);
-// masked, only the lanes from the lowest to the highest one named, which, since
-// the window's lanes keep the source order, lie between the first and the last
-// sample.
-// Source rows of Stride pixels: 4 rows of 32, or 2 rows of 64 (register k then
-// holds pixels 32 (k mod 2) on of row k / 2).
+// Windows of Stride-pixel rows: 8 rows of 16, 4 rows of 32 or 2 rows of 64;
+// window lane Stride j + c is source pixel (c, j) from the window's corner,
+// and register k holds window lanes 32 k to 32 k + 31.
 template <int Stride>
-constexpr std::int32_t RegisterOffset(int k) {
-  return k * 32 / Stride * WarpSourcePitch + k * 32 % Stride;
+constexpr int StrideShift = Stride == 16 ? 4 : Stride == 32 ? 5 : 6;
+template <int Stride>
+constexpr std::int32_t WindowRows = 128 / Stride;
+
+template <int Stride>
+VYR_LANES512_TARGET inline __m512i WindowRegister(const std::uint16_t* base, int k) {
+  const std::uint16_t* at = base + k * 32 / Stride * WarpSourcePitch + k * 32 % Stride;
+  if constexpr (Stride == 16)
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))),
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + WarpSourcePitch)), 1);
+  else
+    return _mm512_loadu_si512(at);
 }
 
-template <bool Masked, int Stride = 32>
-VYR_LANES512_TARGET inline __m512i WindowPixels(const std::uint16_t* base, __m512i index) {
-  constexpr std::int32_t At0 = RegisterOffset<Stride>(0), At1 = RegisterOffset<Stride>(1);
-  constexpr std::int32_t At2 = RegisterOffset<Stride>(2), At3 = RegisterOffset<Stride>(3);
-  __m512i row0, row1, row2, row3;
-  if constexpr (Masked) {
-    // The lowest and highest lane named, broadcast, and each register's lanes
-    // between them, all in the vector registers (a branch on where they fall
-    // would guess wrong half the time).
-    const __m256i low256 = _mm256_min_epu16(_mm512_castsi512_si256(index), _mm512_extracti64x4_epi64(index, 1));
-    const __m256i high256 = _mm256_max_epu16(_mm512_castsi512_si256(index), _mm512_extracti64x4_epi64(index, 1));
-    const __m128i low128 = _mm_min_epu16(_mm256_castsi256_si128(low256), _mm256_extracti128_si256(low256, 1));
-    const __m128i high128 = _mm_max_epu16(_mm256_castsi256_si128(high256), _mm256_extracti128_si256(high256, 1));
-    const __m512i first = _mm512_broadcastw_epi16(_mm_minpos_epu16(low128));
-    const __m512i count = _mm512_sub_epi16(  // lanes first .. last are count + 1 lanes
-        _mm512_xor_si512(_mm512_broadcastw_epi16(_mm_minpos_epu16(_mm_xor_si128(high128, _mm_set1_epi16(127)))),
-                         _mm512_set1_epi16(127)),
-        first);
-    const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
-                                           13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    // (lane - first) as unsigned is at most count just for lanes first .. last.
-    const __m512i offset0 = _mm512_sub_epi16(lanes, first), step = _mm512_set1_epi16(32);
-    const __m512i offset1 = _mm512_add_epi16(offset0, step), offset2 = _mm512_add_epi16(offset1, step);
-    const __m512i offset3 = _mm512_add_epi16(offset2, step);
-    row0 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset0, count), base + At0);
-    row1 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset1, count), base + At1);
-    row2 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset2, count), base + At2);
-    row3 = _mm512_maskz_loadu_epi16(_mm512_cmple_epu16_mask(offset3, count), base + At3);
-  } else {
-    row0 = _mm512_loadu_si512(base + At0);
-    row1 = _mm512_loadu_si512(base + At1);
-    row2 = _mm512_loadu_si512(base + At2);
-    row3 = _mm512_loadu_si512(base + At3);
-  }
-  const __m512i upper = _mm512_permutex2var_epi16(row0, index, row1);
-  const __m512i lower = _mm512_permutex2var_epi16(row2, index, row3);
+// A window's four registers.
+struct Window {
+  __m512i lanes[4];
+};
+
+template <int Stride>
+VYR_LANES512_TARGET inline Window LoadWindow(const std::uint16_t* base) {
+  return {{WindowRegister<Stride>(base, 0), WindowRegister<Stride>(base, 1), WindowRegister<Stride>(base, 2),
+           WindowRegister<Stride>(base, 3)}};
+}
+
+// The 32 pixels the index names in the window.
+VYR_LANES512_TARGET inline __m512i WindowPixels(const Window& w, __m512i index) {
+  const __m512i upper = _mm512_permutex2var_epi16(w.lanes[0], index, w.lanes[1]);
+  const __m512i lower = _mm512_permutex2var_epi16(w.lanes[2], index, w.lanes[3]);
   return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index, _mm512_set1_epi16(64)), upper, lower);
 }
 
-// A row through a window of Stride-pixel rows from (umin, vmin).
 template <int Stride>
-VYR_LANES512_TARGET inline void RowFromWindow(std::uint16_t* out, const std::uint16_t* src, std::int32_t uL,
-                                              std::int32_t vL, std::int32_t du, std::int32_t dv, std::int32_t umin,
-                                              std::int32_t vmin) {
-  constexpr int Shift = Stride == 32 ? 5 : 6;
-  const __m512i start = _mm512_set1_epi16(static_cast<short>(uL - umin + ((vL - vmin) << Shift)));
+VYR_LANES512_TARGET inline __m512i WindowPixels(const std::uint16_t* base, __m512i index) {
+  return WindowPixels(LoadWindow<Stride>(base), index);
+}
+
+// The corner of a window for a box from (umin, vmin), inside the picture.
+template <int Stride>
+std::int32_t WindowLeft(std::int32_t umin) {
+  return std::min(umin, WarpSourcePitch - Stride);
+}
+template <int Stride>
+std::int32_t WindowTop(std::int32_t vmin, std::int32_t sourceRows) {
+  return std::min(vmin, sourceRows - WindowRows<Stride>);
+}
+
+// One row alone through a window of Stride-pixel rows around its samples.
+template <int Stride>
+VYR_LANES512_TARGET inline void RowFromWindow(std::uint16_t* out, const std::uint16_t* src, std::int32_t sourceRows,
+                                              std::int32_t uL, std::int32_t vL, std::int32_t du, std::int32_t dv,
+                                              std::int32_t umin, std::int32_t vmin) {
+  constexpr int Shift = StrideShift<Stride>;
+  const std::int32_t left = WindowLeft<Stride>(umin), top = WindowTop<Stride>(vmin, sourceRows);
+  const __m512i start = _mm512_set1_epi16(static_cast<short>(uL - left + ((vL - top) << Shift)));
   const __m512i across = _mm512_mulhi_epi16(Ramp2048(), _mm512_set1_epi16(static_cast<short>(2 * du)));
   const __m512i down = _mm512_mulhi_epi16(Ramp2048(), _mm512_set1_epi16(static_cast<short>(2 * dv)));
   const __m512i index = _mm512_add_epi16(_mm512_add_epi16(start, across), _mm512_slli_epi16(down, Shift));
-  const __m512i pixels = WindowPixels<true, Stride>(src + (vmin * WarpSourcePitch + umin), index);
+  const __m512i pixels = WindowPixels<Stride>(src + (top * WarpSourcePitch + left), index);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(pixels));
 }
 
-// One row alone: through a window of its own, 4 rows of 32 or 2 rows of 64,
-// when its samples fit one, else by its offsets.
-VYR_LANES512_TARGET inline void SingleRow(std::uint16_t* out, const std::uint16_t* src, std::int32_t uL,
-                                          std::int32_t vL, std::int32_t du, std::int32_t dv) {
+// One row alone: through a window of its own, 4 rows of 32, 8 rows of 16 or
+// 2 rows of 64, when its samples fit one, else by its offsets.
+VYR_LANES512_TARGET inline void SingleRow(std::uint16_t* out, const std::uint16_t* src, std::int32_t sourceRows,
+                                          std::int32_t uL, std::int32_t vL, std::int32_t du, std::int32_t dv) {
   const std::int32_t uLast = (15 * du) >> 4, vLast = (15 * dv) >> 4;
   const std::int32_t umin = uL + std::min(uLast, 0), vmin = vL + std::min(vLast, 0);
   if (std::abs(uLast) < 32 && std::abs(vLast) < 4)
-    RowFromWindow<32>(out, src, uL, vL, du, dv, umin, vmin);
+    RowFromWindow<32>(out, src, sourceRows, uL, vL, du, dv, umin, vmin);
+  else if (std::abs(uLast) < 16 && std::abs(vLast) < 8)
+    RowFromWindow<16>(out, src, sourceRows, uL, vL, du, dv, umin, vmin);
   else if (std::abs(uLast) < 64 && std::abs(vLast) < 2)
-    RowFromWindow<64>(out, src, uL, vL, du, dv, umin, vmin);
+    RowFromWindow<64>(out, src, sourceRows, uL, vL, du, dv, umin, vmin);
   else
     WideRow(out, src, WarpRow{uL, vL, du * 16, dv * 16});
 }
@@ -202,29 +208,74 @@ VYR_LANES512_TARGET inline __m512i EdgeRows(__m512i r, std::int32_t a, std::int3
                            8);
 }
 
-// Rows k and k + 1 (picked from the per-row values in 16-bit lanes) through
-// the window of Stride-pixel rows at window, loaded whole if so told.
+// The lanes whose box is narrower than w and lower than h.
+VYR_LANES512_TARGET inline __mmask16 Within(__m512i width, __m512i height, std::int32_t w, std::int32_t h) {
+  return _mm512_cmplt_epi32_mask(width, _mm512_set1_epi32(w)) & _mm512_cmplt_epi32_mask(height, _mm512_set1_epi32(h));
+}
+
+// Each pair's window of Stride-pixel rows: per row, in 16-bit lanes, its
+// first sample's window lane, and per pair where the window starts.
 template <int Stride>
-VYR_LANES512_TARGET inline void PairThrough(std::uint16_t* o, const std::uint16_t* window, bool whole, __m512i pick,
-                                            __m512i start, __m512i du2, __m512i dv2) {
-  constexpr int Shift = Stride == 32 ? 5 : 6;
+struct PairWindows {
+  __m512i start;
+  alignas(64) std::int32_t base[16];
+};
+
+template <int Stride>
+VYR_LANES512_TARGET inline void PlaceWindows(PairWindows<Stride>& w, __m512i uL, __m512i vL, __m512i umin,
+                                             __m512i vmin, std::int32_t sourceRows) {
+  const __m512i left = _mm512_min_epi32(umin, _mm512_set1_epi32(WarpSourcePitch - Stride));
+  const __m512i top = _mm512_min_epi32(vmin, _mm512_set1_epi32(sourceRows - WindowRows<Stride>));
+  w.start = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(
+      _mm512_add_epi32(_mm512_sub_epi32(uL, left), _mm512_slli_epi32(_mm512_sub_epi32(vL, top), StrideShift<Stride>))));
+  _mm512_store_si512(w.base, _mm512_add_epi32(_mm512_mullo_epi32(top, _mm512_set1_epi32(WarpSourcePitch)), left));
+}
+
+// Rows k and k + 1's window lanes (picked from the per-row values in 16-bit
+// lanes), lanes 0-15 row k's and 16-31 row k + 1's.
+template <int Stride>
+VYR_LANES512_TARGET inline __m512i PairIndex(__m512i start, __m512i pick, __m512i du2, __m512i dv2) {
   const __m512i ramp = Ramp2048();
-  const __m512i index = _mm512_add_epi16(
-      _mm512_add_epi16(_mm512_permutexvar_epi16(pick, start),
-                       _mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, du2))),
-      _mm512_slli_epi16(_mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, dv2)), Shift));
-  const __m512i pixels =
-      whole ? WindowPixels<false, Stride>(window, index) : WindowPixels<true, Stride>(window, index);
+  return _mm512_add_epi16(
+      _mm512_add_epi16(_mm512_permutexvar_epi16(pick, start), _mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, du2))),
+      _mm512_slli_epi16(_mm512_mulhi_epi16(ramp, _mm512_permutexvar_epi16(pick, dv2)), StrideShift<Stride>));
+}
+
+VYR_LANES512_TARGET inline void StorePair(std::uint16_t* o, __m512i pixels) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_castsi512_si256(pixels));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + ScreenWidth), _mm512_extracti64x4_epi64(pixels, 1));
 }
 
+// Rows k and k + 1 through their window.
+template <int Stride>
+VYR_LANES512_TARGET inline void PairThrough(std::uint16_t* o, const std::uint16_t* src, const PairWindows<Stride>& w,
+                                            std::int32_t k, __m512i pick, __m512i du2, __m512i dv2) {
+  StorePair(o, WindowPixels<Stride>(src + w.base[k], PairIndex<Stride>(w.start, pick, du2, dv2)));
+}
+
+// An even number of rows all through one window at (left, top), loaded once.
+template <int Stride>
+VYR_LANES512_TARGET inline void BlockThrough(std::uint16_t* out, const std::uint16_t* src, std::int32_t rows,
+                                             std::int32_t left, std::int32_t top, __m512i uL, __m512i vL,
+                                             __m512i du2, __m512i dv2) {
+  const Window window = LoadWindow<Stride>(src + top * WarpSourcePitch + left);
+  const __m512i start = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_add_epi32(
+      _mm512_sub_epi32(uL, _mm512_set1_epi32(left)),
+      _mm512_slli_epi32(_mm512_sub_epi32(vL, _mm512_set1_epi32(top)), StrideShift<Stride>))));
+  __m512i pick = _mm512_set_epi16(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0);
+  const __m512i two = _mm512_set1_epi16(2);
+  for (std::int32_t k = 0; k < rows; k += 2, pick = _mm512_add_epi16(pick, two))
+    StorePair(out + k * ScreenWidth, WindowPixels(window, PairIndex<Stride>(start, pick, du2, dv2)));
+}
+
 // The block's rows worked out side by side in 32-bit lanes (row r in lane r),
-// then two rows at a time through one window wherever both fit one.
-VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x,
-                                      std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB,
-                                      std::int32_t vB, std::int32_t uC, std::int32_t vC, std::int32_t uD,
-                                      std::int32_t vD) {
+// then two rows at a time through one window wherever both fit one. The
+// corners lie in the picture, which has at least 8 rows.
+VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* src, std::int32_t sourceRows,
+                                      std::int32_t rows, std::int32_t x, std::int32_t y, std::int32_t uA,
+                                      std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
+                                      std::int32_t vC, std::int32_t uD, std::int32_t vD) {
   const __m512i r = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i uL = EdgeRows(r, uA, uC), vL = EdgeRows(r, vA, vC);
   const __m512i du = _mm512_sub_epi32(EdgeRows(r, uB, uD), uL), dv = _mm512_sub_epi32(EdgeRows(r, vB, vD), vL);
@@ -240,58 +291,64 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   const __m512i umax = _mm512_max_epi32(uHigh, _mm512_shuffle_epi32(uHigh, _MM_PERM_CDAB));
   const __m512i vmin = _mm512_min_epi32(vLow, _mm512_shuffle_epi32(vLow, _MM_PERM_CDAB));
   const __m512i vmax = _mm512_max_epi32(vHigh, _mm512_shuffle_epi32(vHigh, _MM_PERM_CDAB));
-  const __m512i width = _mm512_sub_epi32(umax, umin), height = _mm512_sub_epi32(vmax, vmin);
-  const __mmask16 fits = _mm512_cmplt_epi32_mask(width, _mm512_set1_epi32(32)) &
-                         _mm512_cmplt_epi32_mask(height, _mm512_set1_epi32(4));
-  // Else a window of 2 rows of 64.
-  const __mmask16 fitsWide = _mm512_cmplt_epi32_mask(width, _mm512_set1_epi32(64)) &
-                             _mm512_cmplt_epi32_mask(height, _mm512_set1_epi32(2));
-  // A window may be loaded whole where it lies between two of the block's
-  // samples; the first and last of each row serve.
-  const __m512i pitch = _mm512_set1_epi32(WarpSourcePitch);
-  const __m512i firsts = _mm512_add_epi32(_mm512_mullo_epi32(vL, pitch), uL);
-  const __m512i lasts =
-      _mm512_add_epi32(_mm512_mullo_epi32(_mm512_add_epi32(vL, vLast), pitch), _mm512_add_epi32(uL, uLast));
-  const __mmask16 used = static_cast<__mmask16>((1u << rows) - 1);
-  const std::int32_t lowSample = _mm512_mask_reduce_min_epi32(used, _mm512_min_epi32(firsts, lasts));
-  const std::int32_t highSample = _mm512_mask_reduce_max_epi32(used, _mm512_max_epi32(firsts, lasts));
-  const __m512i base = _mm512_add_epi32(_mm512_mullo_epi32(vmin, pitch), umin);
-  const __mmask16 below = _mm512_cmpge_epi32_mask(base, _mm512_set1_epi32(lowSample));
-  const __m512i highest = _mm512_set1_epi32(highSample);
-  const __mmask16 whole =
-      below & _mm512_cmple_epi32_mask(_mm512_add_epi32(base, _mm512_set1_epi32(3 * WarpSourcePitch + 31)), highest);
-  const __mmask16 wholeWide =
-      below & _mm512_cmple_epi32_mask(_mm512_add_epi32(base, _mm512_set1_epi32(WarpSourcePitch + 63)), highest);
-  // Per row, in 16-bit lanes: its first sample in its pair's window, and twice
-  // its steps (only read where the pair fits, when they are small).
-  const __m512i start = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(
-      _mm512_add_epi32(_mm512_sub_epi32(uL, umin), _mm512_slli_epi32(_mm512_sub_epi32(vL, vmin), 5))));
-  const __m512i startWide = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(
-      _mm512_add_epi32(_mm512_sub_epi32(uL, umin), _mm512_slli_epi32(_mm512_sub_epi32(vL, vmin), 6))));
+  // Twice the steps, in 16-bit lanes (only read where the rows fit a window,
+  // when they are small).
   const __m512i du2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(du, 1)));
   const __m512i dv2 = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_slli_epi32(dv, 1)));
-  alignas(64) std::int32_t uLs[16], vLs[16], dus[16], dvs[16], bases[16];
+  std::uint16_t* out = dst + y * ScreenWidth + x;
+  // Where the corners' box, which holds every sample, fits one window (the
+  // title's magnified blocks), it is loaded once for all the pairs. A left
+  // edge 8 rows long or more (the credits' blocks) rules both windows out.
+  if (rows % 2 == 0 && std::abs(vC - vA) < 8) {
+    const std::int32_t blockLeft = std::min(std::min(uA, uB), std::min(uC, uD));
+    const std::int32_t blockTop = std::min(std::min(vA, vB), std::min(vC, vD));
+    const std::int32_t blockWidth = std::max(std::max(uA, uB), std::max(uC, uD)) - blockLeft;
+    const std::int32_t blockHeight = std::max(std::max(vA, vB), std::max(vC, vD)) - blockTop;
+    if (blockWidth < 32 && blockHeight < 4) {
+      BlockThrough<32>(out, src, rows, WindowLeft<32>(blockLeft), WindowTop<32>(blockTop, sourceRows), uL, vL, du2,
+                       dv2);
+      return;
+    }
+    if (blockWidth < 16 && blockHeight < 8) {
+      BlockThrough<16>(out, src, rows, WindowLeft<16>(blockLeft), WindowTop<16>(blockTop, sourceRows), uL, vL, du2,
+                       dv2);
+      return;
+    }
+  }
+  const __m512i width = _mm512_sub_epi32(umax, umin), height = _mm512_sub_epi32(vmax, vmin);
+  // A window of 4 rows of 32; else one of 8 rows of 16 (rows turned steeply,
+  // as in the title's swirl); else one of 2 rows of 64.
+  const __mmask16 fits = Within(width, height, 32, 4), fitsTall = Within(width, height, 16, 8),
+                  fitsWide = Within(width, height, 64, 2);
+  PairWindows<32> windows;
+  PairWindows<16> tall;
+  PairWindows<64> wide;
+  if (fits) PlaceWindows(windows, uL, vL, umin, vmin, sourceRows);
+  if (fitsTall & ~fits) PlaceWindows(tall, uL, vL, umin, vmin, sourceRows);
+  if (fitsWide & ~(fits | fitsTall)) PlaceWindows(wide, uL, vL, umin, vmin, sourceRows);
+  alignas(64) std::int32_t uLs[16], vLs[16], dus[16], dvs[16];
   _mm512_store_si512(uLs, uL), _mm512_store_si512(vLs, vL), _mm512_store_si512(dus, du);
-  _mm512_store_si512(dvs, dv), _mm512_store_si512(bases, base);
+  _mm512_store_si512(dvs, dv);
 
   // Lanes 0-15 take row 2p's values, lanes 16-31 row 2p + 1's.
   __m512i pick = _mm512_set_epi16(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                   0, 0, 0, 0);
   const __m512i two = _mm512_set1_epi16(2);
-  std::uint16_t* out = dst + y * ScreenWidth + x;
   std::int32_t k = 0;
   for (; k + 2 <= rows; k += 2, pick = _mm512_add_epi16(pick, two)) {
     std::uint16_t* o = out + k * ScreenWidth;
     if ((fits >> k) & 1) {
-      PairThrough<32>(o, src + bases[k], (whole >> k) & 1, pick, start, du2, dv2);
+      PairThrough(o, src, windows, k, pick, du2, dv2);
+    } else if ((fitsTall >> k) & 1) {
+      PairThrough(o, src, tall, k, pick, du2, dv2);
     } else if ((fitsWide >> k) & 1) {
-      PairThrough<64>(o, src + bases[k], (wholeWide >> k) & 1, pick, startWide, du2, dv2);
+      PairThrough(o, src, wide, k, pick, du2, dv2);
     } else {
-      SingleRow(o, src, uLs[k], vLs[k], dus[k], dvs[k]);
-      SingleRow(o + ScreenWidth, src, uLs[k + 1], vLs[k + 1], dus[k + 1], dvs[k + 1]);
+      SingleRow(o, src, sourceRows, uLs[k], vLs[k], dus[k], dvs[k]);
+      SingleRow(o + ScreenWidth, src, sourceRows, uLs[k + 1], vLs[k + 1], dus[k + 1], dvs[k + 1]);
     }
   }
-  if (k < rows) SingleRow(out + k * ScreenWidth, src, uLs[k], vLs[k], dus[k], dvs[k]);
+  if (k < rows) SingleRow(out + k * ScreenWidth, src, sourceRows, uLs[k], vLs[k], dus[k], dvs[k]);
 }
 VYR_LANES512_QUIET_END
 #endif
@@ -305,14 +362,20 @@ void WarpBlockPlain(std::uint16_t* dst, const std::uint16_t* src, std::int32_t r
             [src](std::uint16_t* out, const WarpRow& w) { CarryRow(out, src, w); });
 }
 
-void WarpBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x, std::int32_t y,
-               std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
-               std::int32_t vC, std::int32_t uD, std::int32_t vD) {
+void WarpBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t sourceRows, std::int32_t rows,
+               std::int32_t x, std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB,
+               std::int32_t uC, std::int32_t vC, std::int32_t uD, std::int32_t vD) {
 #if defined(VYR_LANES512) && defined(__SSE2__)
-  if (Lanes512Present) {
-    WarpBlock512(dst, src, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
+  auto inside = [sourceRows](std::int32_t u, std::int32_t v) {
+    return static_cast<std::uint32_t>(u) < static_cast<std::uint32_t>(WarpSourcePitch) &&
+           static_cast<std::uint32_t>(v) < static_cast<std::uint32_t>(sourceRows);
+  };
+  if (Lanes512Present && sourceRows >= 8 && inside(uA, vA) && inside(uB, vB) && inside(uC, vC) && inside(uD, vD)) {
+    WarpBlock512(dst, src, sourceRows, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
     return;
   }
+#else
+  static_cast<void>(sourceRows);
 #endif
 #if defined(__SSE2__)
   WalkBlock(dst, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD,

@@ -13,12 +13,14 @@ constexpr int FadedChannels = 24;
 
 void SceneClosing() {
   EnterLetterbox();
-  FastCopy(ClosingPicture, FramePtr, BandBytes);
   if (SceneTicks.load() < 255) {
-    BlendFrames(FramePtr, FramePtr, WhiteFrame, 255 - SceneTicks.load(), BandBytes);
+    // The picture washed white straight into the frame, not copied there first.
+    BlendTowardsWhite(FramePtr, ClosingPicture, 255 - SceneTicks.load(), BandBytes);
     // The music fades out with the white; the result is not wanted.
     for (int channel = 0; channel < FadedChannels; ++channel)
       MusicFadeChannel(PlayHandle, channel, (255 - SceneTicks.load()) / 4);
+  } else {
+    FastCopy(ClosingPicture, FramePtr, BandBytes);
   }
   PresentFrame();
 }

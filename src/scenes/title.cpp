@@ -129,6 +129,6 @@ void SceneTitle() {
   }
   for (const Wash& wash : Washes)
     if (SceneTicks.load() > wash.after && SceneTicks.load() < wash.before)
-      BlendFrames(FramePtr, FramePtr, WhiteFrame, wash.base - 2 * SceneTicks.load(), BandBytes);
+      BlendTowardsWhite(FramePtr, FramePtr, wash.base - 2 * SceneTicks.load(), BandBytes);
   PresentFrame();
 }

@@ -6,6 +6,7 @@
 
 constexpr int WarpGridColumns = 41;  // frame x = 16 i, i = 0 to 40
 constexpr int WarpGridRows = 24;     // frame y = 16 j, j = 0 to 23
+constexpr std::int32_t WarpPictureRows = 360;
 
 struct WarpPoint {
   std::int32_t u;  // 0 to 639
@@ -16,7 +17,7 @@ extern WarpPoint WarpGrid[WarpGridColumns][WarpGridRows];
 
 // Clamps (u, v) into the picture and stores it as entry [i][j].
 inline void SetWarpPoint(int i, int j, std::int32_t u, std::int32_t v) {
-  WarpGrid[i][j] = {u < 0 ? 0 : u > 639 ? 639 : u, v < 0 ? 0 : v > 359 ? 359 : v};
+  WarpGrid[i][j] = {u < 0 ? 0 : u > 639 ? 639 : u, v < 0 ? 0 : v > WarpPictureRows - 1 ? WarpPictureRows - 1 : v};
 }
 
 // Fill the whole grid for the current SceneTicks.

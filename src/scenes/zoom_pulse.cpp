@@ -22,6 +22,6 @@ void DrawZoomPulse(const Image16& picture, const SplineTrack& track) {
   // draws nothing and a negative wash changes nothing.
   DrawScaledOnBlack(FramePtr, 320, 180, static_cast<std::int32_t>(TrackX), static_cast<std::int32_t>(TrackY),
                     picture);
-  BlendFrames(FramePtr, FramePtr, WhiteFrame, static_cast<std::int32_t>(TrackZ), BandBytes);
+  BlendTowardsWhite(FramePtr, FramePtr, static_cast<std::int32_t>(TrackZ), BandBytes);
   PresentFrame();
 }

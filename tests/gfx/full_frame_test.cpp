@@ -149,6 +149,33 @@ TEST_F(FullFrame, BlendInPlaceAndAtTheEnds) {
   }
 }
 
+// The wash without a white frame against the blend with one, byte for byte:
+// both rules, both lane widths, every kind of amount, lengths with part-groups
+// and odd bytes left over, into another buffer and in place.
+TEST_F(FullFrame, TowardsWhiteIsTheBlendWithAWhiteFrame) {
+  std::mt19937 rng(6);
+  const std::uint8_t savedMmx = MmxPresent, saved256 = Lanes256Present;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int amounts[] = {-5, 0, 1, 2, 3, 4, 63, 127, 128, 200, 253, 254, 255, 256};
+    const int amount = trial % 3 == 0 ? static_cast<int>(rng() % 256) : amounts[trial % 14];
+    const std::uint32_t count = static_cast<std::uint32_t>(rng() % 300);
+    MmxPresent = static_cast<std::uint8_t>(trial % 2);
+    const auto widths = LaneWidths();
+    Lanes256Present = widths[(trial / 2) % widths.size()];
+    Pixels a(160), white(160, 0xFFFF);
+    for (auto& p : a) p = static_cast<std::uint16_t>(rng());
+    Pixels expected(160, 0xBEEF), washed(160, 0xBEEF), inPlace = a, expectedInPlace = a;
+    BlendFrames(expected.data(), a.data(), white.data(), amount, count);
+    BlendTowardsWhite(washed.data(), a.data(), amount, count);
+    BlendFrames(expectedInPlace.data(), expectedInPlace.data(), white.data(), amount, count);
+    BlendTowardsWhite(inPlace.data(), inPlace.data(), amount, count);
+    ASSERT_EQ(washed, expected) << "amount " << amount << " count " << count << " mmx " << int(MmxPresent);
+    ASSERT_EQ(inPlace, expectedInPlace) << "amount " << amount << " count " << count << " mmx " << int(MmxPresent);
+  }
+  MmxPresent = savedMmx;
+  Lanes256Present = saved256;
+}
+
 TEST_F(FullFrame, FadeToWhiteNeverOvershoots) {
   Pixels a(65536), white(65536, 0xFFFF);
   for (int i = 0; i < 65536; ++i) a[i] = static_cast<std::uint16_t>(i);
@@ -233,17 +260,23 @@ TEST_F(FullFrame, RampBoxFilterAveragesASlidingWindow) {
 }
 
 // Windows on both sides of the length up to which the colours come from a table.
+// Both forms, over counts below and above the number of possible sums (where
+// the plain form makes the colour of every sum first).
 TEST_F(FullFrame, RampBoxFilterEveryWindowLengthMatchesTheAverageOfItsBytes) {
   std::mt19937 rng(11);
-  std::vector<std::uint8_t> src(300);
+  std::vector<std::uint8_t> src(4300);
   for (std::uint8_t& b : src) b = static_cast<std::uint8_t>(rng() % 2 ? 255 - rng() % 8 : rng());
-  for (std::int32_t n = 1; n <= 20; ++n) {
-    Pixels out(200);
-    RampBoxFilter(out.data(), src.data(), n, 200);
-    for (int k = 0; k < 200; ++k) {
-      int sum = 0;
-      for (int i = 0; i < n; ++i) sum += src[k + i];
-      ASSERT_EQ(out[k], RampTable[sum / n]) << "n " << n << " pixel " << k;
+  for (auto filter : {RampBoxFilter, RampBoxFilterPlain}) {
+    for (std::int32_t n = 1; n <= 20; ++n) {
+      for (std::uint32_t count : {200u, 4200u}) {
+        Pixels out(count);
+        filter(out.data(), src.data(), n, count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+          int sum = 0;
+          for (int i = 0; i < n; ++i) sum += src[k + i];
+          ASSERT_EQ(out[k], RampTable[sum / n]) << "n " << n << " count " << count << " pixel " << k;
+        }
+      }
     }
   }
 }
@@ -288,7 +321,7 @@ TEST_F(FullFrame, WarpIdentityCopiesConstantFillsAndEightRowsStopHalfway) {
   const int uA = 100, vA = 20;
   {
     TestScreen s(64, 40, Blank);
-    WarpBlock(FramePtr, src.data(), 16, 16, 8, uA, vA, uA + 16, vA, uA, vA + 16, uA + 16, vA + 16);
+    WarpBlock(FramePtr, src.data(), 64, 16, 16, 8, uA, vA, uA + 16, vA, uA, vA + 16, uA + 16, vA + 16);
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 64; ++x) {
         bool inside = x >= 16 && x < 32 && y >= 8 && y < 24;
@@ -297,7 +330,7 @@ TEST_F(FullFrame, WarpIdentityCopiesConstantFillsAndEightRowsStopHalfway) {
   }
   {
     TestScreen s(64, 40, Blank);
-    WarpBlock(FramePtr, src.data(), 16, 0, 0, uA, vA, uA, vA, uA, vA, uA, vA);
+    WarpBlock(FramePtr, src.data(), 64, 16, 0, 0, uA, vA, uA, vA, uA, vA, uA, vA);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) ASSERT_EQ(s.At(x, y), src[vA * 640 + uA]);
     EXPECT_EQ(s.At(16, 0), Blank);
@@ -306,9 +339,9 @@ TEST_F(FullFrame, WarpIdentityCopiesConstantFillsAndEightRowsStopHalfway) {
     // A quadrilateral that is not a square: the first eight rows match the full block.
     TestScreen full(64, 40, Blank), half(64, 40, Blank);
     full.Install();
-    WarpBlock(FramePtr, src.data(), 16, 16, 8, 300, 10, 330, 14, 290, 40, 310, 35);
+    WarpBlock(FramePtr, src.data(), 64, 16, 16, 8, 300, 10, 330, 14, 290, 40, 310, 35);
     half.Install();
-    WarpBlock(FramePtr, src.data(), 8, 16, 8, 300, 10, 330, 14, 290, 40, 310, 35);
+    WarpBlock(FramePtr, src.data(), 64, 8, 16, 8, 300, 10, 330, 14, 290, 40, 310, 35);
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 64; ++x) ASSERT_EQ(half.At(x, y), y < 16 ? full.At(x, y) : Blank) << x << "," << y;
   }
@@ -325,7 +358,7 @@ TEST_F(FullFrame, WarpSamplesTheNearestSourcePixelBelowEachPosition) {
     int uC = coordinate(100, 400), vC = coordinate(50, 100), uD = coordinate(100, 400), vD = coordinate(50, 100);
     int rows = static_cast<int>(rng() % 16) + 1;
     TestScreen s(32, 32, Blank);
-    WarpBlock(FramePtr, src.data(), rows, 8, 4, uA, vA, uB, vB, uC, vC, uD, vD);
+    WarpBlock(FramePtr, src.data(), 200, rows, 8, 4, uA, vA, uB, vB, uC, vC, uD, vD);
     int dLu = ((uC - uA) << 8) / 16, dLv = ((vC - vA) << 8) / 16;
     int dRu = ((uD - uB) << 8) / 16, dRv = ((vD - vB) << 8) / 16;
     for (int r = 0; r < rows; ++r) {
@@ -362,7 +395,7 @@ TEST_F(FullFrame, WideWarpMatchesTheCarryWalk) {
     int rows = coordinate(1, 16);
     TestScreen wide(40, 24, Blank), plain(40, 24, Blank);
     wide.Install();
-    WarpBlock(FramePtr, src.data(), rows, 20, 3, u[0], v[0], u[1], v[1], u[2], v[2], u[3], v[3]);
+    WarpBlock(FramePtr, src.data(), 300, rows, 20, 3, u[0], v[0], u[1], v[1], u[2], v[2], u[3], v[3]);
     plain.Install();
     WarpBlockPlain(FramePtr, src.data(), rows, 20, 3, u[0], v[0], u[1], v[1], u[2], v[2], u[3], v[3]);
     ASSERT_EQ(wide.pixels, plain.pixels) << "trial " << trial;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "gfx/lanes.h"
 #include "gfx/sprite.h"
 #include "gfx_test_support.h"
 
@@ -180,6 +181,35 @@ TEST_F(Sprites, ScaledOnBlackIsTheClearThenTheScaledSprite) {
     DrawScaledOnBlack(FramePtr, x, y, a, b, image);
     ASSERT_EQ(once.pixels, rule.pixels) << x << "," << y << " at " << a << "% x " << b << "%";
   }
+}
+
+// Pictures wide enough for the 512-bit rows (64 pixels and up), on frames up
+// to 700 wide: every scale from a fifth to four times (runs of 32 pixels, of
+// 16, and the plain rows beyond), clipped at each side, and rows past 640
+// pixels, with and without the 512-bit registers.
+TEST_F(Sprites, WideScaledOnBlackIsTheClearThenTheScaledSprite) {
+  std::mt19937 rng(12);
+  const std::uint8_t saved = Lanes512Present;
+  for (int trial = 0; trial < 800; ++trial) {
+    const int widths[] = {64, 65, 100, 333, 640};
+    const int w = widths[trial % 5], h = 1 + static_cast<int>(rng() % 24);
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(w) * h);
+    for (auto& p : pixels) p = rng() % 4 == 0 ? 0 : static_cast<std::uint16_t>(rng());
+    const Image16 image{w, h, pixels.data()};
+    const int screen = trial % 7 == 0 ? 700 : 640;
+    const int x = static_cast<int>(rng() % (screen + 200)) - 100, y = static_cast<int>(rng() % 40);
+    const int a = 20 + static_cast<int>(rng() % 380), b = 20 + static_cast<int>(rng() % 380);
+    TestScreen rule(screen, 30);
+    DrawSprite(FramePtr, x, y, a, b, image, 7);
+    for (std::uint8_t lanes : {std::uint8_t{0}, saved}) {
+      Lanes512Present = lanes;
+      TestScreen once(screen, 30, 0x1234);
+      DrawScaledOnBlack(FramePtr, x, y, a, b, image);
+      ASSERT_EQ(once.pixels, rule.pixels) << w << " wide at " << x << "," << y << " " << a << "% x " << b << "%"
+                                          << " lanes512 " << int(lanes);
+    }
+  }
+  Lanes512Present = saved;
 }
 
 // Every channel at and around its saturation, black pixels among them, rows

@@ -1,5 +1,5 @@
 // Every width of WarpBlock held pixel for pixel against the carry walk, on the
-// shapes the scenes give it, with the source fenced by unreadable pages.
+// shapes the scenes give it, with the picture fenced by unreadable pages.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -87,7 +87,7 @@ class WarpWidthsTest : public testing::Test {
   const std::uint8_t saved = Lanes512Present;
 };
 
-enum class Shape { Ripple, Swirl, Mirrored, Corner, Anywhere, Stretched };
+enum class Shape { Ripple, Swirl, Mirrored, Corner, Anywhere, Stretched, Steep, Outside };
 
 // A quadrilateral of the given kind inside a 640 x height picture.
 Quad MakeQuad(Shape shape, std::mt19937& rng, int height) {
@@ -116,10 +116,13 @@ Quad MakeQuad(Shape shape, std::mt19937& rng, int height) {
       break;
     }
     case Shape::Corner: {
-      // Touching the picture's first or last pixel: corners pressed into one end.
-      bool last = whole(0, 1) == 1;
+      // Touching the picture's first or last pixel: corners pressed into one
+      // end, spread for windows of 4 rows of 32, 8 of 16 or 2 of 64.
+      const bool last = whole(0, 1) == 1;
+      const int spread = whole(0, 2), spreadU = spread == 0 ? 24 : spread == 1 ? 12 : 60;
+      const int spreadV = spread == 0 ? 3 : spread == 1 ? 7 : 1;
       for (int k = 0; k < 4; ++k) {
-        int u = whole(0, 24), v = whole(0, 3);
+        int u = whole(0, spreadU), v = whole(0, spreadV);
         q.u[k] = last ? 639 - u : u;
         q.v[k] = last ? height - 1 - v : v;
       }
@@ -140,6 +143,22 @@ Quad MakeQuad(Shape shape, std::mt19937& rng, int height) {
       }
       break;
     }
+    case Shape::Steep: {
+      // Rows up to 17 source pixels across and 9 down, the block's columns
+      // short: inside or just past a window of 8 rows of 16.
+      const int across = whole(-17, 17), down = whole(-9, 9), columnU = whole(-2, 2), columnV = whole(-2, 2);
+      for (int k = 0; k < 4; ++k) {
+        q.u[k] = static_cast<int>(cu) + (k & 1) * across + (k >> 1) * columnU + whole(-1, 1);
+        q.v[k] = static_cast<int>(cv) + (k & 1) * down + (k >> 1) * columnV + whole(-1, 1);
+      }
+      break;
+    }
+    case Shape::Outside:
+      // One corner past the picture's last column (the next row in memory),
+      // the others near it: a block the scenes never give, sampled as named.
+      for (int k = 0; k < 4; ++k) q.u[k] = whole(600, 639), q.v[k] = whole(0, height - 2);
+      q.u[whole(0, 3)] = whole(640, 700);
+      return q;
   }
   for (int k = 0; k < 4; ++k) q.u[k] = std::clamp(q.u[k], 0, 639), q.v[k] = std::clamp(q.v[k], 0, height - 1);
   return q;
@@ -150,14 +169,16 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
   std::mt19937 rng(31);
   Pixels picture(640 * Height);
   for (auto& p : picture) p = static_cast<std::uint16_t>(rng());
-  const Shape shapes[] = {Shape::Ripple, Shape::Swirl,    Shape::Mirrored,
-                          Shape::Corner, Shape::Anywhere, Shape::Stretched};
-  const char* names[] = {"ripple", "swirl", "mirrored", "corner", "anywhere", "stretched"};
+  const Shape shapes[] = {Shape::Ripple,    Shape::Swirl, Shape::Mirrored, Shape::Corner, Shape::Anywhere,
+                          Shape::Stretched, Shape::Steep, Shape::Outside};
+  const char* names[] = {"ripple", "swirl", "mirrored", "corner", "anywhere", "stretched", "steep", "outside"};
   FencedSource fenced(picture.size());
-  for (int s = 0; s < 6; ++s) {
+  for (int s = 0; s < 8; ++s) {
     for (int trial = 0; trial < 600; ++trial) {
       const Quad q = MakeQuad(shapes[s], rng, Height);
-      const auto [low, high] = NamedRange(q);
+      // A block inside the picture may read all of it; one outside only its samples.
+      const auto [low, high] =
+          shapes[s] == Shape::Outside ? NamedRange(q) : std::pair<std::int32_t, std::int32_t>(0, 640 * Height - 1);
       TestScreen plain(40, 20, Blank);
       WarpBlockPlain(FramePtr, picture.data(), q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2], q.u[3],
                      q.v[3]);
@@ -166,7 +187,7 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
         for (std::uint8_t width : WarpWidths()) {
           Lanes512Present = width;
           TestScreen wide(40, 20, Blank);
-          WarpBlock(FramePtr, source, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2],
+          WarpBlock(FramePtr, source, Height, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2],
                     q.u[3], q.v[3]);
           ASSERT_EQ(wide.pixels, plain.pixels)
               << names[s] << " trial " << trial << " lanes512 " << int(width) << " fence after " << fenceAfter;
