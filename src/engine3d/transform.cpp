@@ -8,6 +8,7 @@
 #include "engine3d/fixed_point.h"
 #include "engine3d/light.h"
 #include "gfx/lanes.h"
+#include "gfx/lanes_divide.h"
 
 #if defined(VYR_LANES512)
 #include <immintrin.h>
@@ -175,18 +176,6 @@ VYR_LANES512_TARGET inline PointLanes ApplyLanes(const FixedMatrix& x, const Poi
   return {out[0], out[1], out[2]};
 }
 
-// a / b truncated toward zero, for b not 0 or -1: the quotient of two 32-bit
-// integers in double is within 2^-22 of the true one, never across a whole
-// number, so truncating it gives the integer quotient exactly.
-VYR_LANES512_TARGET inline __m256i QuotientHalf(__m256i a, __m256i b) {
-  return _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_cvtepi32_pd(a), _mm512_cvtepi32_pd(b)));
-}
-VYR_LANES512_TARGET inline __m512i Quotient(__m512i a, __m512i b) {
-  const __m256i low = QuotientHalf(_mm512_castsi512_si256(a), _mm512_castsi512_si256(b));
-  const __m256i high = QuotientHalf(_mm512_extracti64x4_epi64(a, 1), _mm512_extracti64x4_epi64(b, 1));
-  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
-}
-
 // Sixteen vertices from first on, as TransformVertex would do them one by one.
 // The lanes work out every value; the stores then follow TransformVertex's
 // conditions, so that what it leaves alone stays as it was.
@@ -197,8 +186,8 @@ VYR_LANES512_TARGET void TransformSixteen(Mesh& mesh, std::int32_t first, const 
   // Lanes at or behind the eye divide by a harmless 1; their results are not stored.
   const __m512i one = _mm512_set1_epi32(1);
   const __m512i z = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(v.z, _mm512_setzero_si512()), one, v.z);
-  const __m512i sx = _mm512_add_epi32(Quotient(_mm512_slli_epi32(v.x, 9), z), _mm512_set1_epi32(cx));
-  const __m512i sy = _mm512_add_epi32(Quotient(_mm512_slli_epi32(v.y, 9), z), _mm512_set1_epi32(cy));
+  const __m512i sx = _mm512_add_epi32(QuotientLanes(_mm512_slli_epi32(v.x, 9), z), _mm512_set1_epi32(cx));
+  const __m512i sy = _mm512_add_epi32(QuotientLanes(_mm512_slli_epi32(v.y, 9), z), _mm512_set1_epi32(cy));
   static_assert(FocalFactor == 1 << 9);
   const __m512i dx = _mm512_sub_epi32(v.x, _mm512_set1_epi32(lv.x)),
                 dy = _mm512_sub_epi32(v.y, _mm512_set1_epi32(lv.y)),
@@ -209,7 +198,7 @@ VYR_LANES512_TARGET void TransformSixteen(Mesh& mesh, std::int32_t first, const 
   // quotient is the wrapped negation, as WrapDiv gives it.
   const __mmask16 minusOne = _mm512_cmpeq_epi32_mask(s, _mm512_set1_epi32(-1));
   const __mmask16 plain = _mm512_knot(_mm512_kor(minusOne, _mm512_cmpeq_epi32_mask(s, _mm512_setzero_si512())));
-  const __m512i t = _mm512_mask_blend_epi32(minusOne, Quotient(lit, _mm512_mask_blend_epi32(plain, one, s)),
+  const __m512i t = _mm512_mask_blend_epi32(minusOne, QuotientLanes(lit, _mm512_mask_blend_epi32(plain, one, s)),
                                             _mm512_sub_epi32(_mm512_setzero_si512(), lit));
   const __m512i level =
       _mm512_add_epi32(DividePow2<9>(_mm512_mullo_epi32(_mm512_set1_epi32(WrapSub(0, LightIntensity)), t)),
