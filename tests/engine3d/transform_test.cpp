@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
+#include "engine3d/fixed_point.h"
 #include "engine3d/light.h"
 #include "engine3d/transform.h"
 #include "engine3d_test_util.h"
+#include "gfx/lanes.h"
 
 namespace {
 
@@ -138,6 +141,55 @@ TEST_F(TransformTest, ObliqueRolledCameraAndPlacedMeshTruncateTowardZero) {
     EXPECT_EQ(mesh->viewNormals[i].y, expected[i].normal.y) << i;
     EXPECT_EQ(mesh->viewNormals[i].z, expected[i].normal.z) << i;
     EXPECT_EQ(mesh->shade[i], expected[i].shade) << i;
+  }
+}
+
+// The sixteen-vertex lanes leave every array exactly as the one-by-one loop
+// does: vertices behind, at and in front of the eye, at the light, far enough
+// out for the products to wrap, a count that leaves a tail of single vertices,
+// and what the loop leaves alone (old screen points, shades) kept.
+TEST_F(TransformTest, VertexLanesMatchOneByOne) {
+  std::mt19937 rng(23);
+  const std::uint8_t saved = Lanes512Present;
+  auto whole = [&](std::int32_t low, std::int32_t high) {
+    return std::uniform_int_distribution<std::int32_t>(low, high)(rng);
+  };
+  auto real = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(rng); };
+  std::unique_ptr<Mesh> plainStore = std::make_unique<Mesh>();
+  Mesh& plain = *plainStore;
+  for (int trial = 0; trial < 40; ++trial) {
+    LookAt({real(-2000, 2000), real(-2000, 2000), real(-500, 500)},
+           {real(-2000, 2000), real(-2000, 2000), real(-500, 500)}, real(-180, 180));
+    LightPosition = {whole(-3000, 3000), whole(-3000, 3000), whole(-3000, 3000)};
+    LightIntensity = whole(-5000, 5000);
+    AmbientLevel = whole(-300, 300);
+    const bool placed = trial % 2 == 1;  // unplaced, a vertex at the light lies exactly on it in view
+    mesh->vertexCount = trial < 3 ? std::vector<std::int32_t>{16, 15, MeshVertexCapacity}[trial] : whole(0, 200);
+    const std::int32_t reach = trial % 4 == 3 ? 1 << 24 : 4000;
+    for (std::int32_t i = 0; i < mesh->vertexCount; ++i) {
+      const int kind = whole(0, 9);
+      mesh->vertices[i] =
+          kind == 0 && !placed ? LightPosition
+          : kind == 1 ? Point3i{TruncToInt32(Camera.eye.x), TruncToInt32(Camera.eye.y), TruncToInt32(Camera.eye.z)}
+                      : Point3i{whole(-reach, reach), whole(-reach, reach), whole(-reach, reach)};
+      mesh->vertexNormals[i] =
+          kind == 2 ? Point3i{whole(INT32_MIN, INT32_MAX), whole(INT32_MIN, INT32_MAX), whole(INT32_MIN, INT32_MAX)}
+                    : Point3i{whole(-127, 127), whole(-127, 127), whole(-127, 127)};
+      mesh->projected[i] = {whole(-999, 999), whole(-999, 999), whole(-999, 999)};
+      mesh->viewNormals[i] = {whole(-999, 999), whole(-999, 999), whole(-999, 999)};
+      mesh->shade[i] = static_cast<std::uint8_t>(whole(0, 255));
+    }
+    std::memcpy(&plain, mesh, sizeof(Mesh));
+    const Vec3 scale = placed ? Vec3{real(0.2, 3), real(0.2, 3), real(0.2, 3)} : Unit;
+    const Vec3 angles = placed ? Vec3{real(-3, 3), real(-3, 3), real(-3, 3)} : Zero;
+    const Vec3 position = placed ? Vec3{real(-500, 500), real(-500, 500), real(-500, 500)} : Zero;
+    Lanes512Present = 0;
+    TransformMesh(plain, scale, angles, position);
+    Lanes512Present = saved;
+    TransformMesh(*mesh, scale, angles, position);
+    ASSERT_EQ(std::memcmp(mesh->projected, plain.projected, sizeof plain.projected), 0) << trial;
+    ASSERT_EQ(std::memcmp(mesh->viewNormals, plain.viewNormals, sizeof plain.viewNormals), 0) << trial;
+    ASSERT_EQ(std::memcmp(mesh->shade, plain.shade, sizeof plain.shade), 0) << trial;
   }
 }
 

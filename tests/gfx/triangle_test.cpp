@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "gfx/lanes.h"
 #include "gfx/span.h"
 #include "gfx/triangle.h"
 #include "gfx_test_support.h"
@@ -330,6 +331,40 @@ TEST_F(Triangles, EdgesWalkedByFourMatchRowByRow) {
       SetEdgeWalkRowByRow(false);
       ASSERT_EQ(fast.pixels, plain.pixels) << "height " << height << " trial " << trial;
     }
+  }
+}
+
+// Rows set up sixteen at a time (with 512-bit lanes) draw exactly what the
+// row-by-row set-up draws: every mode, triangles of one row up to taller than
+// the edge tables, spans of one pixel up to far wider than the screen, clipped
+// on every side, with texture and light steps of both signs.
+TEST_F(Triangles, RowsSetUpSixteenAtOnceMatchRowByRow) {
+  std::mt19937 rng(29);
+  const std::uint8_t saved = Lanes512Present;
+  for (const auto& [width, height] : {std::pair{96, 360}, std::pair{640, 1021}}) {
+    TestScreen lanes(width, height), plain(width, height);
+    for (int trial = 0; trial < 1500; ++trial) {
+      const int mode = std::vector<int>{5, 6, 7, 101, FlatFillMode}[rng() % 5];
+      const int tall = std::vector<int>{1, 2, 3, 15, 16, 17, 40, height, 1024, 1500}[rng() % 10];
+      const int wide = std::vector<int>{1, 2, 8, 100, width, 5000}[rng() % 6];
+      auto corner = [&] {
+        return Corner{static_cast<std::int32_t>(rng() % (wide + 1)), static_cast<std::int32_t>(rng() % (tall + 1)),
+                      static_cast<std::int32_t>(rng() % 256), static_cast<std::int32_t>(rng() % 256),
+                      static_cast<std::int32_t>(rng() % 256)};
+      };
+      const std::int32_t dx = static_cast<std::int32_t>(rng() % (width + wide + 2)) - wide - 1;
+      const std::int32_t dy = static_cast<std::int32_t>(rng() % (height + tall + 2)) - tall - 1;
+      Corner a = corner(), b = corner(), c = corner();
+      for (Corner* k : {&a, &b, &c}) k->x += dx, k->y += dy;
+      for (TestScreen* s : {&lanes, &plain}) {
+        s->Install();
+        Lanes512Present = s == &plain ? 0 : saved;
+        Draw(tex.set, a, b, c, mode);
+      }
+      Lanes512Present = saved;
+      ASSERT_EQ(lanes.pixels, plain.pixels) << width << " x " << height << " trial " << trial;
+    }
+    EXPECT_TRUE(lanes.GuardIntact());
   }
 }
 
