@@ -32,7 +32,7 @@ void LightAtEye() { LightPosition = TruncatePoint(Camera.eye); }
 
 void FadeInFromWhite() {
   std::int32_t t = SceneTicks;
-  if (t < FadeTicks) BlendFrames(FramePtr, FramePtr, WhiteFrame, 255 - 2 * t, BandBytes);
+  if (t < FadeTicks) BlendTowardsWhite(FramePtr, FramePtr, 255 - 2 * t, BandBytes);
 }
 
 void DrawMeshFace(const Mesh& mesh, std::int32_t face, FaceMapping mapping, const TextureSet& texture,
