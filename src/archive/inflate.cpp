@@ -1,11 +1,18 @@
 #include "archive/inflate.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr std::uint32_t InputBufferSize = 4096;
+// The input is read ahead in large blocks (each read call costs), but never
+// past the point where reading in 4 KB steps would have stopped: the first
+// step, counted from the first byte read, that passes the compressed size + 2.
+// A damaged stream that runs on past its member thus meets the same bytes and
+// ends with the same result.
+constexpr std::uint32_t InputBufferSize = 65536;
+constexpr std::uint32_t InputStep = 4096;
 constexpr std::uint32_t MaxMatch = 258;
 // First-level table widths: wide enough that nearly every literal/length and
 // distance decodes in one lookup, small enough to stay in the first-level cache.
@@ -32,11 +39,12 @@ enum : std::uint8_t {
 };
 
 struct TableEntry {
-  std::uint8_t op;
   // The whole code length (0 for invalid entries); for a length or distance
   // base, the code and its extra bits together, so that the fast loop drops
-  // both with one shift.
+  // both with one shift. It comes first: the fast loop reads an entry as one
+  // word and shifts by its low byte.
   std::uint8_t bits;
+  std::uint8_t op;
   std::uint16_t value;
 };
 
@@ -75,20 +83,20 @@ TableEntry SymbolEntry(SymbolKind kind, std::uint32_t symbol, std::uint32_t leng
   auto bits = static_cast<std::uint8_t>(length);
   switch (kind) {
     case SymbolKind::LiteralLength:
-      if (symbol < 256) return {OpLiteral, bits, static_cast<std::uint16_t>(symbol)};
-      if (symbol == 256) return {OpEnd, bits, 0};
+      if (symbol < 256) return {bits, OpLiteral, static_cast<std::uint16_t>(symbol)};
+      if (symbol == 256) return {bits, OpEnd, 0};
       if (symbol < 286)
-        return {static_cast<std::uint8_t>(OpBase | LengthExtra[symbol - 257]),
-                static_cast<std::uint8_t>(bits + LengthExtra[symbol - 257]), LengthBase[symbol - 257]};
-      return {OpInvalid, 0, 0};  // 286 and 287 take part in the code but never decode
+        return {static_cast<std::uint8_t>(bits + LengthExtra[symbol - 257]),
+                static_cast<std::uint8_t>(OpBase | LengthExtra[symbol - 257]), LengthBase[symbol - 257]};
+      return {0, OpInvalid, 0};  // 286 and 287 take part in the code but never decode
     case SymbolKind::Distance:
       if (symbol < 30)
-        return {static_cast<std::uint8_t>(OpBase | DistanceExtra[symbol]),
-                static_cast<std::uint8_t>(bits + DistanceExtra[symbol]), DistanceBase[symbol]};
-      return {OpInvalid, 0, 0};  // 30 and 31 likewise
+        return {static_cast<std::uint8_t>(bits + DistanceExtra[symbol]),
+                static_cast<std::uint8_t>(OpBase | DistanceExtra[symbol]), DistanceBase[symbol]};
+      return {0, OpInvalid, 0};  // 30 and 31 likewise
     case SymbolKind::CodeLength: break;
   }
-  return {OpLiteral, bits, static_cast<std::uint16_t>(symbol)};
+  return {bits, OpLiteral, static_cast<std::uint16_t>(symbol)};
 }
 
 TableLevel* NewLevel(DecodeTable& table, std::uint32_t count) {
@@ -99,7 +107,7 @@ TableLevel* NewLevel(DecodeTable& table, std::uint32_t count) {
   level->count = count;
   table.chain = level;
   TableEntry* entries = level->Entries();
-  for (std::uint32_t i = 0; i < count; ++i) entries[i] = {OpInvalid, 0, 0};
+  for (std::uint32_t i = 0; i < count; ++i) entries[i] = {0, OpInvalid, 0};
   return level;
 }
 
@@ -213,7 +221,7 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
       widest = lengths[sorted[j]] - rootBits;
       ++j;
     }
-    root[ReverseBits(prefix, rootBits)] = {static_cast<std::uint8_t>(OpLink | widest), static_cast<std::uint8_t>(rootBits),
+    root[ReverseBits(prefix, rootBits)] = {static_cast<std::uint8_t>(rootBits), static_cast<std::uint8_t>(OpLink | widest),
                                            static_cast<std::uint16_t>(rootSize + subAt)};
     for (std::uint32_t k = i; k < j; ++k) {
       std::uint32_t lk = lengths[sorted[k]];
@@ -237,7 +245,7 @@ struct Decoder {
   std::uint8_t input[InputBufferSize];
   std::uint32_t inputNext, inputEnd;
   std::uint64_t inputCount;
-  std::uint64_t inputLimit;  // compressed size + 2
+  std::uint64_t inputStop;  // the input count where reading ends
   bool exhausted;
   std::uint64_t bitBuffer;   // bits above bitCount are always zero
   std::uint32_t bitCount;
@@ -254,12 +262,14 @@ Decoder State;
 
 bool FillInput() {
   if (State.exhausted) return false;
-  if (State.inputCount > State.inputLimit) {
+  if (State.inputCount >= State.inputStop) {
     State.exhausted = true;
     return false;
   }
+  const std::uint64_t left = State.inputStop - State.inputCount;
+  const auto want = static_cast<std::uint32_t>(left < InputBufferSize ? left : InputBufferSize);
   std::uint32_t got = 0;
-  std::int32_t error = DosRead(State.file, State.input, InputBufferSize, &got);
+  std::int32_t error = DosRead(State.file, State.input, want, &got);
   State.inputCount += got;
   State.inputNext = 0;
   State.inputEnd = error ? 0 : got;
@@ -327,12 +337,38 @@ bool WindowFull() {
   return complete;
 }
 
+// The fast loop reads an entry as one word: bits in the low byte, op in the
+// next, value in the high half.
+inline std::uint32_t EntryWord(const TableEntry* table, std::uint64_t index) {
+  const TableEntry& e = table[index];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t word;
+    std::memcpy(&word, &e, sizeof word);
+    return word;
+  } else {
+    return e.bits | std::uint32_t{e.op} << 8 | std::uint32_t{e.value} << 16;
+  }
+}
+
+constexpr std::uint32_t WordLink = std::uint32_t{OpLink} << 8;
+constexpr std::uint32_t WordBase = std::uint32_t{OpBase} << 8;
+constexpr std::uint32_t WordOp = 0xFF00;
+
 // The fast loop's entry for the next code: from the root table, or through
-// its link from the sub-table.
-inline TableEntry LookUp(const TableEntry* root, std::uint64_t mask, std::uint64_t bits) {
-  TableEntry e = root[bits & mask];
-  if (e.op & OpLink) e = root[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
+// its link from the sub-table. Needs the code's bits (at most 15) in bits.
+[[gnu::always_inline]] inline std::uint32_t LookUp(const TableEntry* root, std::uint64_t mask, std::uint64_t bits) {
+  std::uint32_t e = EntryWord(root, bits & mask);
+  if (e & WordLink)
+    e = EntryWord(root, (e >> 16) + ((bits >> static_cast<std::uint8_t>(e)) & ((1u << (e >> 8 & 0x0F)) - 1)));
   return e;
+}
+
+// A length or distance from its base entry and the bits the entry was looked
+// up with (the code's bits, then the extra bits).
+[[gnu::always_inline]] inline std::uint32_t BaseValue(std::uint32_t e, std::uint64_t bits) {
+  const std::uint32_t extra = e >> 8 & 0x0F;
+  const std::uint32_t code = static_cast<std::uint8_t>(e) - extra;
+  return (e >> 16) + static_cast<std::uint32_t>((bits >> code) & ((1u << extra) - 1));
 }
 
 inline void CopyWord(std::uint8_t* out, const std::uint8_t* from) {
@@ -420,6 +456,124 @@ std::int32_t CopyAndFlush(std::uint32_t distance, std::uint32_t len) {
   return BlockDone;
 }
 
+// The fast loop's state, taken from and handed back to the decoder state.
+struct FastRun {
+  std::uint64_t bits;
+  std::uint32_t bitCount;
+  const std::uint8_t* in;
+  std::uint8_t* out;
+};
+
+// The fast loop stopped for input or window, not for the block's end or an error.
+constexpr std::int32_t FastStopped = RequestComplete + 1;
+
+// Refilled without a test. The bits above bitCount are the stream's next
+// bits (from the bytes not yet counted as taken), so or-ing the same bytes in
+// again changes nothing; they are cleared when the loop hands the buffer
+// back. Afterwards at least 56 bits are counted.
+[[gnu::always_inline]] inline void Refill(std::uint64_t& bits, std::uint32_t& bitCount, const std::uint8_t*& in) {
+  std::uint64_t v;
+  std::memcpy(&v, in, 8);
+  bits |= v << bitCount;
+  in += (63 - bitCount) >> 3;
+  bitCount |= 56;
+}
+
+[[gnu::always_inline]] inline void Drop(std::uint64_t& bits, std::uint32_t& bitCount, std::uint32_t e) {
+  bits >>= static_cast<std::uint8_t>(e);
+  bitCount -= static_cast<std::uint8_t>(e);
+}
+
+// Decodes while eight input bytes are left to read (so a refill needs no
+// test) and the window is not full (so a longest match and its copy's slack
+// fit, and nothing wraps).
+struct FastTables {
+  const TableEntry* literalRoot;
+  std::uint64_t literalMask;
+  const TableEntry* distanceRoot;
+  std::uint64_t distanceMask;
+};
+
+[[gnu::always_inline]] inline std::int32_t FastLoop(FastRun& run, const std::uint8_t* inLast, const std::uint8_t* outStop,
+                                                    FastTables t) {
+  std::uint64_t bits = run.bits;
+  std::uint32_t bitCount = run.bitCount;
+  const std::uint8_t* in = run.in;
+  std::uint8_t* out = run.out;
+  std::int32_t result = FastStopped;
+  Refill(bits, bitCount, in);
+  std::uint32_t e = LookUp(t.literalRoot, t.literalMask, bits);
+  // Each round starts with at least 20 bits counted (a length code and its
+  // extra bits) and e already looked up, so the lookup's latency overlaps the
+  // previous round's work.
+  do {
+    std::uint64_t saved = bits;
+    Drop(bits, bitCount, e);
+    if (!(e & WordOp)) {
+      Refill(bits, bitCount, in);
+      *out++ = static_cast<std::uint8_t>(e >> 16);
+      // Two more literals leave at least 26 bits: enough for the next round.
+      e = LookUp(t.literalRoot, t.literalMask, bits);
+      if (!(e & WordOp)) {
+        Drop(bits, bitCount, e);
+        *out++ = static_cast<std::uint8_t>(e >> 16);
+        e = LookUp(t.literalRoot, t.literalMask, bits);
+        if (!(e & WordOp)) {
+          Drop(bits, bitCount, e);
+          *out++ = static_cast<std::uint8_t>(e >> 16);
+          e = LookUp(t.literalRoot, t.literalMask, bits);
+        }
+      }
+      continue;
+    }
+    if (!(e & WordBase)) {
+      result = (e & WordOp) == std::uint32_t{OpEnd} << 8 ? BlockDone : InflateBadData;
+      break;
+    }
+    // The extra bits follow the code; the entry's length covers both.
+    const std::uint32_t len = BaseValue(e, saved);
+    Refill(bits, bitCount, in);
+    const std::uint32_t d = LookUp(t.distanceRoot, t.distanceMask, bits);
+    if (!(d & WordBase)) {
+      result = InflateBadData;
+      break;
+    }
+    saved = bits;
+    Drop(bits, bitCount, d);
+    const std::uint32_t distance = BaseValue(d, saved);
+    // At least 28 bits are left; the next entry is looked up before the copy.
+    e = LookUp(t.literalRoot, t.literalMask, bits);
+    CopyMatch(out, distance, len);
+    out += len;
+  } while (in <= inLast && out < outStop);
+  run.bits = bits & ((std::uint64_t{1} << bitCount) - 1);
+  run.bitCount = bitCount;
+  run.in = in;
+  run.out = out;
+  return result;
+}
+
+std::int32_t FastLoopPlain(FastRun& run, const std::uint8_t* inLast, const std::uint8_t* outStop, FastTables t) {
+  return FastLoop(run, inLast, outStop, t);
+}
+
+#if defined(__x86_64__)
+// The same loop with BMI2's shifts and masks, which need no count register.
+[[gnu::target("bmi2")]] std::int32_t FastLoopBmi2(FastRun& run, const std::uint8_t* inLast, const std::uint8_t* outStop,
+                                                  FastTables t) {
+  return FastLoop(run, inLast, outStop, t);
+}
+
+using FastLoopFunction = std::int32_t (*)(FastRun&, const std::uint8_t*, const std::uint8_t*, FastTables);
+FastLoopFunction ChooseFastLoop() {
+  __builtin_cpu_init();  // this runs among the static constructors
+  return __builtin_cpu_supports("bmi2") ? FastLoopBmi2 : FastLoopPlain;
+}
+const FastLoopFunction FastLoopForCpu = ChooseFastLoop();
+#else
+constexpr auto FastLoopForCpu = FastLoopPlain;
+#endif
+
 TableEntry DecodeSymbol(const DecodeTable& table) {
   NeedBits(table.rootBits);
   TableEntry e = table.root[State.bitBuffer & ((1u << table.rootBits) - 1)];
@@ -436,82 +590,19 @@ TableEntry DecodeSymbol(const DecodeTable& table) {
 
 std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distances) {
   std::uint8_t* const window = State.buffer;
-  // Held in locals: the byte stores into the window could alias the tables'
-  // fields, and the compiler would read them again after every store.
-  const TableEntry* const literalRoot = literals.root;
-  const TableEntry* const distanceRoot = distances.root;
-  const std::uint64_t literalMask = (std::uint64_t{1} << literals.rootBits) - 1;
-  const std::uint64_t distanceMask = (std::uint64_t{1} << distances.rootBits) - 1;
+  const FastTables tables{literals.root, (std::uint64_t{1} << literals.rootBits) - 1, distances.root,
+                          (std::uint64_t{1} << distances.rootBits) - 1};
   for (;;) {
-    // Fast loop: while eight input bytes and a longest match fit, nothing can
-    // run out and nothing wraps, so no test is needed inside one symbol.
     if (State.inputEnd - State.inputNext >= 8 && State.position < State.flushAt) {
-      std::uint64_t bits = State.bitBuffer;
-      std::uint32_t bitCount = State.bitCount;
-      const std::uint8_t* in = State.input + State.inputNext;
-      const std::uint8_t* inLast = State.input + State.inputEnd - 8;
-      std::uint32_t position = State.position;
-      const std::uint32_t flushAt = State.flushAt;
-      std::int32_t result = RequestComplete + 1;  // none yet
-      while (in <= inLast && position < flushAt) {
-        // Refilled every round without a test. The bits above bitCount are
-        // the stream's next bits (from the bytes not yet counted as taken),
-        // so or-ing the same bytes in again changes nothing; they are
-        // cleared when the loop hands the buffer back.
-        std::uint64_t v;
-        std::memcpy(&v, in, 8);
-        bits |= v << bitCount;
-        in += (63 - bitCount) >> 3;
-        bitCount |= 56;
-        TableEntry e = LookUp(literalRoot, literalMask, bits);
-        if (e.op == OpLiteral) {
-          bits >>= e.bits;
-          bitCount -= e.bits;
-          window[position++] = static_cast<std::uint8_t>(e.value);
-          // At least 41 bits are left: enough for two more literals, not for a match.
-          e = LookUp(literalRoot, literalMask, bits);
-          if (e.op == OpLiteral) {
-            bits >>= e.bits;
-            bitCount -= e.bits;
-            window[position++] = static_cast<std::uint8_t>(e.value);
-            e = LookUp(literalRoot, literalMask, bits);
-            if (e.op == OpLiteral) {
-              bits >>= e.bits;
-              bitCount -= e.bits;
-              window[position++] = static_cast<std::uint8_t>(e.value);
-            }
-          }
-          continue;
-        }
-        if (!(e.op & OpBase)) {
-          bits >>= e.bits;
-          bitCount -= e.bits;
-          result = e.op == OpEnd ? BlockDone : InflateBadData;
-          break;
-        }
-        // The extra bits follow the code; the entry's length covers both.
-        std::uint32_t extra = e.op & 0x0F;
-        std::uint32_t len = e.value + static_cast<std::uint32_t>((bits >> (e.bits - extra)) & ((1u << extra) - 1));
-        bits >>= e.bits;
-        bitCount -= e.bits;
-        TableEntry d = LookUp(distanceRoot, distanceMask, bits);
-        if (!(d.op & OpBase)) {
-          result = InflateBadData;
-          break;
-        }
-        extra = d.op & 0x0F;
-        std::uint32_t distance = d.value + static_cast<std::uint32_t>((bits >> (d.bits - extra)) & ((1u << extra) - 1));
-        bits >>= d.bits;
-        bitCount -= d.bits;
-        CopyMatch(window + position, distance, len);
-        position += len;
-      }
-      State.bitBuffer = bits & ((std::uint64_t{1} << bitCount) - 1);
-      State.bitCount = bitCount;
-      State.inputNext = static_cast<std::uint32_t>(in - State.input);
-      State.position = position;
-      if (result <= RequestComplete) return result;
-      if (position >= flushAt && WindowFull()) return RequestComplete;
+      FastRun run{State.bitBuffer, State.bitCount, State.input + State.inputNext, window + State.position};
+      const std::int32_t result =
+          FastLoopForCpu(run, State.input + State.inputEnd - 8, window + State.flushAt, tables);
+      State.bitBuffer = run.bits;
+      State.bitCount = run.bitCount;
+      State.inputNext = static_cast<std::uint32_t>(run.in - State.input);
+      State.position = static_cast<std::uint32_t>(run.out - window);
+      if (result != FastStopped) return result;
+      if (State.position >= State.flushAt && WindowFull()) return RequestComplete;
       continue;
     }
 
@@ -712,7 +803,10 @@ std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32
     }
     State.file = file;
     State.inputCount = from.inputOffset;
-    State.inputLimit = std::uint64_t{compressedSize} + 2;
+    const std::uint64_t limit = std::uint64_t{compressedSize} + 2;
+    State.inputStop = from.inputOffset > limit
+                          ? from.inputOffset
+                          : from.inputOffset + InputStep * ((limit - from.inputOffset) / InputStep + 1);
     State.exhausted = false;
     State.inputNext = State.inputEnd = 0;
     State.bitBuffer = from.bitBuffer & ((1u << from.bitCount) - 1);
