@@ -32,7 +32,7 @@ constexpr std::uint32_t BufferSize = InflateWindowSize * (BufferWindows + 1) + M
 // sub-tables its entries link to for the codes longer than the first level.
 enum : std::uint8_t {
   OpLiteral = 0x00,  // value: the byte (or the code-length symbol)
-  OpBase = 0x10,     // | extra bits; value: length or distance base
+  OpBase = 0x10,     // | the code's own bits; value: length or distance base
   OpEnd = 0x20,      // end of block
   OpInvalid = 0x40,  // no code, or a symbol that must not appear
   OpLink = 0x80,     // | sub-table width; value: the sub-table's offset from the first level
@@ -49,7 +49,9 @@ struct TableEntry {
 };
 
 // The bits of the code itself, without a base's extra bits.
-inline std::uint32_t CodeBits(TableEntry e) { return e.op & OpBase ? e.bits - (e.op & 0x0Fu) : e.bits; }
+inline std::uint32_t CodeBits(TableEntry e) { return e.op & OpBase ? e.op & 0x0Fu : e.bits; }
+// A base's extra bits.
+inline std::uint32_t ExtraBits(TableEntry e) { return e.bits - CodeBits(e); }
 
 struct TableLevel {
   TableLevel* previous;
@@ -62,6 +64,9 @@ struct DecodeTable {
   const TableEntry* root;
   const TableEntry* sub;
   std::uint32_t rootBits;
+  // The first level's true width: at least the width asked for, the entries
+  // of a narrower code repeated, so that the fast loop can mask with a constant.
+  std::uint32_t tableBits;
 };
 
 enum class SymbolKind { LiteralLength, Distance, CodeLength };
@@ -87,12 +92,12 @@ TableEntry SymbolEntry(SymbolKind kind, std::uint32_t symbol, std::uint32_t leng
       if (symbol == 256) return {bits, OpEnd, 0};
       if (symbol < 286)
         return {static_cast<std::uint8_t>(bits + LengthExtra[symbol - 257]),
-                static_cast<std::uint8_t>(OpBase | LengthExtra[symbol - 257]), LengthBase[symbol - 257]};
+                static_cast<std::uint8_t>(OpBase | length), LengthBase[symbol - 257]};
       return {0, OpInvalid, 0};  // 286 and 287 take part in the code but never decode
     case SymbolKind::Distance:
       if (symbol < 30)
         return {static_cast<std::uint8_t>(bits + DistanceExtra[symbol]),
-                static_cast<std::uint8_t>(OpBase | DistanceExtra[symbol]), DistanceBase[symbol]};
+                static_cast<std::uint8_t>(OpBase | length), DistanceBase[symbol]};
       return {0, OpInvalid, 0};  // 30 and 31 likewise
     case SymbolKind::CodeLength: break;
   }
@@ -196,7 +201,8 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
   // The sub-tables follow the first level in the same block, and a link's
   // value counts from the first level's start: the fast loop then needs one
   // table pointer, and a link's own length says how many bits it used.
-  const std::uint32_t rootSize = 1u << rootBits;
+  const std::uint32_t tableBits = rootBits > requestedBits ? rootBits : requestedBits;
+  const std::uint32_t rootSize = 1u << tableBits;
   TableLevel* level = NewLevel(table, rootSize + subTotal);
   if (!level) return BuildResult::NoMemory;
   TableEntry* root = level->Entries();
@@ -204,11 +210,12 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
   table.root = root;
   table.sub = root;
   table.rootBits = rootBits;
+  table.tableBits = tableBits;
 
   for (std::uint32_t i = 0; i < firstLong; ++i) {
     std::uint32_t len = lengths[sorted[i]];
     TableEntry entry = SymbolEntry(kind, sorted[i], len);
-    for (std::uint32_t index = ReverseBits(codes[i], len); index < (1u << rootBits); index += 1u << len)
+    for (std::uint32_t index = ReverseBits(codes[i], len); index < rootSize; index += 1u << len)
       root[index] = entry;
   }
   std::uint32_t subAt = 0;
@@ -366,9 +373,8 @@ constexpr std::uint32_t WordOp = 0xFF00;
 // A length or distance from its base entry and the bits the entry was looked
 // up with (the code's bits, then the extra bits).
 [[gnu::always_inline]] inline std::uint32_t BaseValue(std::uint32_t e, std::uint64_t bits) {
-  const std::uint32_t extra = e >> 8 & 0x0F;
-  const std::uint32_t code = static_cast<std::uint8_t>(e) - extra;
-  return (e >> 16) + static_cast<std::uint32_t>((bits >> code) & ((1u << extra) - 1));
+  const std::uint64_t both = bits & ((std::uint64_t{1} << static_cast<std::uint8_t>(e)) - 1);
+  return (e >> 16) + static_cast<std::uint32_t>(both >> (e >> 8 & 0x0F));
 }
 
 inline void CopyWord(std::uint8_t* out, const std::uint8_t* from) {
@@ -489,10 +495,10 @@ constexpr std::int32_t FastStopped = RequestComplete + 1;
 // fit, and nothing wraps).
 struct FastTables {
   const TableEntry* literalRoot;
-  std::uint64_t literalMask;
   const TableEntry* distanceRoot;
-  std::uint64_t distanceMask;
 };
+constexpr std::uint64_t LiteralMask = (1u << LiteralRootBits) - 1;
+constexpr std::uint64_t DistanceMask = (1u << DistanceRootBits) - 1;
 
 [[gnu::always_inline]] inline std::int32_t FastLoop(FastRun& run, const std::uint8_t* inLast, const std::uint8_t* outStop,
                                                     FastTables t) {
@@ -502,7 +508,7 @@ struct FastTables {
   std::uint8_t* out = run.out;
   std::int32_t result = FastStopped;
   Refill(bits, bitCount, in);
-  std::uint32_t e = LookUp(t.literalRoot, t.literalMask, bits);
+  std::uint32_t e = LookUp(t.literalRoot, LiteralMask, bits);
   // Each round starts with at least 20 bits counted (a length code and its
   // extra bits) and e already looked up, so the lookup's latency overlaps the
   // previous round's work.
@@ -513,15 +519,15 @@ struct FastTables {
       Refill(bits, bitCount, in);
       *out++ = static_cast<std::uint8_t>(e >> 16);
       // Two more literals leave at least 26 bits: enough for the next round.
-      e = LookUp(t.literalRoot, t.literalMask, bits);
+      e = LookUp(t.literalRoot, LiteralMask, bits);
       if (!(e & WordOp)) {
         Drop(bits, bitCount, e);
         *out++ = static_cast<std::uint8_t>(e >> 16);
-        e = LookUp(t.literalRoot, t.literalMask, bits);
+        e = LookUp(t.literalRoot, LiteralMask, bits);
         if (!(e & WordOp)) {
           Drop(bits, bitCount, e);
           *out++ = static_cast<std::uint8_t>(e >> 16);
-          e = LookUp(t.literalRoot, t.literalMask, bits);
+          e = LookUp(t.literalRoot, LiteralMask, bits);
         }
       }
       continue;
@@ -533,7 +539,7 @@ struct FastTables {
     // The extra bits follow the code; the entry's length covers both.
     const std::uint32_t len = BaseValue(e, saved);
     Refill(bits, bitCount, in);
-    const std::uint32_t d = LookUp(t.distanceRoot, t.distanceMask, bits);
+    const std::uint32_t d = LookUp(t.distanceRoot, DistanceMask, bits);
     if (!(d & WordBase)) {
       result = InflateBadData;
       break;
@@ -542,7 +548,7 @@ struct FastTables {
     Drop(bits, bitCount, d);
     const std::uint32_t distance = BaseValue(d, saved);
     // At least 28 bits are left; the next entry is looked up before the copy.
-    e = LookUp(t.literalRoot, t.literalMask, bits);
+    e = LookUp(t.literalRoot, LiteralMask, bits);
     CopyMatch(out, distance, len);
     out += len;
   } while (in <= inLast && out < outStop);
@@ -590,10 +596,12 @@ TableEntry DecodeSymbol(const DecodeTable& table) {
 
 std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distances) {
   std::uint8_t* const window = State.buffer;
-  const FastTables tables{literals.root, (std::uint64_t{1} << literals.rootBits) - 1, distances.root,
-                          (std::uint64_t{1} << distances.rootBits) - 1};
+  const FastTables tables{literals.root, distances.root};
+  // A first level wider than asked for (a distance code whose every code is
+  // longer) leaves all to the careful loop below.
+  const bool fast = literals.tableBits == LiteralRootBits && distances.tableBits == DistanceRootBits;
   for (;;) {
-    if (State.inputEnd - State.inputNext >= 8 && State.position < State.flushAt) {
+    if (fast && State.inputEnd - State.inputNext >= 8 && State.position < State.flushAt) {
       FastRun run{State.bitBuffer, State.bitCount, State.input + State.inputNext, window + State.position};
       const std::int32_t result =
           FastLoopForCpu(run, State.input + State.inputEnd - 8, window + State.flushAt, tables);
@@ -616,10 +624,10 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
     }
     if (e.op == OpEnd) return BlockDone;
     if (!(e.op & OpBase)) return InflateBadData;
-    std::uint32_t len = e.value + TakeBits(e.op & 0x0F);
+    std::uint32_t len = e.value + TakeBits(ExtraBits(e));
     TableEntry d = DecodeSymbol(distances);
     if (!(d.op & OpBase)) return InflateBadData;
-    std::uint32_t distance = d.value + TakeBits(d.op & 0x0F);
+    std::uint32_t distance = d.value + TakeBits(ExtraBits(d));
     if (CopyAndFlush(distance, len) == RequestComplete) return RequestComplete;
   }
 }
@@ -661,8 +669,9 @@ std::int32_t FixedBlock() {
   std::memset(lengths + 280, 8, 8);
   std::memset(lengths + 288, 5, 30);
   DecodeTable literals, distances;
-  if (BuildTable(lengths, 288, SymbolKind::LiteralLength, 9, literals) == BuildResult::NoMemory) return InflateBadData;
-  if (BuildTable(lengths + 288, 30, SymbolKind::Distance, 5, distances) == BuildResult::NoMemory) {
+  if (BuildTable(lengths, 288, SymbolKind::LiteralLength, LiteralRootBits, literals) == BuildResult::NoMemory)
+    return InflateBadData;
+  if (BuildTable(lengths + 288, 30, SymbolKind::Distance, DistanceRootBits, distances) == BuildResult::NoMemory) {
     ReleaseTable(literals);
     return InflateBadData;
   }
