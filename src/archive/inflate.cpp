@@ -246,9 +246,16 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
 // The one decoder state.
 struct Decoder {
   DosHandle file;
-  std::uint8_t* buffer;     // BufferSize bytes
-  std::uint32_t position;   // where the next byte goes, never below 32 KB
+  std::uint8_t* window;     // BufferSize bytes
+  // Where the bytes go: the window, or in direct mode the destination itself.
+  std::uint8_t* buffer;
+  std::uint32_t position;   // where the next byte goes; at least 32 KB of history lie before it
   std::uint32_t flushAt;    // where the window is full; window byte 0 is at flushAt - 32 KB
+  // Direct mode: flushAt is where the destination's end draws near, and
+  // directFrom the output position of its first window; windows are not
+  // passed on, but counted from there as if they were.
+  bool direct;
+  std::uint64_t directFrom;
   std::uint8_t input[InputBufferSize];
   std::uint32_t inputNext, inputEnd;
   std::uint64_t inputCount;
@@ -332,9 +339,63 @@ std::uint32_t WindowFill() { return State.position - (State.flushAt - InflateWin
 // The window is full (the position reached flushAt, or a match ran past it):
 // pass it on; when the buffer has no room for another window, slide the last
 // 32 KB and what follows them back to the start.
+// Direct mode starts once the last 32 KB all lie in the destination and a
+// good stretch of it is still to come.
+constexpr std::uint32_t DirectLeast = 4 * InflateWindowSize;
+
+// The window has just been passed on: decode straight into the destination,
+// after the bytes already decoded past the window's end.
+void EnterDirect() {
+  const std::uint32_t fill = WindowFill();
+  std::memcpy(State.destination + State.delivered, State.buffer + State.flushAt - InflateWindowSize, fill);
+  State.direct = true;
+  State.directFrom = State.outputBase;
+  State.buffer = State.destination;
+  State.position = State.delivered + fill;
+  State.flushAt = static_cast<std::uint32_t>(State.end - State.target) - (MaxMatch + CopySlack);
+}
+
+// The output position where direct mode's current window starts.
+std::uint64_t DirectWindowStart() {
+  const std::uint64_t reached = State.target + State.position;
+  return State.directFrom + (reached - State.directFrom) / InflateWindowSize * InflateWindowSize;
+}
+
+// Near the destination's end: back to the window, which takes the history
+// and the current window's bytes so far, so that the windows fall where they
+// would have.
+void LeaveDirect() {
+  const std::uint64_t windowStart = DirectWindowStart();
+  const auto fill = static_cast<std::uint32_t>(State.target + State.position - windowStart);
+  State.delivered = static_cast<std::uint32_t>(windowStart - State.target);
+  std::memcpy(State.window, State.destination + State.delivered - InflateWindowSize, InflateWindowSize + fill);
+  State.direct = false;
+  State.buffer = State.window;
+  State.outputBase = windowStart;
+  State.position = InflateWindowSize + fill;
+  State.flushAt = 2 * InflateWindowSize;
+}
+
+// Direct mode ends with the decoding: the windows counted as passed on, or
+// at the stream's end all bytes, are delivered.
+void EndDirect(bool streamEnded) {
+  State.delivered = static_cast<std::uint32_t>((streamEnded ? State.target + State.position : DirectWindowStart()) -
+                                               State.target);
+  State.direct = false;
+}
+
 bool WindowFull() {
+  if (State.direct) {
+    LeaveDirect();
+    return false;
+  }
   bool complete = OutputStage(InflateWindowSize);
   State.flushAt += InflateWindowSize;
+  if (!complete && !State.sink && State.outputBase >= State.target + InflateWindowSize &&
+      State.end - State.outputBase >= DirectLeast) {
+    EnterDirect();
+    return false;
+  }
   if (State.flushAt + MaxMatch + CopySlack > BufferSize) {
     std::uint32_t keepFrom = State.flushAt - 2 * InflateWindowSize;
     std::memmove(State.buffer, State.buffer + keepFrom, State.position - keepFrom);
@@ -595,13 +656,13 @@ TableEntry DecodeSymbol(const DecodeTable& table) {
 }
 
 std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distances) {
-  std::uint8_t* const window = State.buffer;
   const FastTables tables{literals.root, distances.root};
   // A first level wider than asked for (a distance code whose every code is
   // longer) leaves all to the careful loop below.
   const bool fast = literals.tableBits == LiteralRootBits && distances.tableBits == DistanceRootBits;
   for (;;) {
     if (fast && State.inputEnd - State.inputNext >= 8 && State.position < State.flushAt) {
+      std::uint8_t* const window = State.buffer;
       FastRun run{State.bitBuffer, State.bitCount, State.input + State.inputNext, window + State.position};
       const std::int32_t result =
           FastLoopForCpu(run, State.input + State.inputEnd - 8, window + State.flushAt, tables);
@@ -618,7 +679,7 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
     if (State.exhausted) return InflateDataRanOut;
     TableEntry e = DecodeSymbol(literals);
     if (e.op == OpLiteral) {
-      window[State.position++] = static_cast<std::uint8_t>(e.value);
+      State.buffer[State.position++] = static_cast<std::uint8_t>(e.value);
       if (State.position >= State.flushAt && WindowFull()) return RequestComplete;
       continue;
     }
@@ -779,7 +840,10 @@ std::int32_t DecodeBlocks() {
     if (result == RequestComplete) return InflateDone;
     if (last) break;
   }
-  OutputStage(WindowFill());
+  if (State.direct)
+    EndDirect(true);
+  else
+    OutputStage(WindowFill());
   return InflateDone;
 }
 
@@ -797,8 +861,10 @@ std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32
   if (method != MethodDeflated) return InflateBadMethod;
   const Checkpoint start{};
   const Checkpoint& from = checkpoint ? *checkpoint : start;
-  State.buffer = static_cast<std::uint8_t*>(std::malloc(BufferSize));
-  if (!State.buffer) return InflateNoMemory;
+  State.window = static_cast<std::uint8_t*>(std::malloc(BufferSize));
+  if (!State.window) return InflateNoMemory;
+  State.buffer = State.window;
+  State.direct = false;
   // The history is zeroed, so that a stream reaching back before its start
   // copies zeros.
   std::memset(State.buffer, 0, InflateWindowSize);
@@ -807,7 +873,7 @@ std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32
     result = InflateBadData;
   } else {
     if (std::int32_t error = DosSeek(file, dataOffset + from.inputOffset)) {
-      std::free(State.buffer);
+      std::free(State.window);
       DosRunTimeError(error);  // the one failure that ends the run
     }
     State.file = file;
@@ -830,9 +896,10 @@ std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32
     State.sink = sink;
     State.sinkContext = context;
     result = DecodeBlocks();
+    if (State.direct) EndDirect(false);
     request.delivered = State.delivered;
   }
-  std::free(State.buffer);
-  State.buffer = nullptr;
+  std::free(State.window);
+  State.window = State.buffer = nullptr;
   return result;
 }
