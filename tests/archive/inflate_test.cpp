@@ -448,8 +448,11 @@ TEST(Inflate, ReadingStopsAtTheFirstFourKilobyteStepPastTheCompressedSize) {
   data.insert(data.end(), text.begin(), text.end());
   const Bytes stream = ZlibDeflate(data, 9, Z_DEFAULT_STRATEGY);
   const auto size = static_cast<std::uint32_t>(data.size());
-  for (std::uint32_t cut : {4094u, 4095u, 20000u, 40957u, 40958u, 70000u}) {
-    ASSERT_LT(cut + 4096, stream.size());
+  // The last two cuts stop reading one and two steps before the stream's end,
+  // which reading further would reach.
+  const auto steps = static_cast<std::uint32_t>((stream.size() - 1) / 4096);
+  ASSERT_GT(steps, 20u);
+  for (std::uint32_t cut : {4094u, 4095u, 20000u, 40957u, 40958u, 70000u, 4096 * (steps - 1) - 2, 4096 * (steps - 2) - 2}) {
     SCOPED_TRACE(cut);
     const std::uint32_t stop = 4096 * ((cut + 2) / 4096 + 1);
     InflateResult limited = InflateBytes(stream, 0, size, nullptr, cut);
