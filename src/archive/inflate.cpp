@@ -104,7 +104,8 @@ TableEntry SymbolEntry(SymbolKind kind, std::uint32_t symbol, std::uint32_t leng
   return {bits, OpLiteral, static_cast<std::uint16_t>(symbol)};
 }
 
-TableLevel* NewLevel(DecodeTable& table, std::uint32_t count) {
+// The entries start invalid unless every one will be written (a complete code).
+TableLevel* NewLevel(DecodeTable& table, std::uint32_t count, bool filled) {
   void* memory = std::malloc(sizeof(TableLevel) + count * sizeof(TableEntry));
   if (!memory) return nullptr;
   auto* level = static_cast<TableLevel*>(memory);
@@ -112,7 +113,8 @@ TableLevel* NewLevel(DecodeTable& table, std::uint32_t count) {
   level->count = count;
   table.chain = level;
   TableEntry* entries = level->Entries();
-  for (std::uint32_t i = 0; i < count; ++i) entries[i] = {0, OpInvalid, 0};
+  if (!filled)
+    for (std::uint32_t i = 0; i < count; ++i) entries[i] = {0, OpInvalid, 0};
   return level;
 }
 
@@ -124,10 +126,13 @@ void ReleaseTable(DecodeTable& table) {
   }
 }
 
+// The low length bits of code (length 1 to 16) in reverse order.
 std::uint32_t ReverseBits(std::uint32_t code, std::uint32_t length) {
-  std::uint32_t reversed = 0;
-  for (std::uint32_t i = 0; i < length; ++i, code >>= 1) reversed = reversed << 1 | (code & 1);
-  return reversed;
+  code = (code & 0x5555) << 1 | (code >> 1 & 0x5555);
+  code = (code & 0x3333) << 2 | (code >> 2 & 0x3333);
+  code = (code & 0x0F0F) << 4 | (code >> 4 & 0x0F0F);
+  code = (code & 0x00FF) << 8 | (code >> 8 & 0x00FF);
+  return code >> (16 - length);
 }
 
 // Builds the canonical Huffman decoding table for the code lengths. The first
@@ -203,7 +208,7 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
   // table pointer, and a link's own length says how many bits it used.
   const std::uint32_t tableBits = rootBits > requestedBits ? rootBits : requestedBits;
   const std::uint32_t rootSize = 1u << tableBits;
-  TableLevel* level = NewLevel(table, rootSize + subTotal);
+  TableLevel* level = NewLevel(table, rootSize + subTotal, left == 0);
   if (!level) return BuildResult::NoMemory;
   TableEntry* root = level->Entries();
   TableEntry* sub = root + rootSize;
