@@ -505,8 +505,9 @@ inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t l
     std::memcpy(out, &v, 8);
     out += 8;
     if (out >= end) return;
-    distance *= (8 + distance - 1) / distance;
-    from = out - distance;
+    // The smallest multiple of the period from eight on, without a division.
+    constexpr std::uint8_t WholePeriods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+    from = out - WholePeriods[distance];
   }
   // Each step reads only bytes that are already final.
   do {
