@@ -537,6 +537,10 @@ struct FastRun {
   std::uint8_t* out;
 };
 
+// A round of the fast loop refills at most twice, each reading eight bytes
+// at most seven bytes on: it runs while sixteen input bytes are left.
+constexpr std::uint32_t FastInputLeast = 16;
+
 // The fast loop stopped for input or window, not for the block's end or an error.
 constexpr std::int32_t FastStopped = RequestComplete + 1;
 
@@ -557,7 +561,7 @@ constexpr std::int32_t FastStopped = RequestComplete + 1;
   bitCount -= static_cast<std::uint8_t>(e);
 }
 
-// Decodes while eight input bytes are left to read (so a refill needs no
+// Decodes while sixteen input bytes are left to read (so a refill needs no
 // test) and the window is not full (so a longest match and its copy's slack
 // fit, and nothing wraps).
 struct FastTables {
@@ -576,16 +580,16 @@ constexpr std::uint64_t DistanceMask = (1u << DistanceRootBits) - 1;
   std::int32_t result = FastStopped;
   Refill(bits, bitCount, in);
   std::uint32_t e = LookUp(t.literalRoot, LiteralMask, bits);
-  // Each round starts with at least 20 bits counted (a length code and its
-  // extra bits) and e already looked up, so the lookup's latency overlaps the
-  // previous round's work.
+  // Each round starts with at least 35 bits counted (a length code, its
+  // extra bits and a distance code) and e already looked up, so the lookup's
+  // latency overlaps the previous round's work. Refills come after the
+  // lookups they could delay; a refill leaves the counted bits as they are.
   do {
     std::uint64_t saved = bits;
     Drop(bits, bitCount, e);
     if (!(e & WordOp)) {
       Refill(bits, bitCount, in);
       *out++ = static_cast<std::uint8_t>(e >> 16);
-      // Two more literals leave at least 26 bits: enough for the next round.
       e = LookUp(t.literalRoot, LiteralMask, bits);
       if (!(e & WordOp)) {
         Drop(bits, bitCount, e);
@@ -595,6 +599,7 @@ constexpr std::uint64_t DistanceMask = (1u << DistanceRootBits) - 1;
           Drop(bits, bitCount, e);
           *out++ = static_cast<std::uint8_t>(e >> 16);
           e = LookUp(t.literalRoot, LiteralMask, bits);
+          Refill(bits, bitCount, in);
         }
       }
       continue;
@@ -605,17 +610,17 @@ constexpr std::uint64_t DistanceMask = (1u << DistanceRootBits) - 1;
     }
     // The extra bits follow the code; the entry's length covers both.
     const std::uint32_t len = BaseValue(e, saved);
-    Refill(bits, bitCount, in);
     const std::uint32_t d = LookUp(t.distanceRoot, DistanceMask, bits);
     if (!(d & WordBase)) {
       result = InflateBadData;
       break;
     }
+    Refill(bits, bitCount, in);
     saved = bits;
     Drop(bits, bitCount, d);
     const std::uint32_t distance = BaseValue(d, saved);
-    // At least 28 bits are left; the next entry is looked up before the copy.
     e = LookUp(t.literalRoot, LiteralMask, bits);
+    Refill(bits, bitCount, in);
     CopyMatch(out, distance, len);
     out += len;
   } while (in <= inLast && out < outStop);
@@ -667,11 +672,11 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
   // longer) leaves all to the careful loop below.
   const bool fast = literals.tableBits == LiteralRootBits && distances.tableBits == DistanceRootBits;
   for (;;) {
-    if (fast && State.inputEnd - State.inputNext >= 8 && State.position < State.flushAt) {
+    if (fast && State.inputEnd - State.inputNext >= FastInputLeast && State.position < State.flushAt) {
       std::uint8_t* const window = State.buffer;
       FastRun run{State.bitBuffer, State.bitCount, State.input + State.inputNext, window + State.position};
       const std::int32_t result =
-          FastLoopForCpu(run, State.input + State.inputEnd - 8, window + State.flushAt, tables);
+          FastLoopForCpu(run, State.input + State.inputEnd - FastInputLeast, window + State.flushAt, tables);
       State.bitBuffer = run.bits;
       State.bitCount = run.bitCount;
       State.inputNext = static_cast<std::uint32_t>(run.in - State.input);
