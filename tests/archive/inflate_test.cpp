@@ -370,9 +370,14 @@ TEST(Inflate, CopiesEveryLengthAtShortAndLongDistances) {
   w.PutCode(0, 7);
   Bytes expected = ZlibInflate(w.bytes, 4 << 20);
   ASSERT_FALSE(expected.empty());
-  InflateResult r = InflateBytes(w.bytes, 0, static_cast<std::uint32_t>(expected.size()));
-  EXPECT_EQ(r.result, InflateDone);
-  EXPECT_EQ(r.out, expected);
+  // Straight into the destination, and through the window (which slides)
+  // into a sink.
+  for (bool throughSink : {false, true}) {
+    InflateResult r = InflateBytes(w.bytes, 0, static_cast<std::uint32_t>(expected.size()), nullptr, UINT32_MAX - 2, 8,
+                                   throughSink);
+    EXPECT_EQ(r.result, InflateDone) << throughSink;
+    EXPECT_EQ(r.out, expected) << throughSink;
+  }
 }
 
 // Streams damaged by flipped bytes or cut short: a stream zlib still decodes
