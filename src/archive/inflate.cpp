@@ -217,11 +217,19 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
   table.rootBits = rootBits;
   table.tableBits = tableBits;
 
-  for (std::uint32_t i = 0; i < firstLong; ++i) {
-    std::uint32_t len = lengths[sorted[i]];
-    TableEntry entry = SymbolEntry(kind, sorted[i], len);
-    for (std::uint32_t index = ReverseBits(codes[i], len); index < rootSize; index += 1u << len)
-      root[index] = entry;
+  // The codes up to the first level, shortest first: each length's codes go
+  // into a table as wide as that length, which is then doubled for the next
+  // length (in bulk, not entry by entry).
+  if (firstLong) {
+    std::uint32_t len = lengths[sorted[0]];
+    if (left == 0)
+      for (std::uint32_t index = 0; index < (1u << len); ++index) root[index] = {0, OpInvalid, 0};
+    for (std::uint32_t i = 0;; ++len) {
+      for (; i < firstLong && lengths[sorted[i]] == len; ++i)
+        root[ReverseBits(codes[i], len)] = SymbolEntry(kind, sorted[i], len);
+      if (len == tableBits) break;
+      std::memcpy(root + (1u << len), root, (std::size_t{1} << len) * sizeof(TableEntry));
+    }
   }
   std::uint32_t subAt = 0;
   for (std::uint32_t i = firstLong; i < coded;) {
