@@ -354,7 +354,7 @@ std::uint32_t WindowFill() { return State.position - (State.flushAt - InflateWin
 // 32 KB and what follows them back to the start.
 // Direct mode starts once the last 32 KB all lie in the destination and a
 // good stretch of it is still to come.
-constexpr std::uint32_t DirectLeast = 4 * InflateWindowSize;
+constexpr std::uint32_t DirectLeast = 2 * InflateWindowSize;
 
 // The window has just been passed on: decode straight into the destination,
 // after the bytes already decoded past the window's end.

@@ -429,7 +429,7 @@ TEST(Inflate, RequestsOfEveryKindOfEndGiveTheSameBytesIntoADestinationAsThroughA
   data.insert(data.end(), picture.begin(), picture.end());
   const auto size = static_cast<std::uint32_t>(data.size());
   const Bytes stream = ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY);
-  const std::uint32_t window = 32768, least = 4 * window;
+  const std::uint32_t window = 32768, least = 2 * window;
   const std::uint32_t requests[][2] = {
       {0, size},          {0, size - 1},         {0, size + 1},        {0, size + 5000},  {1, size},
       {0, window + least - 1}, {0, window + least}, {0, window + least + 1}, {0, 2 * window + least},
