@@ -651,13 +651,17 @@ std::int32_t FastLoopPlain(FastRun& run, const std::uint8_t* inLast, const std::
 }
 
 using FastLoopFunction = std::int32_t (*)(FastRun&, const std::uint8_t*, const std::uint8_t*, FastTables);
-FastLoopFunction ChooseFastLoop() {
-  __builtin_cpu_init();  // this runs among the static constructors
-  return __builtin_cpu_supports("bmi2") ? FastLoopBmi2 : FastLoopPlain;
+// Chosen on first use, so that a decoding from another file's static
+// constructor finds it chosen too.
+FastLoopFunction FastLoopForCpu() {
+  static const FastLoopFunction chosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") ? FastLoopBmi2 : FastLoopPlain;
+  }();
+  return chosen;
 }
-const FastLoopFunction FastLoopForCpu = ChooseFastLoop();
 #else
-constexpr auto FastLoopForCpu = FastLoopPlain;
+auto FastLoopForCpu() { return FastLoopPlain; }
 #endif
 
 TableEntry DecodeSymbol(const DecodeTable& table) {
@@ -684,7 +688,7 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
       std::uint8_t* const window = State.buffer;
       FastRun run{State.bitBuffer, State.bitCount, State.input + State.inputNext, window + State.position};
       const std::int32_t result =
-          FastLoopForCpu(run, State.input + State.inputEnd - FastInputLeast, window + State.flushAt, tables);
+          FastLoopForCpu()(run, State.input + State.inputEnd - FastInputLeast, window + State.flushAt, tables);
       State.bitBuffer = run.bits;
       State.bitCount = run.bitCount;
       State.inputNext = static_cast<std::uint32_t>(run.in - State.input);
