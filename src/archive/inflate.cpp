@@ -404,8 +404,10 @@ bool WindowFull() {
   }
   bool complete = OutputStage(InflateWindowSize);
   State.flushAt += InflateWindowSize;
+  // (A checkpoint past the target leaves the destination's bytes shifted
+  // from their output positions: no direct mode then.)
   if (!complete && !State.sink && State.outputBase >= State.target + InflateWindowSize &&
-      State.end - State.outputBase >= DirectLeast) {
+      State.delivered == State.outputBase - State.target && State.end - State.outputBase >= DirectLeast) {
     EnterDirect();
     return false;
   }

@@ -441,7 +441,14 @@ TEST(Inflate, RequestsOfEveryKindOfEndGiveTheSameBytesIntoADestinationAsThroughA
     EXPECT_EQ(direct.result, InflateDone);
     EXPECT_EQ(direct.out, Slice(data, target, count));
     EXPECT_EQ(sunk.out, direct.out);
-  }
+  }  // A checkpoint past the target: the bytes from the checkpoint on come first.
+  Checkpoint late{};
+  late.outputBase = 100000;
+  InflateResult direct = InflateBytes(stream, 0, size, &late);
+  InflateResult sunk = InflateBytes(stream, 0, size, &late, UINT32_MAX - 2, 8, true);
+  EXPECT_EQ(direct.result, sunk.result);
+  EXPECT_EQ(direct.out, sunk.out);
+  EXPECT_EQ(direct.out, Slice(data, 0, size - late.outputBase));
 }
 
 // The input is read ahead in large blocks, but a member's reading stops where
