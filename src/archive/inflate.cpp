@@ -1,11 +1,18 @@
 #include "archive/inflate.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr std::uint32_t InputBufferSize = 4096;
+// The input is read ahead in large blocks (each read call costs), but never
+// past the point where reading in 4 KB steps would have stopped: the first
+// step, counted from the first byte read, that passes the compressed size + 2.
+// A damaged stream that runs on past its member thus meets the same bytes and
+// ends with the same result.
+constexpr std::uint32_t InputBufferSize = 65536;
+constexpr std::uint32_t InputStep = 4096;
 constexpr std::uint32_t MaxMatch = 258;
 // First-level table widths: wide enough that nearly every literal/length and
 // distance decodes in one lookup, small enough to stay in the first-level cache.
@@ -25,23 +32,26 @@ constexpr std::uint32_t BufferSize = InflateWindowSize * (BufferWindows + 1) + M
 // sub-tables its entries link to for the codes longer than the first level.
 enum : std::uint8_t {
   OpLiteral = 0x00,  // value: the byte (or the code-length symbol)
-  OpBase = 0x10,     // | extra bits; value: length or distance base
+  OpBase = 0x10,     // | the code's own bits; value: length or distance base
   OpEnd = 0x20,      // end of block
   OpInvalid = 0x40,  // no code, or a symbol that must not appear
   OpLink = 0x80,     // | sub-table width; value: the sub-table's offset from the first level
 };
 
 struct TableEntry {
-  std::uint8_t op;
   // The whole code length (0 for invalid entries); for a length or distance
   // base, the code and its extra bits together, so that the fast loop drops
-  // both with one shift.
+  // both with one shift. It comes first: the fast loop reads an entry as one
+  // word and shifts by its low byte.
   std::uint8_t bits;
+  std::uint8_t op;
   std::uint16_t value;
 };
 
 // The bits of the code itself, without a base's extra bits.
-inline std::uint32_t CodeBits(TableEntry e) { return e.op & OpBase ? e.bits - (e.op & 0x0Fu) : e.bits; }
+inline std::uint32_t CodeBits(TableEntry e) { return e.op & OpBase ? e.op & 0x0Fu : e.bits; }
+// A base's extra bits.
+inline std::uint32_t ExtraBits(TableEntry e) { return e.bits - CodeBits(e); }
 
 struct TableLevel {
   TableLevel* previous;
@@ -54,6 +64,9 @@ struct DecodeTable {
   const TableEntry* root;
   const TableEntry* sub;
   std::uint32_t rootBits;
+  // The first level's true width: at least the width asked for, the entries
+  // of a narrower code repeated, so that the fast loop can mask with a constant.
+  std::uint32_t tableBits;
 };
 
 enum class SymbolKind { LiteralLength, Distance, CodeLength };
@@ -75,23 +88,24 @@ TableEntry SymbolEntry(SymbolKind kind, std::uint32_t symbol, std::uint32_t leng
   auto bits = static_cast<std::uint8_t>(length);
   switch (kind) {
     case SymbolKind::LiteralLength:
-      if (symbol < 256) return {OpLiteral, bits, static_cast<std::uint16_t>(symbol)};
-      if (symbol == 256) return {OpEnd, bits, 0};
+      if (symbol < 256) return {bits, OpLiteral, static_cast<std::uint16_t>(symbol)};
+      if (symbol == 256) return {bits, OpEnd, 0};
       if (symbol < 286)
-        return {static_cast<std::uint8_t>(OpBase | LengthExtra[symbol - 257]),
-                static_cast<std::uint8_t>(bits + LengthExtra[symbol - 257]), LengthBase[symbol - 257]};
-      return {OpInvalid, 0, 0};  // 286 and 287 take part in the code but never decode
+        return {static_cast<std::uint8_t>(bits + LengthExtra[symbol - 257]),
+                static_cast<std::uint8_t>(OpBase | length), LengthBase[symbol - 257]};
+      return {0, OpInvalid, 0};  // 286 and 287 take part in the code but never decode
     case SymbolKind::Distance:
       if (symbol < 30)
-        return {static_cast<std::uint8_t>(OpBase | DistanceExtra[symbol]),
-                static_cast<std::uint8_t>(bits + DistanceExtra[symbol]), DistanceBase[symbol]};
-      return {OpInvalid, 0, 0};  // 30 and 31 likewise
+        return {static_cast<std::uint8_t>(bits + DistanceExtra[symbol]),
+                static_cast<std::uint8_t>(OpBase | length), DistanceBase[symbol]};
+      return {0, OpInvalid, 0};  // 30 and 31 likewise
     case SymbolKind::CodeLength: break;
   }
-  return {OpLiteral, bits, static_cast<std::uint16_t>(symbol)};
+  return {bits, OpLiteral, static_cast<std::uint16_t>(symbol)};
 }
 
-TableLevel* NewLevel(DecodeTable& table, std::uint32_t count) {
+// The entries start invalid unless every one will be written (a complete code).
+TableLevel* NewLevel(DecodeTable& table, std::uint32_t count, bool filled) {
   void* memory = std::malloc(sizeof(TableLevel) + count * sizeof(TableEntry));
   if (!memory) return nullptr;
   auto* level = static_cast<TableLevel*>(memory);
@@ -99,7 +113,8 @@ TableLevel* NewLevel(DecodeTable& table, std::uint32_t count) {
   level->count = count;
   table.chain = level;
   TableEntry* entries = level->Entries();
-  for (std::uint32_t i = 0; i < count; ++i) entries[i] = {OpInvalid, 0, 0};
+  if (!filled)
+    for (std::uint32_t i = 0; i < count; ++i) entries[i] = {0, OpInvalid, 0};
   return level;
 }
 
@@ -111,10 +126,13 @@ void ReleaseTable(DecodeTable& table) {
   }
 }
 
+// The low length bits of code (length 1 to 16) in reverse order.
 std::uint32_t ReverseBits(std::uint32_t code, std::uint32_t length) {
-  std::uint32_t reversed = 0;
-  for (std::uint32_t i = 0; i < length; ++i, code >>= 1) reversed = reversed << 1 | (code & 1);
-  return reversed;
+  code = (code & 0x5555) << 1 | (code >> 1 & 0x5555);
+  code = (code & 0x3333) << 2 | (code >> 2 & 0x3333);
+  code = (code & 0x0F0F) << 4 | (code >> 4 & 0x0F0F);
+  code = (code & 0x00FF) << 8 | (code >> 8 & 0x00FF);
+  return code >> (16 - length);
 }
 
 // Builds the canonical Huffman decoding table for the code lengths. The first
@@ -188,20 +206,30 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
   // The sub-tables follow the first level in the same block, and a link's
   // value counts from the first level's start: the fast loop then needs one
   // table pointer, and a link's own length says how many bits it used.
-  const std::uint32_t rootSize = 1u << rootBits;
-  TableLevel* level = NewLevel(table, rootSize + subTotal);
+  const std::uint32_t tableBits = rootBits > requestedBits ? rootBits : requestedBits;
+  const std::uint32_t rootSize = 1u << tableBits;
+  TableLevel* level = NewLevel(table, rootSize + subTotal, left == 0);
   if (!level) return BuildResult::NoMemory;
   TableEntry* root = level->Entries();
   TableEntry* sub = root + rootSize;
   table.root = root;
   table.sub = root;
   table.rootBits = rootBits;
+  table.tableBits = tableBits;
 
-  for (std::uint32_t i = 0; i < firstLong; ++i) {
-    std::uint32_t len = lengths[sorted[i]];
-    TableEntry entry = SymbolEntry(kind, sorted[i], len);
-    for (std::uint32_t index = ReverseBits(codes[i], len); index < (1u << rootBits); index += 1u << len)
-      root[index] = entry;
+  // The codes up to the first level, shortest first: each length's codes go
+  // into a table as wide as that length, which is then doubled for the next
+  // length (in bulk, not entry by entry).
+  if (firstLong) {
+    std::uint32_t len = lengths[sorted[0]];
+    if (left == 0)
+      for (std::uint32_t index = 0; index < (1u << len); ++index) root[index] = {0, OpInvalid, 0};
+    for (std::uint32_t i = 0;; ++len) {
+      for (; i < firstLong && lengths[sorted[i]] == len; ++i)
+        root[ReverseBits(codes[i], len)] = SymbolEntry(kind, sorted[i], len);
+      if (len == tableBits) break;
+      std::memcpy(root + (1u << len), root, (std::size_t{1} << len) * sizeof(TableEntry));
+    }
   }
   std::uint32_t subAt = 0;
   for (std::uint32_t i = firstLong; i < coded;) {
@@ -213,7 +241,7 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
       widest = lengths[sorted[j]] - rootBits;
       ++j;
     }
-    root[ReverseBits(prefix, rootBits)] = {static_cast<std::uint8_t>(OpLink | widest), static_cast<std::uint8_t>(rootBits),
+    root[ReverseBits(prefix, rootBits)] = {static_cast<std::uint8_t>(rootBits), static_cast<std::uint8_t>(OpLink | widest),
                                            static_cast<std::uint16_t>(rootSize + subAt)};
     for (std::uint32_t k = i; k < j; ++k) {
       std::uint32_t lk = lengths[sorted[k]];
@@ -231,13 +259,20 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
 // The one decoder state.
 struct Decoder {
   DosHandle file;
-  std::uint8_t* buffer;     // BufferSize bytes
-  std::uint32_t position;   // where the next byte goes, never below 32 KB
+  std::uint8_t* window;     // BufferSize bytes
+  // Where the bytes go: the window, or in direct mode the destination itself.
+  std::uint8_t* buffer;
+  std::uint32_t position;   // where the next byte goes; at least 32 KB of history lie before it
   std::uint32_t flushAt;    // where the window is full; window byte 0 is at flushAt - 32 KB
+  // Direct mode: flushAt is where the destination's end draws near, and
+  // directFrom the output position of its first window; windows are not
+  // passed on, but counted from there as if they were.
+  bool direct;
+  std::uint64_t directFrom;
   std::uint8_t input[InputBufferSize];
   std::uint32_t inputNext, inputEnd;
   std::uint64_t inputCount;
-  std::uint64_t inputLimit;  // compressed size + 2
+  std::uint64_t inputStop;  // the input count where reading ends
   bool exhausted;
   std::uint64_t bitBuffer;   // bits above bitCount are always zero
   std::uint32_t bitCount;
@@ -254,12 +289,14 @@ Decoder State;
 
 bool FillInput() {
   if (State.exhausted) return false;
-  if (State.inputCount > State.inputLimit) {
+  if (State.inputCount >= State.inputStop) {
     State.exhausted = true;
     return false;
   }
+  const std::uint64_t left = State.inputStop - State.inputCount;
+  const auto want = static_cast<std::uint32_t>(left < InputBufferSize ? left : InputBufferSize);
   std::uint32_t got = 0;
-  std::int32_t error = DosRead(State.file, State.input, InputBufferSize, &got);
+  std::int32_t error = DosRead(State.file, State.input, want, &got);
   State.inputCount += got;
   State.inputNext = 0;
   State.inputEnd = error ? 0 : got;
@@ -315,9 +352,65 @@ std::uint32_t WindowFill() { return State.position - (State.flushAt - InflateWin
 // The window is full (the position reached flushAt, or a match ran past it):
 // pass it on; when the buffer has no room for another window, slide the last
 // 32 KB and what follows them back to the start.
+// Direct mode starts once the last 32 KB all lie in the destination and a
+// good stretch of it is still to come.
+constexpr std::uint32_t DirectLeast = 2 * InflateWindowSize;
+
+// The window has just been passed on: decode straight into the destination,
+// after the bytes already decoded past the window's end.
+void EnterDirect() {
+  const std::uint32_t fill = WindowFill();
+  std::memcpy(State.destination + State.delivered, State.buffer + State.flushAt - InflateWindowSize, fill);
+  State.direct = true;
+  State.directFrom = State.outputBase;
+  State.buffer = State.destination;
+  State.position = State.delivered + fill;
+  State.flushAt = static_cast<std::uint32_t>(State.end - State.target) - (MaxMatch + CopySlack);
+}
+
+// The output position where direct mode's current window starts.
+std::uint64_t DirectWindowStart() {
+  const std::uint64_t reached = State.target + State.position;
+  return State.directFrom + (reached - State.directFrom) / InflateWindowSize * InflateWindowSize;
+}
+
+// Near the destination's end: back to the window, which takes the history
+// and the current window's bytes so far, so that the windows fall where they
+// would have.
+void LeaveDirect() {
+  const std::uint64_t windowStart = DirectWindowStart();
+  const auto fill = static_cast<std::uint32_t>(State.target + State.position - windowStart);
+  State.delivered = static_cast<std::uint32_t>(windowStart - State.target);
+  std::memcpy(State.window, State.destination + State.delivered - InflateWindowSize, InflateWindowSize + fill);
+  State.direct = false;
+  State.buffer = State.window;
+  State.outputBase = windowStart;
+  State.position = InflateWindowSize + fill;
+  State.flushAt = 2 * InflateWindowSize;
+}
+
+// Direct mode ends with the decoding: the windows counted as passed on, or
+// at the stream's end all bytes, are delivered.
+void EndDirect(bool streamEnded) {
+  State.delivered = static_cast<std::uint32_t>((streamEnded ? State.target + State.position : DirectWindowStart()) -
+                                               State.target);
+  State.direct = false;
+}
+
 bool WindowFull() {
+  if (State.direct) {
+    LeaveDirect();
+    return false;
+  }
   bool complete = OutputStage(InflateWindowSize);
   State.flushAt += InflateWindowSize;
+  // (A checkpoint past the target leaves the destination's bytes shifted
+  // from their output positions: no direct mode then.)
+  if (!complete && !State.sink && State.outputBase >= State.target + InflateWindowSize &&
+      State.delivered == State.outputBase - State.target && State.end - State.outputBase >= DirectLeast) {
+    EnterDirect();
+    return false;
+  }
   if (State.flushAt + MaxMatch + CopySlack > BufferSize) {
     std::uint32_t keepFrom = State.flushAt - 2 * InflateWindowSize;
     std::memmove(State.buffer, State.buffer + keepFrom, State.position - keepFrom);
@@ -327,12 +420,37 @@ bool WindowFull() {
   return complete;
 }
 
+// The fast loop reads an entry as one word: bits in the low byte, op in the
+// next, value in the high half.
+inline std::uint32_t EntryWord(const TableEntry* table, std::uint64_t index) {
+  const TableEntry& e = table[index];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t word;
+    std::memcpy(&word, &e, sizeof word);
+    return word;
+  } else {
+    return e.bits | std::uint32_t{e.op} << 8 | std::uint32_t{e.value} << 16;
+  }
+}
+
+constexpr std::uint32_t WordLink = std::uint32_t{OpLink} << 8;
+constexpr std::uint32_t WordBase = std::uint32_t{OpBase} << 8;
+constexpr std::uint32_t WordOp = 0xFF00;
+
 // The fast loop's entry for the next code: from the root table, or through
-// its link from the sub-table.
-inline TableEntry LookUp(const TableEntry* root, std::uint64_t mask, std::uint64_t bits) {
-  TableEntry e = root[bits & mask];
-  if (e.op & OpLink) e = root[e.value + ((bits >> e.bits) & ((1u << (e.op & 0x0F)) - 1))];
+// its link from the sub-table. Needs the code's bits (at most 15) in bits.
+[[gnu::always_inline]] inline std::uint32_t LookUp(const TableEntry* root, std::uint64_t mask, std::uint64_t bits) {
+  std::uint32_t e = EntryWord(root, bits & mask);
+  if (e & WordLink)
+    e = EntryWord(root, (e >> 16) + ((bits >> static_cast<std::uint8_t>(e)) & ((1u << (e >> 8 & 0x0F)) - 1)));
   return e;
+}
+
+// A length or distance from its base entry and the bits the entry was looked
+// up with (the code's bits, then the extra bits).
+[[gnu::always_inline]] inline std::uint32_t BaseValue(std::uint32_t e, std::uint64_t bits) {
+  const std::uint64_t both = bits & ((std::uint64_t{1} << static_cast<std::uint8_t>(e)) - 1);
+  return (e >> 16) + static_cast<std::uint32_t>(both >> (e >> 8 & 0x0F));
 }
 
 inline void CopyWord(std::uint8_t* out, const std::uint8_t* from) {
@@ -397,8 +515,9 @@ inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t l
     std::memcpy(out, &v, 8);
     out += 8;
     if (out >= end) return;
-    distance *= (8 + distance - 1) / distance;
-    from = out - distance;
+    // The smallest multiple of the period from eight on, without a division.
+    constexpr std::uint8_t WholePeriods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+    from = out - WholePeriods[distance];
   }
   // Each step reads only bytes that are already final.
   do {
@@ -420,6 +539,133 @@ std::int32_t CopyAndFlush(std::uint32_t distance, std::uint32_t len) {
   return BlockDone;
 }
 
+// The fast loop's state, taken from and handed back to the decoder state.
+struct FastRun {
+  std::uint64_t bits;
+  std::uint32_t bitCount;
+  const std::uint8_t* in;
+  std::uint8_t* out;
+};
+
+// A round of the fast loop refills at most twice, each reading eight bytes
+// at most seven bytes on: it runs while sixteen input bytes are left.
+constexpr std::uint32_t FastInputLeast = 16;
+
+// The fast loop stopped for input or window, not for the block's end or an error.
+constexpr std::int32_t FastStopped = RequestComplete + 1;
+
+// Refilled without a test. The bits above bitCount are the stream's next
+// bits (from the bytes not yet counted as taken), so or-ing the same bytes in
+// again changes nothing; they are cleared when the loop hands the buffer
+// back. Afterwards at least 56 bits are counted.
+[[gnu::always_inline]] inline void Refill(std::uint64_t& bits, std::uint32_t& bitCount, const std::uint8_t*& in) {
+  std::uint64_t v;
+  std::memcpy(&v, in, 8);
+  bits |= v << bitCount;
+  in += (63 - bitCount) >> 3;
+  bitCount |= 56;
+}
+
+[[gnu::always_inline]] inline void Drop(std::uint64_t& bits, std::uint32_t& bitCount, std::uint32_t e) {
+  bits >>= static_cast<std::uint8_t>(e);
+  bitCount -= static_cast<std::uint8_t>(e);
+}
+
+// Decodes while sixteen input bytes are left to read (so a refill needs no
+// test) and the window is not full (so a longest match and its copy's slack
+// fit, and nothing wraps).
+struct FastTables {
+  const TableEntry* literalRoot;
+  const TableEntry* distanceRoot;
+};
+constexpr std::uint64_t LiteralMask = (1u << LiteralRootBits) - 1;
+constexpr std::uint64_t DistanceMask = (1u << DistanceRootBits) - 1;
+
+[[gnu::always_inline]] inline std::int32_t FastLoop(FastRun& run, const std::uint8_t* inLast, const std::uint8_t* outStop,
+                                                    FastTables t) {
+  std::uint64_t bits = run.bits;
+  std::uint32_t bitCount = run.bitCount;
+  const std::uint8_t* in = run.in;
+  std::uint8_t* out = run.out;
+  std::int32_t result = FastStopped;
+  Refill(bits, bitCount, in);
+  std::uint32_t e = LookUp(t.literalRoot, LiteralMask, bits);
+  // Each round starts with at least 35 bits counted (a length code, its
+  // extra bits and a distance code) and e already looked up, so the lookup's
+  // latency overlaps the previous round's work. Refills come after the
+  // lookups they could delay; a refill leaves the counted bits as they are.
+  do {
+    std::uint64_t saved = bits;
+    Drop(bits, bitCount, e);
+    if (!(e & WordOp)) {
+      Refill(bits, bitCount, in);
+      *out++ = static_cast<std::uint8_t>(e >> 16);
+      e = LookUp(t.literalRoot, LiteralMask, bits);
+      if (!(e & WordOp)) {
+        Drop(bits, bitCount, e);
+        *out++ = static_cast<std::uint8_t>(e >> 16);
+        e = LookUp(t.literalRoot, LiteralMask, bits);
+        if (!(e & WordOp)) {
+          Drop(bits, bitCount, e);
+          *out++ = static_cast<std::uint8_t>(e >> 16);
+          e = LookUp(t.literalRoot, LiteralMask, bits);
+          Refill(bits, bitCount, in);
+        }
+      }
+      continue;
+    }
+    if (!(e & WordBase)) {
+      result = (e & WordOp) == std::uint32_t{OpEnd} << 8 ? BlockDone : InflateBadData;
+      break;
+    }
+    // The extra bits follow the code; the entry's length covers both.
+    const std::uint32_t len = BaseValue(e, saved);
+    const std::uint32_t d = LookUp(t.distanceRoot, DistanceMask, bits);
+    if (!(d & WordBase)) {
+      result = InflateBadData;
+      break;
+    }
+    Refill(bits, bitCount, in);
+    saved = bits;
+    Drop(bits, bitCount, d);
+    const std::uint32_t distance = BaseValue(d, saved);
+    e = LookUp(t.literalRoot, LiteralMask, bits);
+    Refill(bits, bitCount, in);
+    CopyMatch(out, distance, len);
+    out += len;
+  } while (in <= inLast && out < outStop);
+  run.bits = bits & ((std::uint64_t{1} << bitCount) - 1);
+  run.bitCount = bitCount;
+  run.in = in;
+  run.out = out;
+  return result;
+}
+
+std::int32_t FastLoopPlain(FastRun& run, const std::uint8_t* inLast, const std::uint8_t* outStop, FastTables t) {
+  return FastLoop(run, inLast, outStop, t);
+}
+
+#if defined(__x86_64__)
+// The same loop with BMI2's shifts and masks, which need no count register.
+[[gnu::target("bmi2")]] std::int32_t FastLoopBmi2(FastRun& run, const std::uint8_t* inLast, const std::uint8_t* outStop,
+                                                  FastTables t) {
+  return FastLoop(run, inLast, outStop, t);
+}
+
+using FastLoopFunction = std::int32_t (*)(FastRun&, const std::uint8_t*, const std::uint8_t*, FastTables);
+// Chosen on first use, so that a decoding from another file's static
+// constructor finds it chosen too.
+FastLoopFunction FastLoopForCpu() {
+  static const FastLoopFunction chosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") ? FastLoopBmi2 : FastLoopPlain;
+  }();
+  return chosen;
+}
+#else
+auto FastLoopForCpu() { return FastLoopPlain; }
+#endif
+
 TableEntry DecodeSymbol(const DecodeTable& table) {
   NeedBits(table.rootBits);
   TableEntry e = table.root[State.bitBuffer & ((1u << table.rootBits) - 1)];
@@ -435,83 +681,22 @@ TableEntry DecodeSymbol(const DecodeTable& table) {
 }
 
 std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distances) {
-  std::uint8_t* const window = State.buffer;
-  // Held in locals: the byte stores into the window could alias the tables'
-  // fields, and the compiler would read them again after every store.
-  const TableEntry* const literalRoot = literals.root;
-  const TableEntry* const distanceRoot = distances.root;
-  const std::uint64_t literalMask = (std::uint64_t{1} << literals.rootBits) - 1;
-  const std::uint64_t distanceMask = (std::uint64_t{1} << distances.rootBits) - 1;
+  const FastTables tables{literals.root, distances.root};
+  // A first level wider than asked for (a distance code whose every code is
+  // longer) leaves all to the careful loop below.
+  const bool fast = literals.tableBits == LiteralRootBits && distances.tableBits == DistanceRootBits;
   for (;;) {
-    // Fast loop: while eight input bytes and a longest match fit, nothing can
-    // run out and nothing wraps, so no test is needed inside one symbol.
-    if (State.inputEnd - State.inputNext >= 8 && State.position < State.flushAt) {
-      std::uint64_t bits = State.bitBuffer;
-      std::uint32_t bitCount = State.bitCount;
-      const std::uint8_t* in = State.input + State.inputNext;
-      const std::uint8_t* inLast = State.input + State.inputEnd - 8;
-      std::uint32_t position = State.position;
-      const std::uint32_t flushAt = State.flushAt;
-      std::int32_t result = RequestComplete + 1;  // none yet
-      while (in <= inLast && position < flushAt) {
-        // Refilled every round without a test. The bits above bitCount are
-        // the stream's next bits (from the bytes not yet counted as taken),
-        // so or-ing the same bytes in again changes nothing; they are
-        // cleared when the loop hands the buffer back.
-        std::uint64_t v;
-        std::memcpy(&v, in, 8);
-        bits |= v << bitCount;
-        in += (63 - bitCount) >> 3;
-        bitCount |= 56;
-        TableEntry e = LookUp(literalRoot, literalMask, bits);
-        if (e.op == OpLiteral) {
-          bits >>= e.bits;
-          bitCount -= e.bits;
-          window[position++] = static_cast<std::uint8_t>(e.value);
-          // At least 41 bits are left: enough for two more literals, not for a match.
-          e = LookUp(literalRoot, literalMask, bits);
-          if (e.op == OpLiteral) {
-            bits >>= e.bits;
-            bitCount -= e.bits;
-            window[position++] = static_cast<std::uint8_t>(e.value);
-            e = LookUp(literalRoot, literalMask, bits);
-            if (e.op == OpLiteral) {
-              bits >>= e.bits;
-              bitCount -= e.bits;
-              window[position++] = static_cast<std::uint8_t>(e.value);
-            }
-          }
-          continue;
-        }
-        if (!(e.op & OpBase)) {
-          bits >>= e.bits;
-          bitCount -= e.bits;
-          result = e.op == OpEnd ? BlockDone : InflateBadData;
-          break;
-        }
-        // The extra bits follow the code; the entry's length covers both.
-        std::uint32_t extra = e.op & 0x0F;
-        std::uint32_t len = e.value + static_cast<std::uint32_t>((bits >> (e.bits - extra)) & ((1u << extra) - 1));
-        bits >>= e.bits;
-        bitCount -= e.bits;
-        TableEntry d = LookUp(distanceRoot, distanceMask, bits);
-        if (!(d.op & OpBase)) {
-          result = InflateBadData;
-          break;
-        }
-        extra = d.op & 0x0F;
-        std::uint32_t distance = d.value + static_cast<std::uint32_t>((bits >> (d.bits - extra)) & ((1u << extra) - 1));
-        bits >>= d.bits;
-        bitCount -= d.bits;
-        CopyMatch(window + position, distance, len);
-        position += len;
-      }
-      State.bitBuffer = bits & ((std::uint64_t{1} << bitCount) - 1);
-      State.bitCount = bitCount;
-      State.inputNext = static_cast<std::uint32_t>(in - State.input);
-      State.position = position;
-      if (result <= RequestComplete) return result;
-      if (position >= flushAt && WindowFull()) return RequestComplete;
+    if (fast && State.inputEnd - State.inputNext >= FastInputLeast && State.position < State.flushAt) {
+      std::uint8_t* const window = State.buffer;
+      FastRun run{State.bitBuffer, State.bitCount, State.input + State.inputNext, window + State.position};
+      const std::int32_t result =
+          FastLoopForCpu()(run, State.input + State.inputEnd - FastInputLeast, window + State.flushAt, tables);
+      State.bitBuffer = run.bits;
+      State.bitCount = run.bitCount;
+      State.inputNext = static_cast<std::uint32_t>(run.in - State.input);
+      State.position = static_cast<std::uint32_t>(run.out - window);
+      if (result != FastStopped) return result;
+      if (State.position >= State.flushAt && WindowFull()) return RequestComplete;
       continue;
     }
 
@@ -519,16 +704,16 @@ std::int32_t DecodeCodes(const DecodeTable& literals, const DecodeTable& distanc
     if (State.exhausted) return InflateDataRanOut;
     TableEntry e = DecodeSymbol(literals);
     if (e.op == OpLiteral) {
-      window[State.position++] = static_cast<std::uint8_t>(e.value);
+      State.buffer[State.position++] = static_cast<std::uint8_t>(e.value);
       if (State.position >= State.flushAt && WindowFull()) return RequestComplete;
       continue;
     }
     if (e.op == OpEnd) return BlockDone;
     if (!(e.op & OpBase)) return InflateBadData;
-    std::uint32_t len = e.value + TakeBits(e.op & 0x0F);
+    std::uint32_t len = e.value + TakeBits(ExtraBits(e));
     TableEntry d = DecodeSymbol(distances);
     if (!(d.op & OpBase)) return InflateBadData;
-    std::uint32_t distance = d.value + TakeBits(d.op & 0x0F);
+    std::uint32_t distance = d.value + TakeBits(ExtraBits(d));
     if (CopyAndFlush(distance, len) == RequestComplete) return RequestComplete;
   }
 }
@@ -570,8 +755,9 @@ std::int32_t FixedBlock() {
   std::memset(lengths + 280, 8, 8);
   std::memset(lengths + 288, 5, 30);
   DecodeTable literals, distances;
-  if (BuildTable(lengths, 288, SymbolKind::LiteralLength, 9, literals) == BuildResult::NoMemory) return InflateBadData;
-  if (BuildTable(lengths + 288, 30, SymbolKind::Distance, 5, distances) == BuildResult::NoMemory) {
+  if (BuildTable(lengths, 288, SymbolKind::LiteralLength, LiteralRootBits, literals) == BuildResult::NoMemory)
+    return InflateBadData;
+  if (BuildTable(lengths + 288, 30, SymbolKind::Distance, DistanceRootBits, distances) == BuildResult::NoMemory) {
     ReleaseTable(literals);
     return InflateBadData;
   }
@@ -679,7 +865,10 @@ std::int32_t DecodeBlocks() {
     if (result == RequestComplete) return InflateDone;
     if (last) break;
   }
-  OutputStage(WindowFill());
+  if (State.direct)
+    EndDirect(true);
+  else
+    OutputStage(WindowFill());
   return InflateDone;
 }
 
@@ -697,8 +886,10 @@ std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32
   if (method != MethodDeflated) return InflateBadMethod;
   const Checkpoint start{};
   const Checkpoint& from = checkpoint ? *checkpoint : start;
-  State.buffer = static_cast<std::uint8_t*>(std::malloc(BufferSize));
-  if (!State.buffer) return InflateNoMemory;
+  State.window = static_cast<std::uint8_t*>(std::malloc(BufferSize));
+  if (!State.window) return InflateNoMemory;
+  State.buffer = State.window;
+  State.direct = false;
   // The history is zeroed, so that a stream reaching back before its start
   // copies zeros.
   std::memset(State.buffer, 0, InflateWindowSize);
@@ -707,12 +898,15 @@ std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32
     result = InflateBadData;
   } else {
     if (std::int32_t error = DosSeek(file, dataOffset + from.inputOffset)) {
-      std::free(State.buffer);
+      std::free(State.window);
       DosRunTimeError(error);  // the one failure that ends the run
     }
     State.file = file;
     State.inputCount = from.inputOffset;
-    State.inputLimit = std::uint64_t{compressedSize} + 2;
+    const std::uint64_t limit = std::uint64_t{compressedSize} + 2;
+    State.inputStop = from.inputOffset > limit
+                          ? from.inputOffset
+                          : from.inputOffset + InputStep * ((limit - from.inputOffset) / InputStep + 1);
     State.exhausted = false;
     State.inputNext = State.inputEnd = 0;
     State.bitBuffer = from.bitBuffer & ((1u << from.bitCount) - 1);
@@ -727,9 +921,10 @@ std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32
     State.sink = sink;
     State.sinkContext = context;
     result = DecodeBlocks();
+    if (State.direct) EndDirect(false);
     request.delivered = State.delivered;
   }
-  std::free(State.buffer);
-  State.buffer = nullptr;
+  std::free(State.window);
+  State.window = State.buffer = nullptr;
   return result;
 }

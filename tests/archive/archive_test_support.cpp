@@ -132,17 +132,27 @@ void PutDynamicHeader(BitWriter& w, bool last, const std::vector<std::uint8_t>& 
 }
 
 InflateResult InflateBytes(const Bytes& stream, std::uint32_t target, std::uint32_t count, const Checkpoint* checkpoint,
-                           std::uint32_t compressedSize, std::int32_t method) {
+                           std::uint32_t compressedSize, std::int32_t method, bool throughSink) {
   char path[] = "/tmp/vyr-stream-XXXXXX";
   int fd = mkstemp(path);
   EXPECT_GE(fd, 0);
   EXPECT_EQ(write(fd, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
   if (compressedSize == UINT32_MAX - 2) compressedSize = static_cast<std::uint32_t>(stream.size());
   InflateResult r;
-  r.out.assign(count, 0);
-  InflateRequest request{target, count, r.out.data(), 0};
-  r.result = Inflate(fd, 0, compressedSize, method, checkpoint, request);
-  r.out.resize(request.delivered);
+  if (throughSink) {
+    InflateRequest request{target, count, nullptr, 0};
+    auto keep = [](void* context, const std::uint8_t* bytes, std::uint32_t n) {
+      static_cast<Bytes*>(context)->insert(static_cast<Bytes*>(context)->end(), bytes, bytes + n);
+      return true;
+    };
+    r.result = InflateToSink(fd, 0, compressedSize, method, checkpoint, request, keep, &r.out);
+    EXPECT_EQ(request.delivered, r.out.size());
+  } else {
+    r.out.assign(count, 0);
+    InflateRequest request{target, count, r.out.data(), 0};
+    r.result = Inflate(fd, 0, compressedSize, method, checkpoint, request);
+    r.out.resize(request.delivered);
+  }
   close(fd);
   unlink(path);
   return r;

@@ -52,14 +52,15 @@ std::vector<std::uint32_t> CanonicalCodes(const std::vector<std::uint8_t>& lengt
 void PutDynamicHeader(BitWriter& w, bool last, const std::vector<std::uint8_t>& literalLengths,
                       const std::vector<std::uint8_t>& distanceLengths);
 
-// Decodes the raw stream in a file of its own with Inflate.
+// Decodes the raw stream in a file of its own with Inflate, or with
+// InflateToSink into a sink that keeps the bytes.
 struct InflateResult {
   std::int32_t result;
   Bytes out;
 };
 InflateResult InflateBytes(const Bytes& stream, std::uint32_t target, std::uint32_t count,
                            const Checkpoint* checkpoint = nullptr, std::uint32_t compressedSize = UINT32_MAX - 2,
-                           std::int32_t method = 8);
+                           std::int32_t method = 8, bool throughSink = false);
 
 // A ZIP archive put together by hand, for the reader's edge cases.
 struct RawMember {

@@ -370,9 +370,14 @@ TEST(Inflate, CopiesEveryLengthAtShortAndLongDistances) {
   w.PutCode(0, 7);
   Bytes expected = ZlibInflate(w.bytes, 4 << 20);
   ASSERT_FALSE(expected.empty());
-  InflateResult r = InflateBytes(w.bytes, 0, static_cast<std::uint32_t>(expected.size()));
-  EXPECT_EQ(r.result, InflateDone);
-  EXPECT_EQ(r.out, expected);
+  // Straight into the destination, and through the window (which slides)
+  // into a sink.
+  for (bool throughSink : {false, true}) {
+    InflateResult r = InflateBytes(w.bytes, 0, static_cast<std::uint32_t>(expected.size()), nullptr, UINT32_MAX - 2, 8,
+                                   throughSink);
+    EXPECT_EQ(r.result, InflateDone) << throughSink;
+    EXPECT_EQ(r.out, expected) << throughSink;
+  }
 }
 
 // Streams damaged by flipped bytes or cut short: a stream zlib still decodes
@@ -399,6 +404,11 @@ TEST(Inflate, DamagedStreamsDecodeAsZlibDoesOrFailCleanly) {
         Bytes expected = ZlibInflate(damaged, room);
         InflateResult r = InflateBytes(damaged, 0, room, nullptr, static_cast<std::uint32_t>(damaged.size()));
         EXPECT_LE(r.out.size(), room);
+        // Decoding straight into a destination ends as decoding through the
+        // window does, with the same bytes delivered up to the failure.
+        InflateResult sunk = InflateBytes(damaged, 0, room, nullptr, static_cast<std::uint32_t>(damaged.size()), 8, true);
+        EXPECT_EQ(r.result, sunk.result);
+        EXPECT_EQ(r.out, sunk.out);
         if (!expected.empty()) {
           EXPECT_EQ(r.result, InflateDone);
           EXPECT_EQ(r.out, expected);
@@ -407,6 +417,84 @@ TEST(Inflate, DamagedStreamsDecodeAsZlibDoesOrFailCleanly) {
         }
       }
     }
+}
+
+// Long requests decode straight into the destination once its first 32 KB
+// are there, and go back to the window near the destination's end: requests
+// that end just before, at and after those points, and streams that end
+// inside them, give the bytes the sink gets.
+TEST(Inflate, RequestsOfEveryKindOfEndGiveTheSameBytesIntoADestinationAsThroughASink) {
+  Bytes data = TextLike(300000, 21);
+  Bytes picture = PictureLike(200000, 22);
+  data.insert(data.end(), picture.begin(), picture.end());
+  const auto size = static_cast<std::uint32_t>(data.size());
+  const Bytes stream = ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY);
+  const std::uint32_t window = 32768, least = 2 * window;
+  const std::uint32_t requests[][2] = {
+      {0, size},          {0, size - 1},         {0, size + 1},        {0, size + 5000},  {1, size},
+      {0, window + least - 1}, {0, window + least}, {0, window + least + 1}, {0, 2 * window + least},
+      {100000, 300000},   {window, least + window}, {size - least - window, size}, {0, 3 * window + 258 + 64 + 7}};
+  for (auto [target, count] : requests) {
+    SCOPED_TRACE(std::to_string(target) + " " + std::to_string(count));
+    InflateResult direct = InflateBytes(stream, target, count);
+    InflateResult sunk = InflateBytes(stream, target, count, nullptr, UINT32_MAX - 2, 8, true);
+    EXPECT_EQ(direct.result, InflateDone);
+    EXPECT_EQ(direct.out, Slice(data, target, count));
+    EXPECT_EQ(sunk.out, direct.out);
+  }  // A checkpoint past the target: the bytes from the checkpoint on come first.
+  Checkpoint late{};
+  late.outputBase = 100000;
+  InflateResult direct = InflateBytes(stream, 0, size, &late);
+  InflateResult sunk = InflateBytes(stream, 0, size, &late, UINT32_MAX - 2, 8, true);
+  EXPECT_EQ(direct.result, sunk.result);
+  EXPECT_EQ(direct.out, sunk.out);
+  EXPECT_EQ(direct.out, Slice(data, 0, size - late.outputBase));
+}
+
+// The input is read ahead in large blocks, but a member's reading stops where
+// 4 KB steps past its compressed size would have: a stream cut short in its
+// member meets the same bytes as a file that ends at that step.
+TEST(Inflate, ReadingStopsAtTheFirstFourKilobyteStepPastTheCompressedSize) {
+  Bytes data = RandomBytes(30000, 23);
+  Bytes text = TextLike(400000, 23);
+  data.insert(data.end(), text.begin(), text.end());
+  const Bytes stream = ZlibDeflate(data, 9, Z_DEFAULT_STRATEGY);
+  const auto size = static_cast<std::uint32_t>(data.size());
+  // The last two cuts stop reading one and two steps before the stream's end,
+  // which reading further would reach.
+  const auto steps = static_cast<std::uint32_t>((stream.size() - 1) / 4096);
+  ASSERT_GT(steps, 20u);
+  for (std::uint32_t cut : {4094u, 4095u, 20000u, 40957u, 40958u, 70000u, 4096 * (steps - 1) - 2, 4096 * (steps - 2) - 2}) {
+    SCOPED_TRACE(cut);
+    const std::uint32_t stop = 4096 * ((cut + 2) / 4096 + 1);
+    InflateResult limited = InflateBytes(stream, 0, size, nullptr, cut);
+    InflateResult ended = InflateBytes(Bytes(stream.begin(), stream.begin() + stop), 0, size);
+    EXPECT_EQ(limited.result, InflateDataRanOut);
+    EXPECT_EQ(limited.result, ended.result);
+    EXPECT_EQ(limited.out, ended.out);
+    EXPECT_EQ(limited.out, Slice(data, 0, limited.out.size()));
+  }
+}
+
+// A distance code whose every code is longer than the first level is decoded
+// by the careful loop alone; one with short codes by the fast loop too.
+TEST(Inflate, DistanceCodesLongerThanTheFirstLevelDecodeAsShortOnes) {
+  const std::uint32_t x = 'x', y = 'y';
+  std::vector<std::uint32_t> symbols = {x, y, x, 257, 2};
+  std::string expected = "xyxxyx";
+  for (int i = 0; i < 60; ++i) {
+    symbols.insert(symbols.end(), {y, 257, 2});
+    expected += 'y';
+    for (int k = 0; k < 3; ++k) expected += expected[expected.size() - 3];
+  }
+  symbols.push_back(256);
+  const auto literals = Lengths(258, {{x, 2}, {y, 2}, {256, 2}, {257, 2}});
+  for (std::uint8_t length : {1, 8, 9, 15}) {
+    SCOPED_TRACE(length);
+    InflateResult r = InflateBytes(DynamicStream(literals, Lengths(3, {{2, length}}), symbols), 0, 1000);
+    EXPECT_EQ(r.result, InflateDone);
+    EXPECT_EQ(std::string(r.out.begin(), r.out.end()), expected);
+  }
 }
 
 TEST(Inflate, StartsFromTheCheckpointBitsAndInputOffset) {
