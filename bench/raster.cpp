@@ -126,8 +126,8 @@ struct WarpPoints {
     for (int j = 0; j < 23; ++j)
       for (int i = 0; i < 40; ++i) {
         int a = j * 41 + i, c = a + 41;
-        WarpBlock(FramePtr, picture, 360, j == 22 ? 8 : 16, i * 16, j * 16, u[a], v[a], u[a + 1], v[a + 1], u[c], v[c],
-                  u[c + 1], v[c + 1]);
+        WarpPictureBlock(FramePtr, picture, 360, j == 22 ? 8 : 16, i * 16, j * 16, u[a], v[a], u[a + 1], v[a + 1],
+                         u[c], v[c], u[c + 1], v[c + 1]);
       }
   }
 };

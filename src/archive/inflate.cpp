@@ -349,9 +349,6 @@ bool OutputStage(std::uint32_t n) {
 // The bytes of the window decoded so far (its "window position").
 std::uint32_t WindowFill() { return State.position - (State.flushAt - InflateWindowSize); }
 
-// The window is full (the position reached flushAt, or a match ran past it):
-// pass it on; when the buffer has no room for another window, slide the last
-// 32 KB and what follows them back to the start.
 // Direct mode starts once the last 32 KB all lie in the destination and a
 // good stretch of it is still to come.
 constexpr std::uint32_t DirectLeast = 2 * InflateWindowSize;
@@ -397,6 +394,10 @@ void EndDirect(bool streamEnded) {
   State.direct = false;
 }
 
+// The window is full (the position reached flushAt, or a match ran past it):
+// pass it on; when the buffer has no room for another window, slide the last
+// 32 KB and what follows them back to the start.
+// In direct mode the destination's end draws near instead: back to the window.
 bool WindowFull() {
   if (State.direct) {
     LeaveDirect();
@@ -571,9 +572,6 @@ constexpr std::int32_t FastStopped = RequestComplete + 1;
   bitCount -= static_cast<std::uint8_t>(e);
 }
 
-// Decodes while sixteen input bytes are left to read (so a refill needs no
-// test) and the window is not full (so a longest match and its copy's slack
-// fit, and nothing wraps).
 struct FastTables {
   const TableEntry* literalRoot;
   const TableEntry* distanceRoot;
@@ -581,6 +579,9 @@ struct FastTables {
 constexpr std::uint64_t LiteralMask = (1u << LiteralRootBits) - 1;
 constexpr std::uint64_t DistanceMask = (1u << DistanceRootBits) - 1;
 
+// Decodes while sixteen input bytes are left to read (so a refill needs no
+// test) and the window is not full (so a longest match and its copy's slack
+// fit, and nothing wraps).
 [[gnu::always_inline]] inline std::int32_t FastLoop(FastRun& run, const std::uint8_t* inLast, const std::uint8_t* outStop,
                                                     FastTables t) {
   std::uint64_t bits = run.bits;

@@ -157,33 +157,33 @@ void BlendFramesPlain(std::uint16_t* dst, const std::uint16_t* a, const std::uin
   PlainPixels<false>(dst, a, b, amount, count);
 }
 
-void BlendFrames(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                 std::uint32_t count) {
+namespace {
+
+// Amounts at or past the ends are copies; White: b is all FFFFh and not read.
+template <bool White>
+void Blend(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
+           std::uint32_t count) {
   if (amount <= 0) {
     if (a != dst) FastCopy(a, dst, count);
-    return;
+  } else if (amount >= 255) {
+    if constexpr (White)
+      std::memset(dst, 0xFF, count);
+    else if (b != dst)
+      FastCopy(b, dst, count);
+  } else if (MmxPresent) {
+    LanesAnyWidth<White>(dst, a, b, amount, count);
+  } else {
+    PlainPixels<White>(dst, a, b, amount, count);
   }
-  if (amount >= 255) {
-    if (b != dst) FastCopy(b, dst, count);
-    return;
-  }
-  if (MmxPresent)
-    BlendFramesLanes(dst, a, b, amount, count);
-  else
-    BlendFramesPlain(dst, a, b, amount, count);
+}
+
+}  // namespace
+
+void BlendFrames(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
+                 std::uint32_t count) {
+  Blend<false>(dst, a, b, amount, count);
 }
 
 void BlendTowardsWhite(std::uint16_t* dst, const std::uint16_t* a, std::int32_t amount, std::uint32_t count) {
-  if (amount <= 0) {
-    if (a != dst) FastCopy(a, dst, count);
-    return;
-  }
-  if (amount >= 255) {
-    std::memset(dst, 0xFF, count);
-    return;
-  }
-  if (MmxPresent)
-    LanesAnyWidth<true>(dst, a, nullptr, amount, count);
-  else
-    PlainPixels<true>(dst, a, nullptr, amount, count);
+  Blend<true>(dst, a, nullptr, amount, count);
 }

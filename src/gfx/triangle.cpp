@@ -133,7 +133,6 @@ void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
   }
 }
 
-
 #if defined(VYR_LANES512)
 VYR_LANES512_QUIET_BEGIN
 

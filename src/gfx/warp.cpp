@@ -362,9 +362,9 @@ void WarpBlockPlain(std::uint16_t* dst, const std::uint16_t* src, std::int32_t r
             [src](std::uint16_t* out, const WarpRow& w) { CarryRow(out, src, w); });
 }
 
-void WarpBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t sourceRows, std::int32_t rows,
-               std::int32_t x, std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB,
-               std::int32_t uC, std::int32_t vC, std::int32_t uD, std::int32_t vD) {
+void WarpPictureBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t sourceRows, std::int32_t rows,
+                      std::int32_t x, std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB,
+                      std::int32_t vB, std::int32_t uC, std::int32_t vC, std::int32_t uD, std::int32_t vD) {
 #if defined(VYR_LANES512) && defined(__SSE2__)
   auto inside = [sourceRows](std::int32_t u, std::int32_t v) {
     return static_cast<std::uint32_t>(u) < static_cast<std::uint32_t>(WarpSourcePitch) &&
@@ -383,4 +383,11 @@ void WarpBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t source
 #else
   WarpBlockPlain(dst, src, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
 #endif
+}
+
+// No picture known: no corner lies in one, and only the samples are read.
+void WarpBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x, std::int32_t y,
+               std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
+               std::int32_t vC, std::int32_t uD, std::int32_t vD) {
+  WarpPictureBlock(dst, src, 0, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
 }

@@ -15,7 +15,7 @@ void DrawWarpGrid(const std::uint16_t* source) {
       const WarpPoint& c = WarpGrid[i][j + 1];
       const WarpPoint& d = WarpGrid[i + 1][j + 1];
       std::int32_t rows = j == WarpGridRows - 2 ? 8 : 16;
-      WarpBlock(FramePtr, source, WarpPictureRows, rows, 16 * i, 16 * j, a.u, a.v, b.u, b.v, c.u, c.v, d.u, d.v);
+      WarpPictureBlock(FramePtr, source, WarpPictureRows, rows, 16 * i, 16 * j, a.u, a.v, b.u, b.v, c.u, c.v, d.u, d.v);
     }
   }
 }

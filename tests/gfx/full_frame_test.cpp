@@ -321,7 +321,7 @@ TEST_F(FullFrame, WarpIdentityCopiesConstantFillsAndEightRowsStopHalfway) {
   const int uA = 100, vA = 20;
   {
     TestScreen s(64, 40, Blank);
-    WarpBlock(FramePtr, src.data(), 64, 16, 16, 8, uA, vA, uA + 16, vA, uA, vA + 16, uA + 16, vA + 16);
+    WarpBlock(FramePtr, src.data(), 16, 16, 8, uA, vA, uA + 16, vA, uA, vA + 16, uA + 16, vA + 16);
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 64; ++x) {
         bool inside = x >= 16 && x < 32 && y >= 8 && y < 24;
@@ -330,7 +330,7 @@ TEST_F(FullFrame, WarpIdentityCopiesConstantFillsAndEightRowsStopHalfway) {
   }
   {
     TestScreen s(64, 40, Blank);
-    WarpBlock(FramePtr, src.data(), 64, 16, 0, 0, uA, vA, uA, vA, uA, vA, uA, vA);
+    WarpBlock(FramePtr, src.data(), 16, 0, 0, uA, vA, uA, vA, uA, vA, uA, vA);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) ASSERT_EQ(s.At(x, y), src[vA * 640 + uA]);
     EXPECT_EQ(s.At(16, 0), Blank);
@@ -339,9 +339,9 @@ TEST_F(FullFrame, WarpIdentityCopiesConstantFillsAndEightRowsStopHalfway) {
     // A quadrilateral that is not a square: the first eight rows match the full block.
     TestScreen full(64, 40, Blank), half(64, 40, Blank);
     full.Install();
-    WarpBlock(FramePtr, src.data(), 64, 16, 16, 8, 300, 10, 330, 14, 290, 40, 310, 35);
+    WarpBlock(FramePtr, src.data(), 16, 16, 8, 300, 10, 330, 14, 290, 40, 310, 35);
     half.Install();
-    WarpBlock(FramePtr, src.data(), 64, 8, 16, 8, 300, 10, 330, 14, 290, 40, 310, 35);
+    WarpBlock(FramePtr, src.data(), 8, 16, 8, 300, 10, 330, 14, 290, 40, 310, 35);
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 64; ++x) ASSERT_EQ(half.At(x, y), y < 16 ? full.At(x, y) : Blank) << x << "," << y;
   }
@@ -358,7 +358,7 @@ TEST_F(FullFrame, WarpSamplesTheNearestSourcePixelBelowEachPosition) {
     int uC = coordinate(100, 400), vC = coordinate(50, 100), uD = coordinate(100, 400), vD = coordinate(50, 100);
     int rows = static_cast<int>(rng() % 16) + 1;
     TestScreen s(32, 32, Blank);
-    WarpBlock(FramePtr, src.data(), 200, rows, 8, 4, uA, vA, uB, vB, uC, vC, uD, vD);
+    WarpBlock(FramePtr, src.data(), rows, 8, 4, uA, vA, uB, vB, uC, vC, uD, vD);
     int dLu = ((uC - uA) << 8) / 16, dLv = ((vC - vA) << 8) / 16;
     int dRu = ((uD - uB) << 8) / 16, dRv = ((vD - vB) << 8) / 16;
     for (int r = 0; r < rows; ++r) {
@@ -395,7 +395,7 @@ TEST_F(FullFrame, WideWarpMatchesTheCarryWalk) {
     int rows = coordinate(1, 16);
     TestScreen wide(40, 24, Blank), plain(40, 24, Blank);
     wide.Install();
-    WarpBlock(FramePtr, src.data(), 300, rows, 20, 3, u[0], v[0], u[1], v[1], u[2], v[2], u[3], v[3]);
+    WarpBlock(FramePtr, src.data(), rows, 20, 3, u[0], v[0], u[1], v[1], u[2], v[2], u[3], v[3]);
     plain.Install();
     WarpBlockPlain(FramePtr, src.data(), rows, 20, 3, u[0], v[0], u[1], v[1], u[2], v[2], u[3], v[3]);
     ASSERT_EQ(wide.pixels, plain.pixels) << "trial " << trial;

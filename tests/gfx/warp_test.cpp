@@ -176,21 +176,29 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
   for (int s = 0; s < 8; ++s) {
     for (int trial = 0; trial < 600; ++trial) {
       const Quad q = MakeQuad(shapes[s], rng, Height);
-      // A block inside the picture may read all of it; one outside only its samples.
-      const auto [low, high] =
-          shapes[s] == Shape::Outside ? NamedRange(q) : std::pair<std::int32_t, std::int32_t>(0, 640 * Height - 1);
       TestScreen plain(40, 20, Blank);
       WarpBlockPlain(FramePtr, picture.data(), q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2], q.u[3],
                      q.v[3]);
-      for (bool fenceAfter : {true, false}) {
-        const std::uint16_t* source = fenced.Place(picture, low, high, fenceAfter);
-        for (std::uint8_t width : WarpWidths()) {
-          Lanes512Present = width;
-          TestScreen wide(40, 20, Blank);
-          WarpBlock(FramePtr, source, Height, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2],
-                    q.u[3], q.v[3]);
-          ASSERT_EQ(wide.pixels, plain.pixels)
-              << names[s] << " trial " << trial << " lanes512 " << int(width) << " fence after " << fenceAfter;
+      // Told the picture, a block inside it may read all of it; one outside,
+      // or any block not told, only its samples.
+      for (bool told : {true, false}) {
+        const auto [low, high] = told && shapes[s] != Shape::Outside
+                                     ? std::pair<std::int32_t, std::int32_t>(0, 640 * Height - 1)
+                                     : NamedRange(q);
+        for (bool fenceAfter : {true, false}) {
+          const std::uint16_t* source = fenced.Place(picture, low, high, fenceAfter);
+          for (std::uint8_t width : WarpWidths()) {
+            Lanes512Present = width;
+            TestScreen wide(40, 20, Blank);
+            if (told)
+              WarpPictureBlock(FramePtr, source, Height, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2],
+                               q.v[2], q.u[3], q.v[3]);
+            else
+              WarpBlock(FramePtr, source, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2], q.u[3],
+                        q.v[3]);
+            ASSERT_EQ(wide.pixels, plain.pixels) << names[s] << " trial " << trial << " told " << told
+                                                 << " lanes512 " << int(width) << " fence after " << fenceAfter;
+          }
         }
       }
     }
