@@ -1,14 +1,19 @@
-// The display going away (the X server ends, or the window's connection is
-// killed from outside). Xlib's own answer is exit() on the thread that noticed,
-// the window thread, while the main loop still draws into the video memory
-// that the exit actions free. Instead the call that failed returns, the loss
-// is reported, and the window thread ends its loop; the main loop sees a
-// closed window and ends the show through its own shutdown.
+// The display going away (the X server ends, the window's connection is killed
+// from outside, or it breaks while the window is still opening). Xlib's own
+// answer is exit() on the thread that noticed, the window thread: that runs
+// the exit handlers while the main loop still draws into the video memory they
+// free, or waits on the window thread, which is inside exit.
+//
+// Instead the window thread is held inside the I/O error handler for good.
+// Xlib never returns from it, so the broken connection is never used again
+// and Xlib's display lock, which the thread holds there, is never given back
+// by hand. The report tells the rest of the host; the main loop sees a closed
+// window (or no display at all) and ends the show through its own shutdown,
+// and the program's exit never joins the held thread.
 #include "host/display_loss.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -18,48 +23,22 @@ namespace {
 
 void (*ReportLoss)() = nullptr;
 std::atomic<bool> Lost{false};
-XErrorHandler PreviousErrorHandler = nullptr;
+[[noreturn]] void HoldForever() {
+  for (;;) pause();
+}
 
 int OnIoError(Display*) {
   if (!Lost.exchange(true) && ReportLoss) ReportLoss();
-  return 0;
-}
-
-// In place of exit(): Xlib returns from the call that found the loss, and
-// every later call on the connection returns at once. Xlib took the display's
-// user lock for the exit it expected; given back, so that the libraries'
-// exit handlers can still take it.
-void KeepRunning(Display* display, void*) { XUnlockDisplay(display); }
-
-// The GL library makes up errors for a connection that is gone; they are not
-// the program's to die of. Any other goes where it went before, once: SDL's
-// handler, set up again by a later start of its video, may pass it back here.
-int OnError(Display* display, XErrorEvent* error) {
-  static thread_local bool passing = false;
-  if (Lost.load() || passing || !PreviousErrorHandler) return 0;
-  passing = true;
-  int result = PreviousErrorHandler(display, error);
-  passing = false;
-  return result;
+  HoldForever();
 }
 
 }  // namespace
 
 void WatchForDisplayLoss(void (*report)()) {
   ReportLoss = report;
-  Lost.store(false);
-  // SDL names its connection only through a window: a hidden one, at once destroyed.
-  SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-  if (!window) return;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-    XSetIOErrorHandler(OnIoError);
-    XSetIOErrorExitHandler(info.info.x11.display, KeepRunning, nullptr);
-    XErrorHandler previous = XSetErrorHandler(OnError);
-    if (previous != OnError) PreviousErrorHandler = previous;
-  }
-  SDL_DestroyWindow(window);
+  // The handler is Xlib's, not a connection's: set before SDL opens its
+  // connection, it already covers the opening.
+  XSetIOErrorHandler(OnIoError);
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -20,6 +21,20 @@ bool Started = false;
 std::mt19937 Generator;
 std::vector<std::int16_t> LastAudio;
 WindowConfig Window;
+int ExitCode = 0;  // what DosTerminate ends the program with
+
+// Registered before anything else of the program's, so it runs after the
+// program's own exit handlers. With the display lost, the window thread is held
+// inside Xlib for good with the connection's lock (display_loss.h), and the
+// libraries' own exit handlers (the GL library's) would wait for that lock for
+// ever: the process ends without them.
+void EndOfProgram() {
+  StopHost();
+  if (host::DisplayWasLost()) {
+    std::fflush(nullptr);
+    std::_Exit(ExitCode);
+  }
+}
 }  // namespace
 
 void StartHost(HostKind kind, std::uint32_t randomSeed) {
@@ -31,7 +46,7 @@ void StartHost(HostKind kind, std::uint32_t randomSeed) {
   if (kind == HostKind::Window)
     randomSeed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   RandomSeed(randomSeed);
-  if (!Started) std::atexit(StopHost);
+  if (!Started) std::atexit(EndOfProgram);
   Started = true;
 }
 
@@ -63,6 +78,7 @@ void DosTerminate(int code) {
   // objects, the libraries' own exit handlers): stop them all first.
   StopHost();
   DosWriteFileNotes(false);
+  ExitCode = code;
   std::exit(code);
 }
 

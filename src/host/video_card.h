@@ -36,6 +36,8 @@ const std::uint16_t* CurrentPicture();  // the one taken last (black at first)
 bool WindowHostAvailable();   // a display exists (starts the window thread)
 void WindowHostModeSet(bool graphics);
 void StopWindowHost();
+// The connection to the display broke; the window thread is held for good.
+bool DisplayWasLost();
 
 void ResetVideoCard();
 std::uint8_t* VgaWindow(std::uint16_t offset);  // A000h:offset at the current bank

@@ -32,19 +32,31 @@ namespace {
 
 enum class Probe { NotAsked, Asking, Yes, No };
 
-std::mutex Lock;
-std::condition_variable Changed;
+// Never destroyed: exit() may run while the main thread still waits on them
+// (called on the window thread by Xlib's handler of a protocol error).
+std::mutex& Lock = *new std::mutex;
+std::condition_variable& Changed = *new std::condition_variable;
 Probe Display = Probe::NotAsked;
 std::thread Monitor;
 std::atomic<bool> Quit{false};
 std::atomic<bool> WantWindow{false};
 std::atomic<bool> DisplayLost{false};
+bool MonitorEnded = false;  // under Lock
 
-// A lost display is a closed window: Escape held down. The monitor stops
-// drawing and ends as it would on Quit.
+// Called on the window thread, which is then held for good (display_loss.h).
+// Lost while the window host starts, there is no display; lost later, it is a
+// closed window: Escape held down.
 void OnDisplayLost() {
-  DisplayLost.store(true);
-  KeyboardControllerReceive(0x01);
+  std::fprintf(stderr, "vyr: the connection to the display was lost\n");
+  bool starting;
+  {
+    std::lock_guard<std::mutex> g(Lock);
+    DisplayLost.store(true);
+    starting = Display == Probe::Asking;
+    if (starting) Display = Probe::No;
+  }
+  Changed.notify_all();
+  if (!starting) KeyboardControllerReceive(0x01);
 }
 
 bool UsableVideoDriver() {
@@ -322,16 +334,17 @@ bool DisplayServerPresent() {
   return false;
 }
 
-void RunMonitor() {
+void RunMonitorUntilQuit() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The window surface as X11 gives it, not a texture of a software renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  bool ok = DisplayServerPresent() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  bool ok = DisplayServerPresent();
+  if (ok) WatchForDisplayLoss(OnDisplayLost);
+  ok = ok && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (ok && !UsableVideoDriver()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ok = false;
   }
-  DisplayLost.store(false);
   if (ok) WatchForDisplayLoss(OnDisplayLost);
   {
     std::lock_guard<std::mutex> g(Lock);
@@ -345,7 +358,7 @@ void RunMonitor() {
   bool softwareGl = false, probed = false;
   bool escapeHeld = false;
   std::int64_t refresh = RefreshNumber(Clock::now()) + 1;
-  while (!Quit.load() && !DisplayLost.load()) {
+  while (!Quit.load()) {
     // Woken inside the retrace, by when the main loop has usually handed the
     // picture of this refresh over already.
     std::this_thread::sleep_until(RefreshTime(refresh) + std::chrono::milliseconds(1));
@@ -362,7 +375,6 @@ void RunMonitor() {
       refreshes.Report();
     }
     redraw = PumpEvents(screen, escapeHeld) || redraw;
-    if (DisplayLost.load()) break;
     CatchUpPicture(refresh);
     const std::uint16_t* picture = TakePicture();
     if (screen.window && (picture || redraw)) {
@@ -373,19 +385,28 @@ void RunMonitor() {
     refresh = std::max(refresh + 1, RefreshNumber(Clock::now()) + 1);
   }
   refreshes.Report();
-  // On a lost display SDL's teardown would wait for answers that never come:
-  // its window and connection are left as they are.
-  if (DisplayLost.load()) return;
   screen.Close();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void RunMonitor() {
+  RunMonitorUntilQuit();
+  {
+    std::lock_guard<std::mutex> g(Lock);
+    MonitorEnded = true;
+  }
+  Changed.notify_all();
 }
 
 }  // namespace
 
 bool WindowHostAvailable() {
   std::unique_lock<std::mutex> g(Lock);
+  // A lost connection is not opened again: the thread that held it never ends.
+  if (DisplayLost.load()) return false;
   if (Display == Probe::NotAsked) {
     Display = Probe::Asking;
+    MonitorEnded = false;
     Quit = false;
     Monitor = std::thread(RunMonitor);
   }
@@ -395,12 +416,24 @@ bool WindowHostAvailable() {
 
 void WindowHostModeSet(bool graphics) { WantWindow.store(graphics); }
 
+bool DisplayWasLost() { return DisplayLost.load(); }
+
 void StopWindowHost() {
   Quit.store(true);
   WantWindow.store(false);
   // exit() called on the window thread, as Xlib's handler of a protocol error does.
   if (Monitor.joinable() && Monitor.get_id() == std::this_thread::get_id()) Monitor.detach();
-  if (Monitor.joinable()) Monitor.join();
+  if (Monitor.joinable()) {
+    // The display may be lost at any moment of the window's teardown too; a
+    // thread held for good after that is left where it is, not waited for.
+    std::unique_lock<std::mutex> g(Lock);
+    Changed.wait(g, [] { return MonitorEnded || DisplayLost.load(); });
+    g.unlock();
+    if (MonitorEnded)
+      Monitor.join();
+    else
+      Monitor.detach();
+  }
   std::lock_guard<std::mutex> g(Lock);
   Display = Probe::NotAsked;
 }

@@ -134,6 +134,7 @@ TEST(VyrProgram, AFifoAsADataFileIsRefusedLikeAMissingFile) {
 struct ShowEnd {
   std::string out;  // standard output
   int code;         // exit code; -1 when it had not ended after a minute
+  std::string err;  // standard error
 };
 
 // Starts vyr in a window on the display, lets the show run for a while once
@@ -152,8 +153,9 @@ ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "",
   fs::create_directories(dir);
   const std::string env = x.Environment() + "SDL_AUDIODRIVER=" + audio + " ";
   const std::string out = (dir / "out").string(), code = (dir / "code").string(), pid = (dir / "pid").string();
-  RunCommand("sh -c 'cd " VYR_BUILD_DIR " && " + env + Vyr + " " + words + " </dev/null >" + out +
-             " 2>/dev/null & echo $! >" + pid + "; wait $!; echo $? >" + code + ".new; mv " + code + ".new " +
+  const std::string err = (dir / "err").string();
+  RunCommand("sh -c 'cd " VYR_BUILD_DIR " && " + env + Vyr + " " + words + " </dev/null >" + out + " 2>" + err +
+             " & echo $! >" + pid + "; wait $!; echo $? >" + code + ".new; mv " + code + ".new " +
              code + "' >/dev/null 2>&1 &");
   for (int i = 0; i < 300 && !fs::exists(code); ++i) {
     if (RunCommand(env + "xdotool search --name '^vyr$' >/dev/null 2>&1").code == 0) break;
@@ -166,7 +168,7 @@ ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "",
     RunCommand(env + "xdotool search --name '^vyr$' windowfocus --sync keydown Escape >/dev/null 2>&1");
   for (int i = 0; i < 600 && !fs::exists(code); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   RunCommand(env + "xdotool keyup Escape >/dev/null 2>&1");
-  ShowEnd end{FileBytes(out), -1};
+  ShowEnd end{FileBytes(out), -1, FileBytes(err)};
   if (fs::exists(code))
     end.code = std::stoi(FileBytes(code));
   else
@@ -175,7 +177,14 @@ ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "",
   return end;
 }
 
+// A sanitizer build reports on standard error; ThreadSanitizer goes on after
+// its report, and would end with its own code only if exit ran to its end.
+void ExpectNoSanitizerReport(const ShowEnd& end, const std::string& what) {
+  EXPECT_EQ(end.err.find("Sanitizer"), std::string::npos) << what << "\n" << end.err;
+}
+
 void ExpectTheReport(const ShowEnd& end, const std::string& what) {
+  ExpectNoSanitizerReport(end, what);
   EXPECT_EQ(end.code, 0) << what << "\n" << end.out;
   EXPECT_NE(end.out.find("still time left 2 chew some shrooms.. \n vyr - tamsel final release\n"), std::string::npos)
       << what << "\n" << end.out;
@@ -207,6 +216,58 @@ TEST(VyrProgram, InAWindowKilledFromOutsideTheShowEndsWithTheReport) {
     ExpectTheReport(RunInAWindow(x, run == 1 ? "vsync mblur" : "", std::chrono::seconds(2), "dummy", true),
                     "run " + std::to_string(run));
     if (HasFailure()) break;
+  }
+}
+
+// The display lost at any moment from the first connection on, while the
+// window opens as well as once it shows: vyr ends within seconds, with the
+// report and code 0, or with code 6 when there was no display to start on;
+// never by a signal, never hanging. The connection goes through a proxy that
+// breaks every connection of the program once the given number of bytes has
+// passed (the figures fall, on Debian 12's SDL and Mesa, in the connection's
+// set-up, SDL's video start-up, the OpenGL probe and the window opening), or,
+// with 0, a second after the window showed.
+TEST(VyrProgram, InAWindowKilledAtAnyMomentEndsWithinSeconds) {
+  VirtualDisplay x;
+  if (!x.Available() || !ProgramAvailable("python3")) GTEST_SKIP() << "Xvfb, xdotool and python3 are needed";
+  const std::string proxy = std::to_string(400 + getpid() % 500);
+  for (int cut : {2'000, 12'000, 21'000, 30'000, 45'000, 60'000, 200'000, 420'000, 0}) {
+    fs::path dir = fs::temp_directory_path() / ("vyr-cut-" + std::to_string(getpid()) + "-" + std::to_string(cut));
+    fs::create_directories(dir);
+    const std::string d = dir.string();
+    RunCommand(VYR_SOURCE_DIR "/tests/support/x_cut_proxy.py " + x.Name().substr(1) + " " + proxy + " " +
+               std::to_string(cut) + " >" + d + "/ready 2>/dev/null & echo $! >" + d + "/proxy");
+    for (int i = 0; i < 100 && FileBytes(d + "/ready").empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    RunCommand("sh -c 'cd " VYR_BUILD_DIR " && DISPLAY=:" + proxy + " SDL_AUDIODRIVER=dummy " + Vyr + " </dev/null >" +
+               d + "/out 2>" + d + "/err & echo $! >" + d + "/pid; wait $!; echo $? >" + d + "/code.new; mv " + d +
+               "/code.new " + d + "/code' >/dev/null 2>&1 &");
+    if (cut == 0) {
+      for (int i = 0; i < 300 && !fs::exists(dir / "code"); ++i) {
+        if (RunCommand(x.Environment() + "xdotool search --name '^vyr$' >/dev/null 2>&1").code == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      RunCommand("kill -USR1 $(cat " + d + "/proxy)");
+    }
+    // A show that was not cut short runs for minutes: 30 s is a hang.
+    for (int i = 0; i < 300 && !fs::exists(dir / "code"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    RunCommand("kill $(cat " + d + "/proxy) 2>/dev/null");
+    const std::string what = "cut after " + std::to_string(cut) + " bytes";
+    if (!fs::exists(dir / "code")) {
+      RunCommand("kill -9 $(cat " + d + "/pid) 2>/dev/null");
+      ADD_FAILURE() << what << ": still running after 30 s";
+      continue;
+    }
+    ShowEnd end{FileBytes(d + "/out"), std::stoi(FileBytes(d + "/code")), FileBytes(d + "/err")};
+    if (end.code == 6) {
+      EXPECT_EQ(end.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n") << what;
+      ExpectNoSanitizerReport(end, what);
+    } else {
+      ExpectTheReport(end, what);
+    }
+    fs::remove_all(dir);
   }
 }
 
