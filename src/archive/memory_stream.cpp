@@ -7,6 +7,12 @@
 
 std::uint8_t* StreamBuffer = nullptr;
 
+namespace {
+std::vector<std::string> NotFound;
+}  // namespace
+
+const std::vector<std::string>& StreamsNotFound() { return NotFound; }
+
 void AllocateStreamBuffer() {
   if (!StreamBuffer) StreamBuffer = new std::uint8_t[StreamBufferSize]();
 }
@@ -15,6 +21,8 @@ void OpenMemoryStream(MemoryStream& stream, const char* name) {
   ArchiveFile file;
   AssignFile(file, name);
   ResetFile(file);
+  if (ArchiveError == ArchiveFileNotFound && std::find(NotFound.begin(), NotFound.end(), name) == NotFound.end())
+    NotFound.emplace_back(name);
   // A file larger than the buffer keeps only what fits.
   std::int32_t size = std::clamp(FileLength(file), 0, StreamBufferSize);
   SeekFile(file, 0);

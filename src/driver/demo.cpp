@@ -1,8 +1,12 @@
 #include "driver/demo.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "archive/archive_file.h"
+#include "archive/memory_stream.h"
 #include "driver/assets.h"
 #include "display/display.h"
 #include "driver/console_out.h"
@@ -93,5 +97,14 @@ void RunDemo() {
   }
   ShutDown();
   WriteExitReport();
-  EndProgram(0);
+  // The show played on without what it could not find; the exit code says so.
+  const std::vector<std::string>& missing = StreamsNotFound();
+  if (missing.empty()) EndProgram(0);
+  std::string names;
+  for (std::string name : missing) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    names += (names.empty() ? "" : ", ") + name;
+  }
+  std::fprintf(stderr, "vyr: found neither in vyr.dat nor as files: %s\n", names.c_str());
+  EndProgram(ExitDataMissing);
 }

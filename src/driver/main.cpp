@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     PrintHelp();
+    for (const char* const* line = LongOptionHelp(); *line; ++line) WriteLine(*line);
     EndProgram(0);
   }
   if (options.version) {
@@ -26,7 +27,13 @@ int main(int argc, char** argv) {
     EndProgram(0);
   }
   ChooseDataFolder();
-  ConfigureWindow(WindowConfig{options.fullscreen, options.scale, options.nearest, options.band});
+  ConfigureWindow(WindowConfig{.fullscreen = options.fullscreen,
+                               .scale = options.scale,
+                               .nearest = options.nearest,
+                               .band = options.band,
+                               .unpaced = options.unpaced,
+                               .integer = options.integer,
+                               .display = options.display});
   StartScene = options.scene;
   RunDemo();
 }

@@ -17,7 +17,7 @@ void ReportMusicError() {
   WriteErrorLine(number);
   if (number != 0) {
     MusicClose();
-    EndProgram(0);
+    EndProgram(ExitMusicFailed);
   }
   WriteLine("Press ENTER...");
   std::fflush(ConsoleOut);

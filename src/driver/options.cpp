@@ -1,7 +1,7 @@
 #include "driver/options.h"
 
+#include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -16,6 +16,11 @@ std::string Upper(const char* s) {
   return out;
 }
 
+// The show's switches, which a Linux user writes with two dashes too.
+bool ShowSwitch(const std::string& upperWord) {
+  return upperWord == "MBLUR" || upperWord == "VSYNC" || upperWord == "ALLOW16BIT";
+}
+
 }  // namespace
 
 void SetCommandLine(int argc, const char* const* argv) {
@@ -28,16 +33,91 @@ bool OptionPresent(const char* word) {
   for (const std::string& argument : Arguments) {
     const std::string a = Upper(argument.c_str());
     if (a == w || a == "/" + w || a == "-" + w) return true;
+    if (ShowSwitch(w) && argument == "--" + std::string(word)) return true;
   }
   return false;
 }
 
 namespace {
 
-// A whole number from 1 to 8, or 0.
-int SmallNumber(const std::string& s) {
-  if (s.size() != 1 || s[0] < '1' || s[0] > '8') return 0;
-  return s[0] - '0';
+enum class Value { None, Number };
+
+struct Known {
+  const char* name;
+  Value value;
+  int low, high;  // for a number
+};
+
+const Known LongNames[] = {
+    {"--help", Value::None, 0, 0},       {"--version", Value::None, 0, 0}, {"--fullscreen", Value::None, 0, 0},
+    {"--nearest", Value::None, 0, 0},    {"--band", Value::None, 0, 0},    {"--integer", Value::None, 0, 0},
+    {"--unpaced", Value::None, 0, 0},    {"--mblur", Value::None, 0, 0},   {"--vsync", Value::None, 0, 0},
+    {"--allow16bit", Value::None, 0, 0}, {"--scale", Value::Number, 1, 8}, {"--scene", Value::Number, 1, 8},
+    {"--display", Value::Number, 0, 8},
+};
+
+const char* const Help[] = {
+    "",
+    " Options in the Linux spelling (a value as the next word or after =):",
+    " --help          this list",
+    " --version       the version",
+    " --mblur, --vsync, --allow16bit",
+    "                 the words above",
+    " --fullscreen    start fullscreen",
+    " --scale N       a window N times the picture, 1 to 8 (default: the largest up to 2 that fits the screen)",
+    " --nearest       enlarge by repeating pixels instead of smoothing them",
+    " --integer       whole-number enlargement only (in fullscreen, the rest black)",
+    " --band          a 16:9 window of the 640 x 360 band alone",
+    " --display N     open the window on screen N (0 is the first)",
+    " --scene K       start at scene K, 1 to 8",
+    " --unpaced       draw frames as fast as possible instead of at the display's pace",
+    "",
+    " Keys: Escape ends the show, Alt+Enter toggles fullscreen, F12 saves the",
+    " picture shown as vyr-NNNN.png in the current folder.",
+    nullptr,
+};
+
+// Edit distance, for the nearest known name to a misspelt one.
+std::size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string Nearest(const std::string& name) {
+  const Known* best = &LongNames[0];
+  for (const Known& k : LongNames)
+    if (Distance(name, k.name) < Distance(name, best->name)) best = &k;
+  return best->name;
+}
+
+// A whole number from low to high, or -1.
+int NumberIn(const std::string& s, int low, int high) {
+  if (s.size() != 1 || s[0] < '0' || s[0] > '9') return -1;
+  int n = s[0] - '0';
+  return n >= low && n <= high ? n : -1;
+}
+
+void Set(LongOptions& o, const std::string& name, int number) {
+  if (name == "--help") o.help = true;
+  if (name == "--version") o.version = true;
+  if (name == "--fullscreen") o.fullscreen = true;
+  if (name == "--nearest") o.nearest = true;
+  if (name == "--band") o.band = true;
+  if (name == "--integer") o.integer = true;
+  if (name == "--unpaced") o.unpaced = true;
+  if (name == "--scale") o.scale = number;
+  if (name == "--scene") o.scene = number;
+  if (name == "--display") o.display = number;
 }
 
 }  // namespace
@@ -46,23 +126,35 @@ LongOptions ReadLongOptions() {
   LongOptions options;
   for (std::size_t i = 0; i < Arguments.size(); ++i) {
     const std::string& a = Arguments[i];
-    if (a == "--help") options.help = true;
-    if (a == "--version") options.version = true;
-    if (a == "--fullscreen") options.fullscreen = true;
-    if (a == "--nearest") options.nearest = true;
-    if (a == "--band") options.band = true;
-    for (auto [name, value] : {std::pair{"--scale", &options.scale}, std::pair{"--scene", &options.scene}}) {
-      const std::string n = name;
-      std::string given;
-      if (a == n)
-        given = i + 1 < Arguments.size() ? Arguments[++i] : "";
-      else if (a.rfind(n + "=", 0) == 0)
-        given = a.substr(n.size() + 1);
-      else
-        continue;
-      *value = SmallNumber(given);
-      if (*value == 0) options.error = n + " needs a number from 1 to 8, not \"" + given + "\"";
+    if (a.rfind("--", 0) != 0) continue;  // the show's words, matched as the show matches them
+    const std::string name = a.substr(0, a.find('='));
+    const Known* known = std::find_if(std::begin(LongNames), std::end(LongNames),
+                                      [&](const Known& k) { return name == k.name; });
+    if (known == std::end(LongNames)) {
+      if (options.error.empty()) options.error = "unknown option " + name + " (did you mean " + Nearest(name) + "?)";
+      continue;
     }
+    int number = 0;
+    if (known->value == Value::Number) {
+      std::string given;
+      if (name.size() < a.size())
+        given = a.substr(name.size() + 1);
+      else if (i + 1 < Arguments.size())
+        given = Arguments[++i];
+      number = NumberIn(given, known->low, known->high);
+      if (number < 0) {
+        if (options.error.empty())
+          options.error = name + " needs a number from " + std::to_string(known->low) + " to " +
+                          std::to_string(known->high) + ", not \"" + given + "\"";
+        continue;
+      }
+    } else if (name.size() < a.size()) {
+      if (options.error.empty()) options.error = name + " takes no value";
+      continue;
+    }
+    Set(options, name, number);
   }
   return options;
 }
+
+const char* const* LongOptionHelp() { return Help; }

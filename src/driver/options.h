@@ -3,21 +3,29 @@
 #include <string>
 
 void SetCommandLine(int argc, const char* const* argv);
-// True when an argument, upper-cased, is the word, "/" + word or "-" + word.
+// True when an argument, upper-cased, is the word, "/" + word or "-" + word;
+// the show's three switches also in the Linux spelling ("--vsync").
 bool OptionPresent(const char* word);
 
 // The long options a Linux user expects, beside the show's words; the
-// matching above never takes a word that starts with "--" for one of those.
+// matching above never takes a word that starts with "--" for one of those
+// but the show's switches.
 struct LongOptions {
-  bool help = false;        // --help: the option list, as "help" prints it
+  bool help = false;        // --help: the show's option list, then the window's options and keys
   bool version = false;     // --version
   bool fullscreen = false;  // --fullscreen
   bool nearest = false;     // --nearest: the picture scaled by repeating pixels
   bool band = false;        // --band: a 16:9 window of the band alone
+  bool integer = false;     // --integer: whole-number scaling (fullscreen), the rest black
+  bool unpaced = false;     // --unpaced: frames drawn as fast as they can be, not held to the display
   int scale = 0;            // --scale N (1 to 8): the window N times the picture; 0: as the screen allows
   int scene = 1;            // --scene K (1 to 8): the scene the show starts at
-  std::string error;        // set when a value is missing or out of range
+  int display = 0;          // --display N (0 to 8): the screen the window opens on
+  std::string error;        // set when an option is unknown, or a value missing or out of range
 };
 // Reads them from the command line SetCommandLine stored. Values follow as
 // the next word or after "=" (--scale 2, --scale=2).
 LongOptions ReadLongOptions();
+
+// The lines --help adds after the show's own option list.
+const char* const* LongOptionHelp();

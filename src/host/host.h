@@ -36,6 +36,9 @@ struct WindowConfig {
   int scale = 0;            // the window's size in picture pixels per pixel; 0: 2 where the screen has room, else 1
   bool nearest = false;     // enlarge by repeating pixels rather than smoothing
   bool band = false;        // the letterbox band alone, 640 x 360 (16:9), without the black bars
+  bool unpaced = false;     // flips never wait for the display (benchmarks): no flip queue
+  bool integer = false;     // whole-number scaling only, the rest black
+  int display = 0;          // the screen the window opens on
 };
 
 // Chooses the host; called once by main() or a test before anything else.

@@ -52,6 +52,26 @@ bool Changed = false;          // a display start set or a bank switched since t
 bool Flipped = false;          // a display start set since the mode set, and no bank switched since
 std::int64_t HandedOverIn = -1;  // the refresh of the last hand-over
 std::int64_t QuietRefresh = -1;  // the refresh in which the status port last read "no retrace"
+std::atomic<std::uint32_t> Flips{0};
+
+// A real card queues display start changes: the monitor takes one a refresh,
+// and a program that flips faster waits once it is two pages ahead, instead
+// of drawing thousands of frames a second nobody sees. The main thread's own.
+int QueuedFlips = 0;
+std::int64_t QueueRefresh = 0;
+
+void WaitForRoomInFlipQueue() {
+  if (CurrentHost() != HostKind::Window || WindowSettings().unpaced) return;
+  std::int64_t now = RefreshNumber(Clock::now());
+  QueuedFlips = int(std::max<std::int64_t>(0, QueuedFlips - (now - QueueRefresh)));
+  QueueRefresh = now;
+  if (QueuedFlips >= 2) {
+    std::this_thread::sleep_until(RefreshTime(now + 1));
+    QueueRefresh = now + 1;
+    --QueuedFlips;
+  }
+  ++QueuedFlips;
+}
 
 // CardLock is held.
 void HandOver(std::uint16_t line, std::int64_t refresh) {
@@ -180,17 +200,21 @@ void SetDisplayStartLine(Registers& r) {
     r.ax = VbeFailed;
     return;
   }
+  WaitForRoomInFlipQueue();
   std::lock_guard<std::mutex> g(CardLock);
   HandOverIfFirstInRefresh();  // the page being left, as the refresh began with it
   DisplayStart = r.dx;
   Changed = true;
   Flipped = true;
+  Flips.fetch_add(1, std::memory_order_relaxed);
   r.ax = VbeSuccess;
 }
 
 }  // namespace
 
 std::uint8_t* Vram() { return Memory.data(); }
+
+std::uint32_t PagesFlipped() { return Flips.load(std::memory_order_relaxed); }
 
 std::int64_t RefreshNumber(Clock::time_point t) {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();

@@ -32,6 +32,9 @@ void CatchUpPicture(std::int64_t refresh);
 const std::uint16_t* TakePicture();
 const std::uint16_t* CurrentPicture();  // the one taken last (black at first)
 
+// Display starts set so far: each one a page the program finished.
+std::uint32_t PagesFlipped();
+
 // Window host hooks, called from the video BIOS.
 bool WindowHostAvailable();   // a display exists (starts the window thread)
 void WindowHostModeSet(bool graphics);

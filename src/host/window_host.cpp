@@ -20,6 +20,7 @@
 
 #include "host/display_loss.h"
 #include "host/host.h"
+#include "host/key_hold.h"
 #include "host/keyboard_controller.h"
 #include "host/screenshot.h"
 #include "host/sdl_driver.h"
@@ -104,7 +105,7 @@ struct SurfacePath {
     width = s->w;
     height = s->h;
     lines = view.lines;
-    WindowRect fit = FitView(view, width, height);
+    WindowRect fit = FitView(view, width, height, WindowSettings().integer);
     picture = SDL_Rect{fit.x, fit.y, fit.w, fit.h};
     columns.resize(std::size_t(picture.w));
     for (int x = 0; x < picture.w; ++x) columns[std::size_t(x)] = x * PictureWidth / picture.w;
@@ -199,10 +200,20 @@ struct Screen {
   void Open(bool onlySoftwareGl) {
     const WindowConfig& config = WindowSettings();
     view = ViewOf(config);
+    int display = config.display;
+    if (display >= SDL_GetNumVideoDisplays()) {
+      std::fprintf(stderr, "vyr: there is no screen %d; the window opens on screen 0\n", display);
+      display = 0;
+    }
     SDL_Rect usable{0, 0, 0, 0};
-    SDL_GetDisplayUsableBounds(0, &usable);
+    SDL_GetDisplayUsableBounds(display, &usable);
     WindowRect size = OpeningSize(config, usable.w, usable.h);
-    window = SDL_CreateWindow("vyr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+    const int scale = OpeningScale(config, usable.w, usable.h);
+    if (config.scale > scale)
+      std::fprintf(stderr, "vyr: a window %d times the picture does not fit the screen (%d x %d); it opens %d times\n",
+                   config.scale, usable.w, usable.h, scale);
+    window = SDL_CreateWindow("vyr", SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              size.w, size.h,
                               SDL_WINDOW_RESIZABLE | (config.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window) return;
     software = onlySoftwareGl && !std::getenv("SDL_RENDER_DRIVER");
@@ -211,6 +222,7 @@ struct Screen {
       renderer = SDL_CreateRenderer(window, -1, 0);
       if (renderer) {
         SDL_RenderSetLogicalSize(renderer, PictureWidth, view.lines);  // letterboxes to keep the shape
+        if (config.integer) SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, PictureWidth,
                                     PictureHeight);
       }
@@ -286,8 +298,9 @@ void Deliver(int scancode, bool pressed) {
 }
 
 // Returns true when the window needs drawing again (shown, resized, exposed).
-bool PumpEvents(Screen& screen, bool& escapeHeld) {
+bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
   bool redraw = false;
+  for (int scancode : hold.Due(PagesFlipped(), Clock::now())) Deliver(scancode, false);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -300,12 +313,13 @@ bool PumpEvents(Screen& screen, bool& escapeHeld) {
           if (!e.key.repeat) screen.SaveShown();
           break;
         }
+        if (!e.key.repeat) hold.Press(e.key.keysym.scancode, PagesFlipped(), Clock::now());
         Deliver(e.key.keysym.scancode, true);
         break;
       case SDL_KEYUP:
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && escapeHeld) break;
         if (e.key.keysym.scancode == SDL_SCANCODE_F12) break;  // the show never saw it go down
-        Deliver(e.key.keysym.scancode, false);
+        if (hold.Release(e.key.keysym.scancode, PagesFlipped(), Clock::now())) Deliver(e.key.keysym.scancode, false);
         break;
       case SDL_WINDOWEVENT:
         redraw = redraw || e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
@@ -357,6 +371,7 @@ void RunMonitorUntilQuit() {
   RefreshCount refreshes;
   bool softwareGl = false, probed = false;
   bool escapeHeld = false;
+  KeyHold hold;
   std::int64_t refresh = RefreshNumber(Clock::now()) + 1;
   while (!Quit.load()) {
     // Woken inside the retrace, by when the main loop has usually handed the
@@ -374,7 +389,7 @@ void RunMonitorUntilQuit() {
       screen.Close();
       refreshes.Report();
     }
-    redraw = PumpEvents(screen, escapeHeld) || redraw;
+    redraw = PumpEvents(screen, escapeHeld, hold) || redraw;
     CatchUpPicture(refresh);
     const std::uint16_t* picture = TakePicture();
     if (screen.window && (picture || redraw)) {

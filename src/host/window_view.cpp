@@ -16,14 +16,26 @@ WindowView ViewOf(const WindowConfig& config) {
   return config.band ? WindowView{BandTop, BandLines} : WindowView{0, PictureHeight};
 }
 
+int OpeningScale(const WindowConfig& config, int usableWidth, int usableHeight) {
+  const WindowView view = ViewOf(config);
+  int scale = config.scale > 0 ? config.scale : 2;
+  if (usableWidth > 0 && usableHeight > 0)
+    scale = std::min(scale, std::min(usableWidth / PictureWidth, usableHeight / view.lines));
+  return std::max(scale, 1);
+}
+
 WindowRect OpeningSize(const WindowConfig& config, int usableWidth, int usableHeight) {
   const WindowView view = ViewOf(config);
-  int scale = config.scale;
-  if (scale <= 0) scale = (usableWidth >= 2 * PictureWidth && usableHeight >= 2 * view.lines) ? 2 : 1;
+  const int scale = OpeningScale(config, usableWidth, usableHeight);
   return WindowRect{0, 0, PictureWidth * scale, view.lines * scale};
 }
 
-WindowRect FitView(const WindowView& view, int width, int height) {
+WindowRect FitView(const WindowView& view, int width, int height, bool integer) {
+  const int multiple = std::min(width / PictureWidth, height / view.lines);
+  if (integer && multiple >= 1) {
+    const int w = PictureWidth * multiple, h = view.lines * multiple;
+    return WindowRect{(width - w) / 2, (height - h) / 2, w, h};
+  }
   int w = std::min(width, height * PictureWidth / view.lines);
   int h = std::min(height, w * view.lines / PictureWidth);
   return WindowRect{(width - w) / 2, (height - h) / 2, w, h};

@@ -24,7 +24,10 @@ TEST(OptionPresent, MatchesTheWordItsSlashAndDashFormsIgnoringCase) {
       {{"Help"}, "help", true},
       {{"?"}, "?", true},
       {{"foo", "bar", "help"}, "help", true},
-      {{"--mblur"}, "mblur", false},
+      // The show's switches in the Linux spelling too, in lower case only.
+      {{"--mblur"}, "mblur", true},
+      {{"--allow16bit"}, "allow16bit", true},
+      {{"--VSYNC"}, "vsync", false},
       // The long options are never one of the show's words.
       {{"--help"}, "help", false},
       {{"--version"}, "v", false},
@@ -68,8 +71,10 @@ TEST(LongOptions, EachSpellingSetsItsChoice) {
       {{"--scale=8"}, false, false, false, false, false, 8, 1},
       {{"--scene", "5"}, false, false, false, false, false, 0, 5},
       {{"mblur", "--scene=1", "vsync", "--band"}, false, false, false, false, true, 0, 1},
-      // GNU spells them in lower case with two dashes; the rest is the show's to ignore.
-      {{"--HELP", "-help", "-version", "-scene", "4", "--scale2"}, false, false, false, false, false, 0, 1},
+      // One dash is the show's spelling of its own words; the rest is the show's to ignore.
+      {{"-help", "-version", "-scene", "4", "scale2"}, false, false, false, false, false, 0, 1},
+      {{"--vsync", "--mblur", "--allow16bit", "--integer", "--unpaced", "--display", "0"},
+       false, false, false, false, false, 0, 1},
   };
   for (const Case& c : cases) {
     const LongOptions o = ReadFrom(c.args);
@@ -95,6 +100,15 @@ TEST(LongOptions, AValueOutOfRangeOrMissingIsAnError) {
       {{"--scene", "two"}, "--scene needs a number from 1 to 8, not \"two\""},
       {{"--scene=12"}, "--scene needs a number from 1 to 8, not \"12\""},
       {{"--scene"}, "--scene needs a number from 1 to 8, not \"\""},
+      {{"--display", "9"}, "--display needs a number from 0 to 8, not \"9\""},
+      {{"--band=1"}, "--band takes no value"},
+      // GNU spells them in lower case with two dashes: anything else is refused,
+      // naming the nearest known option. The first mistake is the one told.
+      {{"--HELP"}, "unknown option --HELP (did you mean --help?)"},
+      {{"--fulscreen"}, "unknown option --fulscreen (did you mean --fullscreen?)"},
+      {{"--scale2"}, "unknown option --scale2 (did you mean --scale?)"},
+      {{"--vsnyc", "--bogus"}, "unknown option --vsnyc (did you mean --vsync?)"},
+      {{"--nearset=2"}, "unknown option --nearset (did you mean --nearest?)"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadFrom(c.args).error, c.error) << c.args[0];
 }

@@ -32,7 +32,8 @@ class ShowRun : public ::testing::Test {
     dir = fs::temp_directory_path() / ("vyr-run-" + std::to_string(getpid()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
-    fs::copy_file(fs::path(VYR_BUILD_DIR) / "system.xm", dir / "system.xm", fs::copy_options::overwrite_existing);
+    for (const char* data : {"system.xm", "vyr.dat"})
+      fs::copy_file(fs::path(VYR_BUILD_DIR) / data, dir / data, fs::copy_options::overwrite_existing);
     console = dir / "console.txt";
     input = dir / "input.txt";
     std::ofstream(input) << "\n";
@@ -102,7 +103,9 @@ TEST_F(ShowRun, EachVideoStartupFailureEndsWithItsMessageAndCode6) {
   }
 }
 
-TEST_F(ShowRun, MusicErrorsReportTheirNumberAndText) {
+// A music error ends the program after its line with code 3, not 0: the
+// show did not play.
+TEST_F(ShowRun, MusicErrorsReportTheirNumberAndTextAndEndWithCode3) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -124,7 +127,7 @@ TEST_F(ShowRun, MusicErrorsReportTheirNumberAndText) {
           c.arrange();
           RunDemo();
         },
-        ::testing::ExitedWithCode(0), "")
+        ::testing::ExitedWithCode(3), "")
         << c.name;
     EXPECT_EQ(Console(), c.console) << c.name;
   }
@@ -152,7 +155,7 @@ TEST_F(ShowRun, AnErrorLeftByStartupIsReportedAndStartupGoesOn) {
         ConfigureSoundCard({.startupFails = true, .deviceUnavailable = true});
         RunDemo();
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(3), "");
   EXPECT_EQ(Console(),
             "*** MIDAS error #37:   Out of system resources\n"
             "*** MIDAS error #40:   Device is not available\n");
@@ -197,6 +200,24 @@ TEST_F(ShowRun, EscapeEndsTheShowWithShutdownAndReport) {
       },
       ::testing::ExitedWithCode(0), "");
   // 120 frames, 120 ticks: the offline host gives one tick per frame.
+  EXPECT_EQ(Console(), std::string("still time left 2 chew some shrooms.. ") + Report + "60.00 fps\n\n");
+}
+
+// Without vyr.dat the show plays on with empty pictures, as it was built to,
+// but the end says what was missing and the exit code is 4, not 0.
+TEST_F(ShowRun, AShowWithoutItsDataNamesWhatWasMissingAndEndsWithCode4) {
+  fs::remove(dir / "vyr.dat");
+  EXPECT_EXIT(
+      {
+        Prepare(VideoCardConfig{});
+        static int frames = 0;
+        AfterFramePass = [] {
+          OfflineAdvanceFrame();
+          if (++frames == 60) KeyboardControllerReceive(0x01);
+        };
+        RunDemo();
+      },
+      ::testing::ExitedWithCode(4), "vyr: found neither in vyr.dat nor as files: all/up\\.dvk, all/down\\.dvk, qorb/qorb\\.dvk, ");
   EXPECT_EQ(Console(), std::string("still time left 2 chew some shrooms.. ") + Report + "60.00 fps\n\n");
 }
 

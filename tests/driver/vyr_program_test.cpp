@@ -26,7 +26,7 @@ namespace {
 const std::string Vyr = std::getenv("VYR_PROGRAM") ? std::getenv("VYR_PROGRAM") : VYR_BUILD_DIR "/vyr";
 
 TEST(VyrProgram, HelpWordsPrintTheOptionListAndExit0) {
-  for (const char* word : {"help", "-h", "?", "/HELP", "Help", "--help"}) {
+  for (const char* word : {"help", "-h", "?", "/HELP", "Help"}) {
     CommandResult r = RunCommand(Vyr + " " + "'" + word + "' </dev/null");
     EXPECT_EQ(r.code, 0) << word;
     EXPECT_EQ(r.out,
@@ -36,6 +36,29 @@ TEST(VyrProgram, HelpWordsPrintTheOptionListAndExit0) {
               " allow16bit : ALLOW 16BIT-MIDAS-OUTPUT\n")
         << word;
   }
+}
+
+// --help: the show's own list first, then every option in the Linux spelling
+// and the window's keys.
+TEST(VyrProgram, LongHelpListsTheShowsWordsThenEveryOptionAndKey) {
+  CommandResult r = RunCommand(Vyr + " --help </dev/null");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.out.starts_with("\n vyr - tamsel final release\n\n"
+                                " mblur      : ACTIVATE MOTION BLURRING (VESA 2.0 ONLY)\n"
+                                " vsync      : WAIT FOR VERTICAL SYNC (VESA 2.0 ONLY)\n"
+                                " allow16bit : ALLOW 16BIT-MIDAS-OUTPUT\n\n"))
+      << r.out;
+  for (const char* listed : {" --help ", " --version ", " --mblur, --vsync, --allow16bit", " --fullscreen ",
+                             " --scale N ", " --nearest ", " --integer ", " --band ", " --display N ", " --scene K ",
+                             " --unpaced ", "Escape", "Alt+Enter", "F12"})
+    EXPECT_NE(r.out.find(listed), std::string::npos) << listed;
+}
+
+// A misspelt option is refused, naming the nearest one, before anything starts.
+TEST(VyrProgram, AnUnknownOptionIsRefusedWithCode2) {
+  CommandResult r = RunCommand(Vyr + " --fulscreen </dev/null 2>&1");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "vyr: unknown option --fulscreen (did you mean --fullscreen?)\n");
 }
 
 TEST(VyrProgram, VersionPrintsOneLineAndExit0) {
@@ -84,7 +107,7 @@ TEST(VyrProgram, AMissingDataFileIsNamedOnStandardError) {
       << noData.err;
 
   Started noMusic = StartInAFolderWith({"vyr.dat"});
-  EXPECT_EQ(noMusic.code, 0);
+  EXPECT_EQ(noMusic.code, 3);
   EXPECT_EQ(noMusic.out, "*** MIDAS error #13:   Unable to open file\n");
   EXPECT_TRUE(noMusic.err.starts_with("vyr: cannot open /") && noMusic.err.ends_with("/system.xm: no such file\n"))
       << noMusic.err;
@@ -135,19 +158,36 @@ struct ShowEnd {
   std::string out;  // standard output
   int code;         // exit code; -1 when it had not ended after a minute
   std::string err;  // standard error
+  double processorSeconds = 0;  // user and system time when the ending began
+};
+
+// The processor time a running process has used so far, in seconds.
+double ProcessorSeconds(const std::string& pid) {
+  std::istringstream stat(FileBytes("/proc/" + pid + "/stat"));
+  std::string field;
+  double ticks = 0;
+  // The name in parentheses has no spaces here; fields 14 and 15 are utime and stime.
+  for (int i = 1; i <= 15 && stat >> field; ++i)
+    if (i >= 14) ticks += std::stod(field);
+  return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// How a run in a window is ended from outside.
+enum class Ending {
+  HoldEscape,  // Escape held down until the program ends
+  TapEscape,   // Escape pressed and released at once, as key macros send it
+  KillWindow,  // the window's connection to the display killed
 };
 
 // Starts vyr in a window on the display, lets the show run for a while once
-// the window is there, holds Escape down (a press and release between two
-// frames would go unseen) or kills the window's connection to the display,
-// and waits for the program to end. The other waits are guards against a
+// the window is there, ends it as told and waits for the program to end. The other waits are guards against a
 // hang only.
 // audio names SDL's audio driver: "dummy" is a device that plays nothing, a
 // driver that does not exist leaves the machine without a sound card, so the
 // show runs on the "No sound" device.
 ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "",
                      std::chrono::milliseconds showFor = std::chrono::milliseconds(0),
-                     const std::string& audio = "dummy", bool killWindow = false) {
+                     const std::string& audio = "dummy", Ending ending = Ending::HoldEscape) {
   static int runs = 0;
   fs::path dir = fs::temp_directory_path() / ("vyr-window-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
   fs::create_directories(dir);
@@ -162,13 +202,17 @@ ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "",
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::this_thread::sleep_for(showFor);
-  if (killWindow)
+  std::string vyrPid = FileBytes(pid);
+  while (!vyrPid.empty() && vyrPid.back() == '\n') vyrPid.pop_back();
+  const double processorSeconds = ProcessorSeconds(vyrPid);
+  if (ending == Ending::KillWindow)
     RunCommand(env + "xdotool search --name '^vyr$' windowkill >/dev/null 2>&1");
   else
-    RunCommand(env + "xdotool search --name '^vyr$' windowfocus --sync keydown Escape >/dev/null 2>&1");
+    RunCommand(env + "xdotool search --name '^vyr$' windowfocus --sync " +
+               (ending == Ending::TapEscape ? "key --delay 0" : "keydown") + " Escape >/dev/null 2>&1");
   for (int i = 0; i < 600 && !fs::exists(code); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   RunCommand(env + "xdotool keyup Escape >/dev/null 2>&1");
-  ShowEnd end{FileBytes(out), -1, FileBytes(err)};
+  ShowEnd end{FileBytes(out), -1, FileBytes(err), processorSeconds};
   if (fs::exists(code))
     end.code = std::stoi(FileBytes(code));
   else
@@ -205,6 +249,36 @@ TEST(VyrProgram, InAWindowEscapeEndsTheShowWithTheReport) {
   ExpectTheReport(RunInAWindow(x, "", std::chrono::seconds(3), "none"), "no sound card");
 }
 
+// The card holds the program at most two pages ahead of the display, as a
+// real flip queue does: drawing frames nobody sees costs nothing. The report's
+// average is then at most the display's 60 a second (and a few of the queue),
+// and the same seconds of show cost a fraction of the unpaced processor time.
+TEST(VyrProgram, InAWindowTheShowIsPacedByTheDisplay) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  const ShowEnd paced = RunInAWindow(x, "", std::chrono::seconds(6));
+  const ShowEnd unpaced = RunInAWindow(x, "--unpaced", std::chrono::seconds(6));
+  ExpectTheReport(paced, "paced");
+  ExpectTheReport(unpaced, "unpaced");
+  const std::size_t at = paced.out.find(" average:");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(std::stod(paced.out.substr(at + 9)), 65.0) << paced.out;
+  EXPECT_LT(paced.processorSeconds, 0.5 * unpaced.processorSeconds)
+      << paced.processorSeconds << " s paced, " << unpaced.processorSeconds << " s unpaced";
+}
+
+// A tap of Escape (pressed and released within a few milliseconds, both
+// between two looks of the show at its keys) ends the show every time.
+TEST(VyrProgram, InAWindowATapOfEscapeEndsTheShow) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  for (int run = 0; run < 5; ++run) {
+    ExpectTheReport(RunInAWindow(x, "", std::chrono::seconds(1), "dummy", Ending::TapEscape),
+                    "run " + std::to_string(run));
+    if (HasFailure()) break;
+  }
+}
+
 // The window's connection killed from outside (as the X server going away
 // would break it): the show sees a closed window and ends through its own
 // shutdown with the report and code 0, while its main loop was drawing. Run
@@ -213,7 +287,7 @@ TEST(VyrProgram, InAWindowKilledFromOutsideTheShowEndsWithTheReport) {
   VirtualDisplay x;
   if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
   for (int run = 0; run < 3; ++run) {
-    ExpectTheReport(RunInAWindow(x, run == 1 ? "vsync mblur" : "", std::chrono::seconds(2), "dummy", true),
+    ExpectTheReport(RunInAWindow(x, run == 1 ? "vsync mblur" : "", std::chrono::seconds(2), "dummy", Ending::KillWindow),
                     "run " + std::to_string(run));
     if (HasFailure()) break;
   }

@@ -203,7 +203,8 @@ TEST(WindowHost, AltEnterTogglesFullscreenWithThePictureAtFourByThree) {
 }
 
 // The window's opening size: the scale asked for, or twice the picture where
-// the usable screen has room; the band alone is 16:9.
+// the usable screen has room, never larger than the screen (an unknown one, 0,
+// holds the scale asked for); the band alone is 16:9.
 TEST(WindowHost, TheOpeningSizeFollowsTheScaleAndTheBand) {
   const struct {
     WindowConfig config;
@@ -214,7 +215,11 @@ TEST(WindowHost, TheOpeningSizeFollowsTheScaleAndTheBand) {
       {{}, 1280, 959, 640, 480},
       {{.band = true}, 1280, 720, 1280, 720},
       {{.band = true}, 1279, 720, 640, 360},
-      {{.scale = 3}, 800, 600, 1920, 1440},
+      {{.scale = 3}, 800, 600, 640, 480},
+      {{.scale = 3}, 1280, 1024, 1280, 960},
+      {{.scale = 8, .band = true}, 3840, 2160, 3840, 2160},
+      {{.scale = 2}, 600, 400, 640, 480},
+      {{.scale = 3}, 0, 0, 1920, 1440},
       {{.scale = 1, .band = true}, 4000, 3000, 640, 360},
   };
   for (const auto& c : cases) {
@@ -244,6 +249,29 @@ TEST(WindowHost, ThePictureFitsTheWindowWithItsShape) {
   };
   for (const auto& c : cases) {
     host::WindowRect r = host::FitView(c.view, c.width, c.height);
+    EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(c.fit.x, c.fit.y, c.fit.w, c.fit.h))
+        << c.view.lines << " lines in " << c.width << "x" << c.height << ": " << r.x << "," << r.y << " " << r.w
+        << "x" << r.h;
+  }
+}
+
+// Whole-number scaling: the largest multiple of the view that fits, centred,
+// the rest black; a screen smaller than the view still shows all of it.
+TEST(WindowHost, IntegerScalingTakesTheLargestWholeMultipleThatFits) {
+  const host::WindowView whole = host::ViewOf({}), band = host::ViewOf({.band = true});
+  const struct {
+    host::WindowView view;
+    int width, height;
+    host::WindowRect fit;
+  } cases[] = {
+      {band, 1920, 1080, {0, 0, 1920, 1080}},
+      {whole, 1920, 1080, {320, 60, 1280, 960}},
+      {band, 2000, 1200, {40, 60, 1920, 1080}},
+      {whole, 1280, 1024, {0, 32, 1280, 960}},
+      {whole, 600, 400, {33, 0, 533, 399}},
+  };
+  for (const auto& c : cases) {
+    host::WindowRect r = host::FitView(c.view, c.width, c.height, true);
     EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(c.fit.x, c.fit.y, c.fit.w, c.fit.h))
         << c.view.lines << " lines in " << c.width << "x" << c.height << ": " << r.x << "," << r.y << " " << r.w
         << "x" << r.h;
