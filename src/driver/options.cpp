@@ -40,7 +40,7 @@ bool OptionPresent(const char* word) {
 
 namespace {
 
-enum class Value { None, Number };
+enum class Value { None, Number, Text };
 
 struct Known {
   const char* name;
@@ -53,7 +53,8 @@ const Known LongNames[] = {
     {"--nearest", Value::None, 0, 0},    {"--band", Value::None, 0, 0},    {"--integer", Value::None, 0, 0},
     {"--unpaced", Value::None, 0, 0},    {"--mblur", Value::None, 0, 0},   {"--vsync", Value::None, 0, 0},
     {"--allow16bit", Value::None, 0, 0}, {"--scale", Value::Number, 1, 8}, {"--scene", Value::Number, 1, 8},
-    {"--display", Value::Number, 0, 8},
+    {"--display", Value::Number, 0, 8},  {"--defaults", Value::None, 0, 0}, {"--no-setup", Value::None, 0, 0},
+    {"--sound", Value::Text, 0, 0},
 };
 
 const char* const Help[] = {
@@ -71,6 +72,10 @@ const char* const Help[] = {
     " --display N     open the window on screen N (0 is the first)",
     " --scene K       start at scene K, 1 to 8",
     " --unpaced       draw frames as fast as possible instead of at the display's pace",
+    " --sound DEVICE[,RATE]",
+    "                 this sound output (a name the setup step lists, or none) without asking",
+    " --no-setup      the default sound output without asking",
+    " --defaults      ignore the settings file (~/.config/vyr/vyr.conf)",
     "",
     " Keys: Escape ends the show, Alt+Enter toggles fullscreen, F12 saves the",
     " picture shown as vyr-NNNN.png in the current folder.",
@@ -118,6 +123,19 @@ void Set(LongOptions& o, const std::string& name, int number) {
   if (name == "--scale") o.scale = number;
   if (name == "--scene") o.scene = number;
   if (name == "--display") o.display = number;
+  if (name == "--defaults") o.defaults = true;
+  if (name == "--no-setup") o.noSetup = true;
+}
+
+// DEVICE[,RATE]: the rate, when there is one, is the part after the last comma.
+bool SetSound(LongOptions& o, const std::string& given) {
+  const auto comma = given.rfind(',');
+  o.sound = given.substr(0, comma);
+  if (comma == std::string::npos) return !o.sound.empty();
+  const std::string rate = given.substr(comma + 1);
+  if (rate.empty() || rate.size() > 5 || rate.find_first_not_of("0123456789") != std::string::npos) return false;
+  o.rate = std::stoi(rate);
+  return !o.sound.empty() && o.rate >= 8000 && o.rate <= 96000;
 }
 
 }  // namespace
@@ -135,12 +153,19 @@ LongOptions ReadLongOptions() {
       continue;
     }
     int number = 0;
-    if (known->value == Value::Number) {
-      std::string given;
+    std::string given;
+    if (known->value != Value::None) {
       if (name.size() < a.size())
         given = a.substr(name.size() + 1);
       else if (i + 1 < Arguments.size())
         given = Arguments[++i];
+    }
+    if (known->value == Value::Text) {
+      if (!SetSound(options, given) && options.error.empty())
+        options.error = name + " needs a device name, and a rate from 8000 to 96000 after a comma, not \"" + given + "\"";
+      continue;
+    }
+    if (known->value == Value::Number) {
       number = NumberIn(given, known->low, known->high);
       if (number < 0) {
         if (options.error.empty())

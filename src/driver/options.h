@@ -21,6 +21,10 @@ struct LongOptions {
   int scale = 0;            // --scale N (1 to 8): the window N times the picture; 0: as the screen allows
   int scene = 1;            // --scene K (1 to 8): the scene the show starts at
   int display = 0;          // --display N (0 to 8): the screen the window opens on
+  bool defaults = false;    // --defaults: the settings file is neither read nor written
+  bool noSetup = false;     // --no-setup: the default sound output, without asking
+  std::string sound;        // --sound DEVICE[,RATE]: this sound output, without asking ("none": no sound)
+  int rate = 0;             // the RATE of --sound, 8000 to 96000; 0: not given
   std::string error;        // set when an option is unknown, or a value missing or out of range
 };
 // Reads them from the command line SetCommandLine stored. Values follow as

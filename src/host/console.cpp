@@ -121,12 +121,17 @@ void RestoreTerminal() {
 
 }  // namespace
 
-bool RunSoundSetup(const std::vector<std::string>& devices, int* device, int* rate) {
+bool SetupAsksTheUser() {
   // Offline there is no device to choose; without a terminal, nobody to ask;
   // with VYR_NO_SETUP set (to anything but 0), the user has taken the defaults.
-  if (CurrentHost() == HostKind::Offline) return true;
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return true;
-  if (const char* skip = std::getenv("VYR_NO_SETUP"); skip && *skip && std::strcmp(skip, "0") != 0) return true;
+  if (CurrentHost() == HostKind::Offline) return false;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  const char* skip = std::getenv("VYR_NO_SETUP");
+  return !(skip && *skip && std::strcmp(skip, "0") != 0);
+}
+
+bool RunSoundSetup(const std::vector<std::string>& devices, int* device, int* rate) {
+  if (!SetupAsksTheUser()) return true;
   int count = static_cast<int>(devices.size());
   int choice = (*device >= 0 && *device < count) ? *device : count;  // count = "No sound"
   int rateIndex = 3;

@@ -14,6 +14,8 @@ namespace host {
 // terminal first; SIGTSTP restores it while the program is stopped, and
 // SIGCONT makes it raw again.
 bool RunSoundSetup(const std::vector<std::string>& devices, int* device, int* rate);
+// False when RunSoundSetup would take the choices as they are without asking.
+bool SetupAsksTheUser();
 
 // Reads one line from standard input (the "Press ENTER..." wait).
 void WaitForEnter();

@@ -2,6 +2,7 @@
 // point, the tools and the tests; the show's code never includes this).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum class HostKind {
@@ -51,6 +52,13 @@ void ChooseDataFolder();
 // DosTerminate (machine.h), which calls it before exit; it is also registered
 // with atexit, for a return from main.
 void StopHost();
+
+// The sound output chosen beforehand (a settings file, --sound, --no-setup):
+// the setup step is then not shown. device is a name the setup step lists,
+// "none" for no sound, or "" for the default output; rate 0 keeps 44100 Hz.
+void ChooseSoundBeforehand(const std::string& device, int rate);
+// Where the setup step writes the choice the user accepted ("" for nowhere).
+void RememberSoundChoiceIn(const std::string& settingsPath);
 
 void ConfigureVideoCard(const VideoCardConfig& config);
 const VideoCardConfig& VideoCard();

@@ -20,6 +20,7 @@
 #include "host/dos_file.h"
 #include "host/host.h"
 #include "host/sdl_driver.h"
+#include "host/settings_file.h"
 
 namespace host {
 
@@ -161,13 +162,49 @@ void RunTimer(std::uint32_t milliHertz) {
 
 bool StartSoundKit() { return !SoundCard().startupFails; }
 
+namespace {
+bool ChosenBeforehand = false;
+std::string ChosenDevice;
+int ChosenRate = 0;
+std::string RememberIn;
+
+// The choice as the settings file keeps it: by name, since numbers change
+// when a device comes or goes.
+void Remember(const std::vector<std::string>& devices, int device, int rate) {
+  if (RememberIn.empty()) return;
+  std::string warning, error;
+  UserSettings s = ReadSettings(RememberIn, &warning);
+  s.sound = device >= 0 && device < int(devices.size()) ? devices[std::size_t(device)] : "none";
+  s.rate = rate;
+  if (!WriteSettings(RememberIn, s, &error))
+    std::fprintf(stderr, "vyr: cannot keep the sound choice in %s: %s\n", RememberIn.c_str(), error.c_str());
+}
+}  // namespace
+
 SetupResult ChooseSoundSettings(int* device, int* rate) {
   switch (SoundCard().setup) {
     case SoundCardConfig::Setup::Skipped: return SetupResult::Skipped;
     case SoundCardConfig::Setup::Fails: return SetupResult::Failed;
     case SoundCardConfig::Setup::Asks: break;
   }
-  return RunSoundSetup(SoundDeviceNames(), device, rate) ? SetupResult::Accepted : SetupResult::Skipped;
+  const std::vector<std::string> devices = SoundDeviceNames();
+  if (ChosenBeforehand && CurrentHost() == HostKind::Window) {
+    if (ChosenRate) *rate = ChosenRate;
+    if (ChosenDevice == "none") {
+      *device = NoSoundDevice;
+    } else if (!ChosenDevice.empty()) {
+      auto named = std::find(devices.begin(), devices.end(), ChosenDevice);
+      if (named != devices.end())
+        *device = int(named - devices.begin());
+      else
+        std::fprintf(stderr, "vyr: there is no sound device \"%s\"; the default output plays\n", ChosenDevice.c_str());
+    }
+    return SetupResult::Accepted;
+  }
+  const bool asking = SetupAsksTheUser();
+  if (!RunSoundSetup(devices, device, rate)) return SetupResult::Skipped;
+  if (asking) Remember(devices, *device, *rate);
+  return SetupResult::Accepted;
 }
 
 std::vector<std::string> SoundDeviceNames() {
@@ -364,3 +401,11 @@ SoundCardConfig SoundCardAnswers;
 
 void ConfigureSoundCard(const SoundCardConfig& config) { SoundCardAnswers = config; }
 const SoundCardConfig& SoundCard() { return SoundCardAnswers; }
+
+void ChooseSoundBeforehand(const std::string& device, int rate) {
+  host::ChosenBeforehand = true;
+  host::ChosenDevice = device;
+  host::ChosenRate = rate;
+}
+
+void RememberSoundChoiceIn(const std::string& settingsPath) { host::RememberIn = settingsPath; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -111,6 +112,33 @@ TEST(VyrProgram, AMissingDataFileIsNamedOnStandardError) {
   EXPECT_EQ(noMusic.out, "*** MIDAS error #13:   Unable to open file\n");
   EXPECT_TRUE(noMusic.err.starts_with("vyr: cannot open /") && noMusic.err.ends_with("/system.xm: no such file\n"))
       << noMusic.err;
+}
+
+// The settings file: the command line's choices are remembered for the next
+// run, a damaged file gives one warning and is left as it is, and --defaults
+// neither reads nor writes it. (Without a display every run ends at the video
+// start-up, after the settings were read.)
+TEST(VyrProgram, TheCommandLinesChoicesAreRememberedInTheSettingsFile) {
+  fs::path home = fs::temp_directory_path() / ("vyr-config-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  const fs::path file = home / "vyr" / "vyr.conf";
+  auto run = [&](const std::string& words) {
+    return RunCommand("cd " VYR_BUILD_DIR " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" + home.string() +
+                      " SDL_AUDIODRIVER=dummy " + Vyr + " " + words + " </dev/null 2>&1 >/dev/null");
+  };
+  EXPECT_EQ(run("--defaults --scale 3").out, "");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(run("--scale 3 --band").out, "");
+  const std::string kept = FileBytes(file.string());
+  EXPECT_NE(kept.find("scale = 3\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("band = yes\n"), std::string::npos) << kept;
+  EXPECT_EQ(run("--scale 2").out, "");
+  EXPECT_NE(FileBytes(file.string()).find("scale = 2\n"), std::string::npos);
+
+  std::ofstream(file) << "scale = 2\nwindow = huge\n";
+  EXPECT_EQ(run("--scale 5").out, "vyr: " + file.string() + ":2: \"window = huge\" is not a setting; the defaults are used\n");
+  EXPECT_EQ(FileBytes(file.string()), "scale = 2\nwindow = huge\n");
+  fs::remove_all(home);
 }
 
 TEST(VyrProgram, WithoutADisplayTheVideoStartupFailsWithCode6) {

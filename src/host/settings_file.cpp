@@ -1,0 +1,129 @@
+#include "host/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool Number(const std::string& s, int low, int high, int* out) {
+  if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int n = std::atoi(s.c_str());
+  if (n < low || n > high) return false;
+  *out = n;
+  return true;
+}
+
+bool YesNo(const std::string& s, bool* out) {
+  if (s != "yes" && s != "no") return false;
+  *out = s == "yes";
+  return true;
+}
+
+// One "key = value" line into settings; false when the key or value is not one of ours.
+bool Take(const std::string& key, const std::string& value, UserSettings& s) {
+  if (key == "sound") {
+    s.sound = value;
+    return !value.empty();
+  }
+  if (key == "rate") return Number(value, 8000, 96000, &s.rate);
+  if (key == "bits") return (value == "8" || value == "16") && Number(value, 8, 16, &s.bits);
+  if (key == "scale") return Number(value, 1, 8, &s.scale);
+  if (key == "fullscreen") return YesNo(value, &s.fullscreen);
+  if (key == "nearest") return YesNo(value, &s.nearest);
+  if (key == "band") return YesNo(value, &s.band);
+  return false;
+}
+
+// Makes the folder and its parents (as mkdir -p).
+bool MakeFolders(const std::string& folder) {
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SettingsPath() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/vyr/vyr.conf";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/vyr/vyr.conf";
+  return "";
+}
+
+UserSettings ReadSettings(const std::string& path, std::string* warning) {
+  warning->clear();
+  std::ifstream in(path);
+  if (!in) {
+    if (errno != ENOENT) *warning = path + ": cannot be read (" + std::strerror(errno) + ")";
+    return {};
+  }
+  UserSettings s;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string t = Trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    const auto equals = t.find('=');
+    if (equals == std::string::npos || !Take(Trim(t.substr(0, equals)), Trim(t.substr(equals + 1)), s)) {
+      *warning = path + ":" + std::to_string(number) + ": \"" + t + "\" is not a setting; the defaults are used";
+      return {};
+    }
+  }
+  return s;
+}
+
+std::string SettingsText(const UserSettings& s) {
+  std::ostringstream out;
+  out << "# vyr's settings: written by vyr, read at its start (vyr --defaults ignores them)\n";
+  if (!s.sound.empty()) out << "sound = " << s.sound << "\n";
+  if (s.rate) out << "rate = " << s.rate << "\n";
+  if (s.bits) out << "bits = " << s.bits << "\n";
+  if (s.scale) out << "scale = " << s.scale << "\n";
+  out << "fullscreen = " << (s.fullscreen ? "yes" : "no") << "\n";
+  out << "nearest = " << (s.nearest ? "yes" : "no") << "\n";
+  out << "band = " << (s.band ? "yes" : "no") << "\n";
+  return out.str();
+}
+
+bool WriteSettings(const std::string& named, const UserSettings& settings, std::string* error) {
+  // A link (a dotfiles folder, say) keeps pointing where it did: its target is written.
+  std::string path = named;
+  char target[4096];
+  if (realpath(named.c_str(), target)) path = target;
+  const std::string folder = path.substr(0, path.rfind('/'));
+  std::string temporary = path + ".XXXXXX";
+  int fd = -1;
+  if (MakeFolders(folder)) fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    *error = std::string(std::strerror(errno));
+    return false;
+  }
+  const std::string text = SettingsText(settings);
+  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
+  const int writeError = errno;
+  if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) {
+    *error = std::strerror(written ? errno : writeError);
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,98 @@
+// The settings file: what is written is read back, a damaged file gives the
+// defaults and one warning, and writing never goes through a half-written file.
+#include "host/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/run_command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vyr-settings-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(SettingsFile, WhatIsWrittenIsReadBackIntoANewFolder) {
+  const host::UserSettings s{.sound = "Built-in Audio, Analog Stereo", .rate = 48000, .bits = 16, .scale = 3,
+                             .fullscreen = true, .nearest = false, .band = true};
+  const std::string path = (dir / "new" / "vyr" / "vyr.conf").string();
+  std::string error, warning;
+  ASSERT_TRUE(host::WriteSettings(path, s, &error)) << error;
+  const host::UserSettings r = host::ReadSettings(path, &warning);
+  EXPECT_EQ(warning, "");
+  EXPECT_EQ(host::SettingsText(r), host::SettingsText(s));
+  EXPECT_EQ(r.sound, s.sound);
+  EXPECT_EQ(r.rate, 48000);
+  EXPECT_EQ(r.bits, 16);
+  EXPECT_EQ(r.scale, 3);
+  EXPECT_TRUE(r.fullscreen && !r.nearest && r.band);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "new" / "vyr"), fs::directory_iterator()), 1)
+      << "a temporary file was left beside it";
+}
+
+TEST_F(SettingsFile, AMissingFileGivesTheDefaultsWithoutAWord) {
+  std::string warning = "x";
+  const host::UserSettings r = host::ReadSettings((dir / "none.conf").string(), &warning);
+  EXPECT_EQ(warning, "");
+  EXPECT_EQ(host::SettingsText(r), host::SettingsText({}));
+}
+
+TEST_F(SettingsFile, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
+  const struct {
+    const char* text;
+    const char* warned;  // what the warning names after the path
+  } cases[] = {
+      {"scale = 2\ncolour = red\n", ":2: \"colour = red\" is not a setting"},
+      {"scale = 9\n", ":1: \"scale = 9\" is not a setting"},
+      {"# ok\n\nrate = 4000\n", ":3: \"rate = 4000\" is not a setting"},
+      {"bits = 12\n", ":1: \"bits = 12\" is not a setting"},
+      {"fullscreen = maybe\n", ":1: \"fullscreen = maybe\" is not a setting"},
+      {"sound =\n", ":1: \"sound =\" is not a setting"},
+      {"\x7f" "ELF\x02\x01\n", ":1: "},
+  };
+  const std::string path = (dir / "vyr.conf").string();
+  for (const auto& c : cases) {
+    std::ofstream(path) << c.text;
+    std::string warning;
+    const host::UserSettings r = host::ReadSettings(path, &warning);
+    EXPECT_TRUE(warning.starts_with(path + c.warned)) << c.text << " -> " << warning;
+    EXPECT_EQ(host::SettingsText(r), host::SettingsText({})) << c.text;
+  }
+}
+
+// A settings file kept in a dotfiles folder through a link stays a link: its
+// target is what changes.
+TEST_F(SettingsFile, ALinkedFileHasItsTargetWritten) {
+  fs::create_directories(dir / "dotfiles");
+  std::ofstream(dir / "dotfiles" / "vyr.conf") << "scale = 1\n";
+  fs::create_symlink(dir / "dotfiles" / "vyr.conf", dir / "vyr.conf");
+  std::string error;
+  host::UserSettings four;
+  four.scale = 4;
+  ASSERT_TRUE(host::WriteSettings((dir / "vyr.conf").string(), four, &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir / "vyr.conf"));
+  EXPECT_NE(FileBytes((dir / "dotfiles" / "vyr.conf").string()).find("scale = 4\n"), std::string::npos);
+}
+
+TEST_F(SettingsFile, AFolderThatCannotBeMadeIsAnError) {
+  std::ofstream(dir / "plain") << "a file, not a folder";
+  std::string error;
+  EXPECT_FALSE(host::WriteSettings((dir / "plain" / "vyr" / "vyr.conf").string(), {}, &error));
+  EXPECT_NE(error, "");
+}
+
+}  // namespace
