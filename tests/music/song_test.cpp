@@ -156,7 +156,7 @@ TEST(ShowMusic, CueRowsStartTheScenesOnTheirFrames) {
 
 // Every moment the picture fixes starts a row on which kick, boom and crash strike
 // together: the switches, the logo's flashes, the portraits' entries, the
-// picture's and the title's flashes.
+// picture's and the title's flashes, and the 3D scenes' cuts.
 TEST(ShowMusic, EveryFixedEventLandsOnAHit) {
   SongClock clock;
   ASSERT_TRUE(clock.loaded);
@@ -174,6 +174,12 @@ TEST(ShowMusic, EveryFixedEventLandsOnAHit) {
       std::set<int> struck = clock.StruckAt(SceneStarts[e.scene - 1] + t);
       EXPECT_TRUE(struck.count(kick) && struck.count(boom) && struck.count(crash))
           << "scene " << e.scene << " tick " << t;
+    }
+  // The 3D scenes cut to a new view every two bars (192 ticks): each cut is a hit.
+  for (int scene : {4, 5, 7})
+    for (long t = 192; t < SceneStarts[scene] - SceneStarts[scene - 1]; t += 192) {
+      std::set<int> struck = clock.StruckAt(SceneStarts[scene - 1] + t);
+      EXPECT_TRUE(struck.count(kick) && struck.count(boom) && struck.count(crash)) << "scene " << scene << " cut at " << t;
     }
 }
 
