@@ -38,13 +38,16 @@ void SplineEvaluate(const SplineTrack& track, std::int32_t time, double& x, doub
     double s = static_cast<double>(std::int64_t{time} - a.time) / static_cast<double>(std::int64_t{b.time} - a.time);
     double s2 = s * s;
     double s3 = s * s2;
-    double h1 = 2.0 * s3 - 3.0 * s2 + 1.0;
+    // The start weight h1 = 1 - h2 is folded into the difference of the keys: the
+    // same curve in exact arithmetic, but a held key (equal ends, zero tangents)
+    // gives its value exactly, where a·h1 + a·h2 could fall short of it by an ulp
+    // and a truncating caller would drop a whole unit (100 % drawn at 99 %).
     double h2 = -2.0 * s3 + 3.0 * s2;
     double h3 = s3 - 2.0 * s2 + s;
     double h4 = s3 - s2;
-    x = a.position.x * h1 + b.position.x * h2 + a.tangent.x * h3 + b.tangent.x * h4;
-    y = a.position.y * h1 + b.position.y * h2 + a.tangent.y * h3 + b.tangent.y * h4;
-    z = a.position.z * h1 + b.position.z * h2 + a.tangent.z * h3 + b.tangent.z * h4;
+    x = a.position.x + (b.position.x - a.position.x) * h2 + a.tangent.x * h3 + b.tangent.x * h4;
+    y = a.position.y + (b.position.y - a.position.y) * h2 + a.tangent.y * h3 + b.tangent.y * h4;
+    z = a.position.z + (b.position.z - a.position.z) * h2 + a.tangent.z * h3 + b.tangent.z * h4;
     return;
   }
 }

@@ -125,4 +125,42 @@ TEST_F(Assets, TwoDTracksHoldEveryKey) {
   }
 }
 
+// A coordinate is held on segment k when keys k and k + 1 are equal and so are
+// their neighbours (or there is none), which makes both tangents zero: at every
+// tick of the segment the track gives the key's value exactly, so the pictures
+// stay at 100 % and the portraits do not jump a pixel.
+TEST_F(Assets, TwoDTracksGiveHeldKeysExactlyAtEveryTick) {
+  const KeyedTrack tracks[] = {
+      {"logo", &LogoTrack, {}}, {"om", &OmTrack, {}}, {"portrait 1", &PortraitTrack1, {}},
+      {"portrait 2", &PortraitTrack2, {}}, {"portrait 3", &PortraitTrack3, {}},
+  };
+  int heldTicks = 0;
+  for (const KeyedTrack& t : tracks) {
+    SCOPED_TRACE(t.name);
+    const SplineTrack& track = *t.track;
+    const int n = track.count;
+    for (int k = 0; k + 1 < n; ++k) {
+      for (int c = 0; c < 3; ++c) {
+        auto at = [&](int i) {
+          const Vec3& p = track.keys[i].position;
+          return c == 0 ? p.x : c == 1 ? p.y : p.z;
+        };
+        bool held = at(k) == at(k + 1) && (k == 0 || at(k - 1) == at(k + 1)) &&
+                    (k + 2 >= n || at(k + 2) == at(k));
+        if (!held) continue;
+        for (std::int32_t tick = track.keys[k].time; tick < track.keys[k + 1].time; ++tick) {
+          double v[3] = {-999, -999, -999};
+          SplineEvaluate(track, tick, v[0], v[1], v[2]);
+          ASSERT_EQ(v[c], at(k)) << "segment " << k << " coordinate " << c << " tick " << tick;
+          ++heldTicks;
+        }
+      }
+    }
+  }
+  // The held ticks of the keys above, coordinate by coordinate: logo 1585,
+  // picture 1851, each portrait 1196 (the centre while it rests, z at 0 on its
+  // whole course, y before it sets off).
+  EXPECT_EQ(heldTicks, 1585 + 1851 + 3 * 1196);
+}
+
 }  // namespace

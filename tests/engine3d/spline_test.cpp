@@ -88,6 +88,26 @@ TEST(Spline, KeysAtTheSameTimeNeverFormASegment) {
   EXPECT_EQ(At(track, 15).x, 100 * 0.5 + 50 * 0.5 + 22.5 * 0.125);
 }
 
+// Between two equal keys whose tangents are zero the curve holds the key's value
+// exactly at every tick: a value an ulp short would truncate a whole unit lower.
+TEST(Spline, HeldKeyGivesItsValueExactlyAtEveryTick) {
+  const double values[] = {100.0, 150.0, 200.0, 320.0, 180.0, -200.0, 0.1, 1.0e6, -0.3};
+  const std::int32_t lengths[] = {1, 7, 49, 298, 329, 1000};
+  for (double v : values) {
+    for (std::int32_t length : lengths) {
+      // Equal neighbours on both sides make both tangents of the middle segment zero.
+      SplineTrack track = Track({{0, v}, {10, v}, {10 + length, v}, {20 + length, v}});
+      for (std::int32_t t = 10; t < 10 + length; ++t) {
+        Sample s = At(track, t);
+        ASSERT_TRUE(s.written);
+        ASSERT_EQ(s.x, v) << "value " << v << " length " << length << " tick " << t;
+        ASSERT_EQ(s.y, 2 * v) << "value " << v << " length " << length << " tick " << t;
+        ASSERT_EQ(s.z, -v) << "value " << v << " length " << length << " tick " << t;
+      }
+    }
+  }
+}
+
 TEST(Spline, FewerThanTwoKeysWriteNothing) {
   EXPECT_FALSE(At(Track({}), 0).written);
   SplineTrack one = Track({{5, 1.0}});

@@ -166,16 +166,20 @@ TEST_F(ShowPictures, BlackOnlyWhereItIsMeant) {
   }
 }
 
-// The wipe masks reveal at an even pace: all 256 levels, each on about as many
-// pixels; the credits wipe opens from the middle, where the emblem is.
-TEST_F(ShowPictures, MasksUseEveryLevelEvenly) {
+// The wipe masks open at once on a share of the band (level 255, shown on the
+// first tick after the white, with the switch's hit), then reveal at an even
+// pace: every other level on about as many pixels; the credits wipe opens from
+// the middle, where the emblem is.
+TEST_F(ShowPictures, MasksOpenAtOnceThenUseEveryLevelEvenly) {
   for (const char* name : {"credz\\mask.pcx", "shrooms\\mask.pcx"}) {
     SCOPED_TRACE(name);
     std::vector<std::uint8_t> mask = Levels(name, 640 * 360);
     std::vector<int> histogram(256, 0);
     for (std::uint8_t v : mask) ++histogram[v];
-    const int even = 640 * 360 / 256;
-    for (int level = 0; level < 256; ++level) {
+    EXPECT_GE(histogram[255], 640 * 360 / 4);
+    EXPECT_LE(histogram[255], 640 * 360 / 2);
+    const int even = (640 * 360 - histogram[255]) / 255;
+    for (int level = 0; level < 255; ++level) {
       EXPECT_GT(histogram[static_cast<std::size_t>(level)], even / 2) << "level " << level;
       EXPECT_LT(histogram[static_cast<std::size_t>(level)], even * 2) << "level " << level;
     }

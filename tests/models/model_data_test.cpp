@@ -65,11 +65,14 @@ struct Case {
   Which which;
   std::int32_t meshes;
   std::int32_t sceneTicks;
+  std::int32_t restAt;  // the camera's last key: the flight holds its view from there on
   bool lightTrack;
 };
-const Case Cases[] = {{"mushrooms", Which::Mushrooms, 2, MushroomSceneTicks, true},
-                      {"landscape", Which::Landscape, 70, LandscapeSceneTicks, false},
-                      {"greetings", Which::Greetings, 4, GreetingsSceneTicks, false}};
+const Case Cases[] = {{"mushrooms", Which::Mushrooms, 2, MushroomSceneTicks, MushroomSceneTicks, true},
+                      // with the drifter's last key, just past the scene's end
+                      {"landscape", Which::Landscape, 70, LandscapeSceneTicks, LandscapeSceneTicks + 4, false},
+                      // the last panel at rest for a second before the switch
+                      {"greetings", Which::Greetings, 4, GreetingsSceneTicks, GreetingsSceneTicks - 64, false}};
 
 Vec3 At(const SplineTrack& t, std::int32_t tick) {
   Vec3 p = {NAN, NAN, NAN};
@@ -137,17 +140,44 @@ TEST(ModelData, MappedMeshesHaveTextureCoordinatesForEveryVertex) {
   }
 }
 
-TEST(ModelData, TracksAreEvenlyKeyedAndSpanTheirScene) {
+TEST(ModelData, LightAndObjectTracksAreEvenlyKeyedAndSpanTheirScene) {
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.name);
     const Loaded& m = Load(c.which);
-    ExpectSpansScene(m.eye, c.sceneTicks, "camera path");
-    ExpectSpansScene(m.target, c.sceneTicks, "camera target");
-    ExpectSpansScene(m.roll, c.sceneTicks, "camera roll");
     if (c.lightTrack) ExpectSpansScene(m.light, c.sceneTicks, "light");
     else EXPECT_EQ(m.light.count, 0);
   }
   ExpectSpansScene(Load(Which::Landscape).meshes[65].pathTrack, LandscapeSceneTicks, "drifting mushroom");
+}
+
+// The camera cuts to a new view on every second downbeat (every CutTicks) and
+// nowhere else: its eye, target and roll share their key times, which run from
+// tick 0 to its rest; two keys a tick apart that differ are a cut, on the
+// tick of a downbeat, and every such downbeat inside the scene has one.
+TEST(ModelData, TheCameraCutsOnEverySecondDownbeatAndNowhereElse) {
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.name);
+    const Loaded& m = Load(c.which);
+    ASSERT_GE(m.eye.count, 2);
+    ASSERT_EQ(m.target.count, m.eye.count);
+    ASSERT_EQ(m.roll.count, m.eye.count);
+    EXPECT_EQ(m.eye.keys[0].time, 0);
+    EXPECT_EQ(m.eye.keys[m.eye.count - 1].time, c.restAt);
+    std::vector<std::int32_t> cuts;
+    for (std::int32_t k = 1; k < m.eye.count; ++k) {
+      const SplineKey &a = m.eye.keys[k - 1], &b = m.eye.keys[k];
+      ASSERT_GT(b.time, a.time) << "key " << k;
+      EXPECT_EQ(m.target.keys[k].time, b.time);
+      EXPECT_EQ(m.roll.keys[k].time, b.time);
+      const SplineKey &ta = m.target.keys[k - 1], &tb = m.target.keys[k];
+      bool differs = a.position.x != b.position.x || a.position.y != b.position.y || a.position.z != b.position.z ||
+                     ta.position.x != tb.position.x || ta.position.y != tb.position.y || ta.position.z != tb.position.z;
+      if (b.time - a.time == 1 && differs) cuts.push_back(b.time);
+    }
+    std::vector<std::int32_t> downbeats;
+    for (std::int32_t t = CutTicks; t < c.sceneTicks; t += CutTicks) downbeats.push_back(t);
+    EXPECT_EQ(cuts, downbeats);
+  }
 }
 
 // Once the keys run out the scenes fall back to the file's camera: it must be

@@ -1,6 +1,7 @@
 // The whole show, captured offline, measured by scripts/check_sync.py: the
-// picture's fixed events on the music's hits, each scene's length, loudness,
-// stereo image and the outro after the closing fade.
+// picture's fixed events on the music's hits, the song's strongest hits
+// answered by visible changes of the picture, each scene's length, loudness,
+// stereo image and the song's end inside the closing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,16 +15,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(ShowSync, ACaptureOfTheWholeShowKeepsEveryRuleAndALateSceneBreaksThem) {
+// The capture's sound started `frames` frames later (silence before it, the
+// same length): every hit moves that far off the picture.
+void WriteLaterSound(const std::string& from, const std::string& to, int frames) {
+  std::string bytes = FileBytes(from);
+  std::size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  const std::size_t start = data + 8, shift = static_cast<std::size_t>(frames) * 735 * 4;
+  ASSERT_GT(bytes.size(), start + shift);
+  std::string later = bytes.substr(0, start) + std::string(shift, '\0') + bytes.substr(start, bytes.size() - start - shift);
+  std::ofstream(to, std::ios::binary) << later;
+}
+
+TEST(ShowSync, ACaptureOfTheWholeShowKeepsEveryRuleAndALateSceneOrLateSoundBreaksThem) {
   fs::path dir = fs::temp_directory_path() / ("vyr_sync_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string wav = (dir / "show.wav").string(), switches = (dir / "switches.txt").string();
-  ASSERT_EQ(RunCommand(VYR_BUILD_DIR "/vyrtool capture --wav " + wav + " > " + switches + " 2>/dev/null").code, 0);
+  const std::string video = (dir / "show.mkv").string();
+  ASSERT_EQ(RunCommand(VYR_BUILD_DIR "/vyrtool capture " + video + " --wav " + wav + " > " + switches + " 2>/dev/null").code,
+            0);
   const std::string check = "python3 " VYR_SOURCE_DIR "/scripts/check_sync.py ";
 
-  CommandResult whole = RunCommand(check + switches + " " + wav);
+  CommandResult whole = RunCommand(check + switches + " " + wav + " --video " + video);
   EXPECT_EQ(whole.code, 0) << whole.out;
   EXPECT_NE(whole.out.find("all rules hold"), std::string::npos) << whole.out;
+  EXPECT_NE(whole.out.find("hits answered within 2 frames by a visible change"), std::string::npos) << whole.out;
+
+  // The same picture with the sound three frames late: its hits now come after
+  // the cuts and flashes they answered, and the script says so.
+  const std::string late3 = (dir / "late.wav").string();
+  WriteLaterSound(wav, late3, 3);
+  CommandResult offBeat = RunCommand(check + switches + " " + late3 + " --video " + video);
+  EXPECT_EQ(offBeat.code, 1) << offBeat.out;
+  EXPECT_NE(offBeat.out.find("of the strongest hits answered by the picture, fewer than 70 %"), std::string::npos)
+      << offBeat.out;
 
   // The same sound with the title switched in four frames late: its flashes now
   // come four frames after their hits, and the script says so.

@@ -33,9 +33,9 @@ const Cue Cues[] = {{5, 0}, {13, 0}, {17, 0}, {29, 0}, {49, 0}, {60, 32}, {68, 3
 
 // The frame at which each scene starts in the show: scene 1 at once, the others
 // on the frame after their cue row starts (the first frame whose status shows it).
-const long SceneStarts[] = {0, 1097, 2676, 3552, 5856, 9696, 11651, 13187};
+const long SceneStarts[] = {0, 1016, 2595, 3391, 5695, 8191, 9954, 11490};
 // The show's last frame: the closing scene ends once it has run more than 600 ticks.
-constexpr long ShowEnd = 13187 + 601;
+constexpr long ShowEnd = 11490 + 601;
 
 std::vector<std::uint8_t> BuiltModule() {
   std::ifstream in(VYR_BUILD_DIR "/system.xm", std::ios::binary);
@@ -130,8 +130,10 @@ TEST(ShowMusic, ShapeFitsTheShow) {
 }
 
 // Counted from the module's order list, rows and speed commands: each cue row
-// starts one tick before the frame its scene starts on, and every scene runs
-// long enough for its course to be seen whole.
+// starts one tick before the frame its scene starts on, every scene runs long
+// enough for its course to be seen whole, the logo and the picture switch
+// within half a second of their white, the landscape lasts at most 45 s and
+// the whole show at most 3:30.
 TEST(ShowMusic, CueRowsStartTheScenesOnTheirFrames) {
   SongClock clock;
   ASSERT_TRUE(clock.loaded);
@@ -143,15 +145,18 @@ TEST(ShowMusic, CueRowsStartTheScenesOnTheirFrames) {
 
   const struct {
     int scene;
-    long ticks;  // its last fixed event and a moment of white or calm after it
-  } courses[] = {{1, 1060}, {2, 1560}, {3, 840}, {6, 1710}};
-  for (auto [scene, ticks] : courses)
-    EXPECT_GE(SceneStarts[scene] - SceneStarts[scene - 1], ticks) << "scene " << scene;
+    long least, most;  // its last fixed event and a moment of white or calm after it
+  } courses[] = {{1, 1000, 1030}, {2, 1560, 1600}, {3, 780, 810}, {5, 2304, 2700}, {6, 1710, 1800}};
+  for (auto [scene, least, most] : courses) {
+    EXPECT_GE(SceneStarts[scene] - SceneStarts[scene - 1], least) << "scene " << scene;
+    EXPECT_LE(SceneStarts[scene] - SceneStarts[scene - 1], most) << "scene " << scene;
+  }
+  EXPECT_LE(ShowEnd + 1, 210 * 60);
 }
 
 // Every moment the picture fixes starts a row on which kick, boom and crash strike
 // together: the switches, the logo's flashes, the portraits' entries, the
-// picture's and the title's flashes.
+// picture's and the title's flashes, and the 3D scenes' cuts.
 TEST(ShowMusic, EveryFixedEventLandsOnAHit) {
   SongClock clock;
   ASSERT_TRUE(clock.loaded);
@@ -169,6 +174,12 @@ TEST(ShowMusic, EveryFixedEventLandsOnAHit) {
       std::set<int> struck = clock.StruckAt(SceneStarts[e.scene - 1] + t);
       EXPECT_TRUE(struck.count(kick) && struck.count(boom) && struck.count(crash))
           << "scene " << e.scene << " tick " << t;
+    }
+  // The 3D scenes cut to a new view every two bars (192 ticks): each cut is a hit.
+  for (int scene : {4, 5, 7})
+    for (long t = 192; t < SceneStarts[scene] - SceneStarts[scene - 1]; t += 192) {
+      std::set<int> struck = clock.StruckAt(SceneStarts[scene - 1] + t);
+      EXPECT_TRUE(struck.count(kick) && struck.count(boom) && struck.count(crash)) << "scene " << scene << " cut at " << t;
     }
 }
 
@@ -319,25 +330,35 @@ TEST(ShowMusic, LevelsNeitherClipNorFade) {
 }
 
 // The closing scene fades channels 0 to 23 with its picture; what plays above
-// them goes on to the show's last frame, and sounds in its last second.
-TEST(ShowMusic, TheOutroOutlastsTheClosingFade) {
+// them goes on after the fade and dies away inside the show: the last quarter
+// second stays below -50 dBFS, and no more than the last second does.
+TEST(ShowMusic, TheOutroEndsInsideTheShow) {
   std::vector<std::uint8_t> bytes = BuiltModule();
   openmpt::module_ext mod(bytes);
   auto* interactive = static_cast<openmpt::ext::interactive*>(mod.get_interface(openmpt::ext::interactive_id));
   ASSERT_NE(interactive, nullptr);
   const int frames = MixRate / 60;
   std::vector<std::int16_t> tick(static_cast<std::size_t>(frames) * 2);
-  double lastSecond = 0;
+  const double endLevel = 32768.0 * std::pow(10.0, -50.0 / 20.0);
+  double afterFade = 0;
+  long lastLoud = -1;  // the last frame with a sample at or above -50 dBFS
   for (long frame = 0; frame <= ShowEnd; ++frame) {
     if (frame == SceneStarts[7])
       for (int ch = 0; ch < 24; ++ch) interactive->set_channel_mute_status(ch, true);
     ASSERT_EQ(mod.read_interleaved_stereo(MixRate, frames, tick.data()), static_cast<std::size_t>(frames));
-    if (frame > ShowEnd - 60)
-      for (std::int16_t v : tick) lastSecond += static_cast<double>(v) * v;
+    if (frame < SceneStarts[7]) continue;
+    for (std::int16_t v : tick) {
+      if (frame >= SceneStarts[7] + 255) afterFade += static_cast<double>(v) * v;
+      if (std::abs(v) >= endLevel) lastLoud = frame;
+    }
   }
-  double rmsDb = 10.0 * std::log10(lastSecond / (60.0 * frames * 2) / (32768.0 * 32768.0));
-  EXPECT_GT(rmsDb, -40.0);
-  RecordProperty("outro_last_second_dbfs", std::to_string(rmsDb));
+  const long fadeFrames = ShowEnd + 1 - (SceneStarts[7] + 255);
+  double rmsDb = 10.0 * std::log10(afterFade / (static_cast<double>(fadeFrames) * frames * 2) / (32768.0 * 32768.0));
+  EXPECT_GT(rmsDb, -45.0);
+  EXPECT_LT(lastLoud, ShowEnd + 1 - 15);  // the last 0.25 s below -50 dBFS
+  EXPECT_GE(lastLoud, ShowEnd + 1 - 60);  // for no more than the last second
+  RecordProperty("outro_after_fade_dbfs", std::to_string(rmsDb));
+  RecordProperty("outro_last_loud_frame", std::to_string(lastLoud));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // "greetz\greetz.3ds": four wide greeting panels standing round a circle,
-// facing in, and a camera turning from one to the next, lingering at each.
+// facing in, and a camera that cuts from one to the next, lingering at each.
 // They stand in reading order: each next panel comes in from the right.
 #include <algorithm>
 #include <cmath>
@@ -54,32 +54,15 @@ TdsMesh PanelMesh(const Panel& p) {
   return b.mesh;
 }
 
-constexpr int Keys = 51;
-constexpr int Step = 32;  // the last key at tick 1600
-constexpr double Last = (Keys - 1) * Step;
-
-// Progress round the circle in panels: slow in front of each, quick between.
-double Phase(int tick) {
-  // Ends on the last panel, where the camera comes to rest.
-  double q = -0.3 + 3.3 * std::clamp(tick / Last, 0.0, 1.0);
-  return q - 0.97 * std::sin(2 * Pi * q) / (2 * Pi);
+// Where panel k stands, and the eye's place in front of it at a distance from
+// the centre, turned by `turn` panels round the circle.
+P3 PanelCentre(int k) {
+  const double a = Panels[k].angle * Pi / 180;
+  return {PanelRing * std::cos(a), PanelRing * std::sin(a), Panels[k].height};
 }
-
-P3 EyeAt(int tick) {
-  double q = Phase(tick);
-  double a = q * StepRadians;
-  double r = EyeRing + 40 * std::sin(2 * Pi * q + 1.0);
-  return {r * std::cos(a), r * std::sin(a), 20 + 50 * std::sin(Pi * q)};
-}
-
-P3 TargetAt(int tick) {
-  double q = Phase(tick);
-  double a = q * StepRadians;
-  // Between panels the view runs a little ahead, into the turn.
-  double ahead = 0.06 * std::sin(2 * Pi * q) * (PanelStep < 0 ? -1 : 1);
-  double h = 0;
-  for (const Panel& p : Panels) h += p.height * std::max(0.0, 1 - std::fabs(q - p.angle / PanelStep));
-  return {PanelRing * std::cos(a + ahead), PanelRing * std::sin(a + ahead), h};
+P3 EyeBefore(int k, double ring, double turn, double height) {
+  const double a = (Panels[k].angle + turn * PanelStep) * Pi / 180;
+  return {ring * std::cos(a), ring * std::sin(a), height};
 }
 
 }  // namespace
@@ -87,17 +70,28 @@ P3 TargetAt(int tick) {
 TdsScene MakeGreetingsScene() {
   TdsScene scene;
   for (const Panel& p : Panels) scene.meshes.push_back(PanelMesh(p));
+  // Two shots of two bars a panel, cut on the music's downbeats: the panel
+  // lands (the view swings onto it from the side and settles), then the eye
+  // drifts in closer to read it. The last comes to rest a second before the
+  // scene's end and holds.
+  std::vector<Shot> shots;
+  for (int k = 0; k < 4; ++k) {
+    const P3 centre = PanelCentre(k);
+    const double side = k % 2 ? -1 : 1;
+    shots.push_back({EyeBefore(k, EyeRing - 250, 0.45 * side, 120), EyeBefore(k, EyeRing - 60, 0.05 * side, 40),
+                     centre + P3{0, 0, -60}, centre, 7 * side, 1 * side});
+    shots.push_back({EyeBefore(k, EyeRing - 40, -0.08 * side, 30), EyeBefore(k, EyeRing + 60, 0, 10), centre,
+                     centre + P3{0, 0, 10}, -1 * side, 0});
+  }
+  const ShotKeys keys = CutShots(shots, CutTicks, GreetingsSceneTicks - 64);
   // The scene restores the file's camera every frame, and it is what shows once
   // the keys run out: the last panel.
-  const int last = static_cast<int>(Last);
-  auto roll = [](int t) { return 4.0 * std::sin(Phase(t) * Pi); };
-  P3 eye = EyeAt(last), target = TargetAt(last);
-  scene.cameras.push_back({"greetcam", {float(eye.x), float(eye.y), float(eye.z)},
-                           {float(target.x), float(target.y), float(target.z)}, static_cast<float>(roll(last)), 35.0f});
-  TdsNode camera{TdsNodeKind::Camera, "greetcam", SampleKeys(Keys, Step, EyeAt), {}};
-  camera.roll = SampleKeys(Keys, Step, [&](int t) { return P3{roll(t), 0, 0}; });
+  const Shot& end = shots.back();
+  scene.cameras.push_back({"greetcam", ToTds(end.eyeTo), ToTds(end.targetTo), static_cast<float>(end.rollTo), 35.0f});
+  TdsNode camera{TdsNodeKind::Camera, "greetcam", keys.eye, {}};
+  camera.roll = keys.roll;
   scene.nodes.push_back(camera);
-  scene.nodes.push_back({TdsNodeKind::Target, "greetcam", SampleKeys(Keys, Step, TargetAt), {}});
-  scene.lastFrame = static_cast<std::int32_t>(Last);
+  scene.nodes.push_back({TdsNodeKind::Target, "greetcam", keys.target, {}});
+  scene.lastFrame = GreetingsSceneTicks - 64;
   return scene;
 }

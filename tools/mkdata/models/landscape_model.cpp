@@ -172,16 +172,68 @@ TdsScene MakeLandscapeScene() {
     scene.meshes.push_back(GiantMushroom(m.name, Ground(m.x, m.y), m.height, m.cap, m.lean, m.leanAngle));
   AddSeaAndSky(scene);
 
+  // Thirteen shots of two bars, cut on the music's downbeats. Five from the
+  // flight in from the sea, along the western shore past the first mushroom,
+  // and one round the third; four of the sea by night, seen along the shores
+  // while the music is calm; and, with the music's return, the drifting
+  // mushroom, then the flight south past the second.
+  std::vector<Shot> shots;
+  auto flown = [&](int from) {
+    const int to = from + CutTicks;
+    shots.push_back({FlightEyeAt(from), FlightEyeAt(to), FlightTargetAt(from), FlightTargetAt(to),
+                     FlightRollAt(from), FlightRollAt(to)});
+  };
+  // The eye `clearance` above the highest ground about it.
+  auto above = [](double x, double y, double clearance) {
+    double ground = 0;
+    for (int k = -2; k <= 2; ++k)
+      for (int m = -2; m <= 2; ++m) ground = std::max(ground, IslandHeight(x + 700 * k, y + 700 * m));
+    return P3{x, y, ground + clearance};
+  };
+  // Round a mushroom at `centre`, from one bearing to another (degrees), looking at it.
+  auto circling = [&](P3 from, P3 to, double bearingFrom, double bearingTo, double distance, double clearance) {
+    auto eye = [&](P3 c, double bearing) {
+      double r = bearing * Pi / 180;
+      return above(c.x + distance * std::cos(r), c.y + distance * std::sin(r), clearance);
+    };
+    shots.push_back({eye(from, bearingFrom), eye(to, bearingTo), from, to, 3, -3});
+  };
+  for (int from : {0, 350, 800, 1250, 1700}) flown(from);
+  const MushroomSpot& third = MushroomSpots[2];
+  const P3 thirdCap = Ground(third.x, third.y) + P3{0, 0, third.height};
+  circling(thirdCap, thirdCap, 70, 100, 4800, 1500);  // from over the northern sea
+  // Over the water off a shore at `angle` (degrees round the island), looking
+  // along the coast with the stars over the horizon, gliding on.
+  auto coast = [&](double angle, double turn) {
+    auto at = [&](double a, double radius) {
+      double r = a * Pi / 180;
+      return P3{radius * std::cos(r), radius * std::sin(r), 0};
+    };
+    const double along = turn > 0 ? 75 : -75;
+    P3 from = above(at(angle, 10400).x, at(angle, 10400).y, 1300), to = above(at(angle + turn, 10400).x, at(angle + turn, 10400).y, 1300);
+    P3 look = at(angle + along, 15000) + P3{0, 0, 900}, lookTo = at(angle + turn + along, 15000) + P3{0, 0, 900};
+    shots.push_back({from, to, look, lookTo, 0, turn > 0 ? 2.0 : -2.0});
+  };
+  coast(215, 6);
+  coast(300, -6);
+  coast(50, 6);
+  coast(120, -6);
+  const int back = static_cast<int>(shots.size()) * CutTicks;
+  circling(DriftingMushroomAt(back), DriftingMushroomAt(back + CutTicks), 160, 120, 4200, 900);
+  for (int from : {2950, 3300}) flown(from);
+  // The flight's last keys and the drifter's just past the scene's end.
+  constexpr int DriftKeys = 51, DriftStep = 50, FlightEnd = (DriftKeys - 1) * DriftStep;
+  const ShotKeys keys = CutShots(shots, CutTicks, FlightEnd);
+
   // The scene restores the file's camera every frame, and it is what shows once
   // the keys run out: the flight's last view.
-  const int last = (FlightKeys - 1) * FlightStep;
-  scene.cameras.push_back(
-      {"flight", ToTds(FlightEyeAt(last)), ToTds(FlightTargetAt(last)), static_cast<float>(FlightRollAt(last)), 35.0f});
-  TdsNode camera{TdsNodeKind::Camera, "flight", SampleKeys(FlightKeys, FlightStep, FlightEyeAt), {}};
-  camera.roll = SampleKeys(FlightKeys, FlightStep, [](int t) { return P3{FlightRollAt(t), 0, 0}; });
+  const Shot& end = shots.back();
+  scene.cameras.push_back({"flight", ToTds(end.eyeTo), ToTds(end.targetTo), static_cast<float>(end.rollTo), 35.0f});
+  TdsNode camera{TdsNodeKind::Camera, "flight", keys.eye, {}};
+  camera.roll = keys.roll;
   scene.nodes.push_back(camera);
-  scene.nodes.push_back({TdsNodeKind::Target, "flight", SampleKeys(FlightKeys, FlightStep, FlightTargetAt), {}});
-  scene.nodes.push_back({TdsNodeKind::Object, "drifter", SampleKeys(FlightKeys, FlightStep, DriftingMushroomAt), {}});
-  scene.lastFrame = last;
+  scene.nodes.push_back({TdsNodeKind::Target, "flight", keys.target, {}});
+  scene.nodes.push_back({TdsNodeKind::Object, "drifter", SampleKeys(DriftKeys, DriftStep, DriftingMushroomAt), {}});
+  scene.lastFrame = FlightEnd;
   return scene;
 }

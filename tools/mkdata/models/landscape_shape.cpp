@@ -57,7 +57,7 @@ namespace {
 // the flight keeps its distance from the ground beneath.
 const std::vector<P3> FlightWay = {{-1000, -13000, 2000}, {-1500, -6800, 0}, {-1200, -1200, 0}, {0, 4000, 0},
                                    {5000, 2600, 0},       {5000, -3400, 0},  {1500, -5500, 0},  {-3000, -4500, 0}};
-constexpr int SectionTicks = LandscapeSceneTicks / 5;
+constexpr int SectionTicks = FlightTicks / 5;
 constexpr int Sections = 5;  // waypoints 0 to 5 are reached at the sections' starts
 
 constexpr double Clearance = 1200;  // above the highest ground near the eye

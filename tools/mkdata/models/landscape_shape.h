@@ -30,10 +30,10 @@ constexpr double DrifterCap = 800;
 constexpr double DrifterCentreHeight = (DrifterHeight + 0.6 * DrifterCap - 120) / 2;
 P3 DriftingMushroomAt(int tick);  // the centre of its bounding box
 
-constexpr int FlightKeys = 51;
-constexpr int FlightStep = 80;  // the last key at tick 4000
+// The flight round the island, which the scene's shots are cut from, at its
+// own pace: tick is the flight's, not the scene's.
+constexpr int FlightTicks = 3840;
 P3 FlightEyeAt(int tick);
 P3 FlightTargetAt(int tick);
 double FlightRollAt(int tick);  // degrees
 
-inline TdsVec ToTds(P3 p) { return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)}; }

@@ -145,3 +145,27 @@ std::vector<TdsKey> SampleKeys(int count, int step, const std::function<P3(int t
   }
   return keys;
 }
+
+ShotKeys CutShots(const std::vector<Shot>& shots, int shotTicks, int rest) {
+  ShotKeys k;
+  auto key = [&](int tick, P3 eye, P3 target, double roll) {
+    k.eye.push_back({tick, ToTds(eye)});
+    k.target.push_back({tick, ToTds(target)});
+    k.roll.push_back({tick, {static_cast<float>(roll), 0, 0}});
+  };
+  const int n = static_cast<int>(shots.size());
+  for (int j = 0; j < n; ++j) {
+    const Shot& s = shots[static_cast<std::size_t>(j)];
+    const int start = j * shotTicks;
+    key(start, s.eyeFrom, s.targetFrom, s.rollFrom);
+    if (j > 0) key(start + 1, s.eyeFrom, s.targetFrom, s.rollFrom);
+    if (j + 1 < n) {
+      const int cut = start + shotTicks;
+      key(cut - 2, s.eyeTo, s.targetTo, s.rollTo);
+      key(cut - 1, s.eyeTo, s.targetTo, s.rollTo);
+    } else {
+      key(rest, s.eyeTo, s.targetTo, s.rollTo);
+    }
+  }
+  return k;
+}

@@ -77,5 +77,24 @@ class SmoothPath {
   std::vector<double> cumulative_;
 };
 
+inline TdsVec ToTds(P3 p) { return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)}; }
+
 // count keys at ticks 0, step, 2 step, ...; f gets the tick.
 std::vector<TdsKey> SampleKeys(int count, int step, const std::function<P3(int tick)>& f);
+
+// A camera flight cut into shots of equal length: in each shot the eye, the
+// target and the roll glide from their first values to their last, and at the
+// shot's end the view cuts to the next. Each cut is keyed twice on either side
+// (the shot's last value at the two ticks before the cut, the next shot's first
+// at the cut and the tick after), so that the spline's tangents never reach
+// across a cut: the tick before it shows the old view, the cut's tick the new.
+// The flight starts from rest at tick 0 and comes to rest at `rest`, the last
+// key, at most the last shot's end.
+struct Shot {
+  P3 eyeFrom, eyeTo, targetFrom, targetTo;
+  double rollFrom = 0, rollTo = 0;  // degrees
+};
+struct ShotKeys {
+  std::vector<TdsKey> eye, target, roll;
+};
+ShotKeys CutShots(const std::vector<Shot>& shots, int shotTicks, int rest);

@@ -1,5 +1,6 @@
 // "shrooms\pilz.3ds": a grove of glowing mushrooms under a night dome, a light
 // weaving between the caps and a camera circling in on them.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -118,11 +119,14 @@ const std::vector<P3> TargetWay = {
     {-300, -200, 330}, {0, -300, 330},  {200, -300, 330}, {300, 0, 350},   {300, 200, 380},
     {0, 100, 300},    {-200, 0, 300},   {-100, -200, 350}, {-200, -200, 800}, {-600, -600, 1300}};
 // The light circles the grove high above the caps: close enough to make them
-// shine, never so close that a cap burns white.
+// shine, never so close that a cap burns white. For the last shot it sinks
+// towards them, so the caps and the flare share the view.
 P3 LightAt(int tick) {
   double a = tick * 0.0042 + 0.8;
   double r = 650 + 250 * std::sin(tick * 0.0061);
-  return {r * std::cos(a), r * std::sin(a), 1750 + 150 * std::sin(tick * 0.0093 + 1.0)};
+  double sink = std::clamp((tick - 2000) / 250.0, 0.0, 1.0);
+  sink = sink * sink * (3 - 2 * sink);
+  return {r * std::cos(a), r * std::sin(a), 1750 + 150 * std::sin(tick * 0.0093 + 1.0) - 500 * sink};
 }
 
 }  // namespace
@@ -135,25 +139,41 @@ TdsScene MakeMushroomScene() {
   AddGround(ground);
   AddDome(ground);
 
-  constexpr int Keys = 50;
-  constexpr int Step = 48;  // the last key at tick 2352, just past the scene's end
+  // Twelve shots of two bars, cut on the music's downbeats: each glides along
+  // a stretch of the way round the grove (its part that looks at the caps, not
+  // up into the sky) and the next starts further on, so the view jumps ahead at
+  // every cut. The last looks across the caps from beside the light's bearing,
+  // the caps lit from the side and the light with its flare over them.
+  constexpr int Shots = 12;
+  constexpr int ShotTicks = MushroomSceneTicks / Shots;
   SmoothPath eye(CameraWay), target(TargetWay);
-  const double last = (Keys - 1) * Step;
+  std::vector<Shot> shots;
+  for (int j = 0; j + 1 < Shots; ++j) {
+    const double from = 0.86 * j / (Shots - 1), to = from + 0.86 * 0.55 / (Shots - 1);
+    const double roll = j % 2 ? -5.0 : 5.0;
+    shots.push_back({eye.At(from), eye.At(to), target.At(from), target.At(to), roll, roll * 0.4});
+  }
+  const P3 light = LightAt(MushroomSceneTicks);
+  const double beside = std::atan2(light.y, light.x) + 1.5;
+  auto outside = [&](double turn, double distance, double height) {
+    return P3{distance * std::cos(beside + turn), distance * std::sin(beside + turn), height};
+  };
+  const P3 between = {light.x * 0.5, light.y * 0.5, 850};
+  shots.push_back({outside(0.15, 2100, 1400), outside(0.0, 1750, 1350), between + P3{0, 0, -60}, between, -3, 0});
+  const ShotKeys keys = CutShots(shots, ShotTicks, MushroomSceneTicks);
+
   TdsScene scene;
   scene.meshes = {caps.mesh, ground.mesh};
   // The camera the scene falls back to once the keys run out: the last view.
-  auto roll = [](int t) { return 6.0 * std::sin(t * 0.004); };
-  P3 lastEye = eye.At(1), lastTarget = target.At(1);
-  scene.cameras.push_back({"cam", {float(lastEye.x), float(lastEye.y), float(lastEye.z)},
-                           {float(lastTarget.x), float(lastTarget.y), float(lastTarget.z)},
-                           static_cast<float>(roll(static_cast<int>(last))), 35.0f});
-  P3 light = LightAt(0);
-  scene.lights.push_back({"glow", {float(light.x), float(light.y), float(light.z)}});
-  TdsNode camera{TdsNodeKind::Camera, "cam", SampleKeys(Keys, Step, [&](int t) { return eye.At(t / last); }), {}};
-  camera.roll = SampleKeys(Keys, Step, [&](int t) { return P3{roll(t), 0, 0}; });
+  const Shot& end = shots.back();
+  scene.cameras.push_back({"cam", ToTds(end.eyeTo), ToTds(end.targetTo), static_cast<float>(end.rollTo), 35.0f});
+  scene.lights.push_back({"glow", ToTds(LightAt(0))});
+  TdsNode camera{TdsNodeKind::Camera, "cam", keys.eye, {}};
+  camera.roll = keys.roll;
   scene.nodes.push_back(camera);
-  scene.nodes.push_back({TdsNodeKind::Target, "cam", SampleKeys(Keys, Step, [&](int t) { return target.At(t / last); }), {}});
-  scene.nodes.push_back({TdsNodeKind::Light, "glow", SampleKeys(Keys, Step, LightAt), {}});
-  scene.lastFrame = static_cast<std::int32_t>(last);
+  scene.nodes.push_back({TdsNodeKind::Target, "cam", keys.target, {}});
+  constexpr int LightKeys = 50, LightStep = 48;  // the last key at tick 2352, just past the scene's end
+  scene.nodes.push_back({TdsNodeKind::Light, "glow", SampleKeys(LightKeys, LightStep, LightAt), {}});
+  scene.lastFrame = MushroomSceneTicks;
   return scene;
 }

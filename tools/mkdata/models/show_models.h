@@ -5,12 +5,14 @@
 #include "writers/tds_writer.h"
 #include "writers/zip_writer.h"
 
-// Length of each 3D scene on the show's timeline, in ticks (an order
-// position of the song lasts 192 ticks there); every flight's keys reach at
-// least this far and come to rest on a view worth holding.
-constexpr std::int32_t MushroomSceneTicks = 2304;   // 12 positions
-constexpr std::int32_t LandscapeSceneTicks = 3840;  // 20 positions
-constexpr std::int32_t GreetingsSceneTicks = 1536;  // 8 positions
+// Length of each 3D scene on the show's timeline, in ticks: whole shots of two
+// bars (192 ticks), since each scene cuts to a new view on every second
+// downbeat. Every flight's keys reach the scene's end, or come to rest before
+// it on a view worth holding.
+constexpr std::int32_t CutTicks = 192;
+constexpr std::int32_t MushroomSceneTicks = 12 * CutTicks;
+constexpr std::int32_t LandscapeSceneTicks = 13 * CutTicks;
+constexpr std::int32_t GreetingsSceneTicks = 8 * CutTicks;
 
 // "shrooms\pilz.3ds": mesh 0 the caps (environment-mapped), mesh 1 stems,
 // gills, ground and sky; camera, light and their tracks.

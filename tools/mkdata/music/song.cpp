@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ enum Instrument {
 // in BarBeats) and in stretches that each end on a moment the picture fixes: a
 // flash, a portrait's entry or a scene switch. A stretch's ticks are what the
 // picture gives it; its beats share them as evenly as whole ticks allow.
-constexpr int Bars = 144;
+constexpr int Bars = 128;
 
 struct Stretch {
   int beats, ticks;
@@ -45,34 +46,45 @@ struct Stretch {
 // starts, so each cue row is an empty row of one tick ahead of the scene's
 // downbeat (WithCueRows below), and a scene's ticks count from that downbeat; the
 // ticks of a stretch that ends on a switch include the cue row's.
+// After the logo and the picture have grown into white, one short beat (16
+// ticks) is all the white gets before the next scene: a held breath, not a wait.
 constexpr Stretch Stretches[] = {
-    {8, 200, false}, {16, 390, false}, {17, 410, false}, {4, 97, true},  // logo
+    {8, 200, false}, {16, 390, false}, {17, 410, false}, {1, 16, true},    // logo
     {10, 251, false}, {16, 400, false}, {16, 400, false}, {22, 528, true},  // credits
-    {16, 400, false}, {16, 380, false}, {4, 96, true},                     // picture
+    {16, 400, false}, {16, 380, false}, {1, 16, true},                     // picture
     {96, 2304, true},                                                      // mushrooms
-    {160, 3840, true},                                                     // landscape
-    {32, 781, false}, {16, 395, false}, {16, 395, false}, {16, 384, true},  // title
+    {104, 2496, true},                                                     // landscape
+    {32, 781, false}, {16, 395, false}, {16, 395, false}, {8, 192, true},  // title
     {64, 1536, true},                                                      // greetings
     {28, 672, false}};                                                     // closing
 
 // Beats per bar: the five-beat bar in which the logo grows into white (9), the
+// single beats of white before the credits (10) and the mushrooms (36), the
 // half bar that opens the credits (11) and the fill that closes them (27).
 std::vector<int> BarBeats() {
   std::vector<int> beats(Bars, 4);
   beats[9] = 5;
+  beats[10] = 1;
   beats[11] = 2;
   beats[27] = 2;
+  beats[36] = 1;
   return beats;
 }
+
+// The 3D scenes cut to a new view every two bars, on the downbeat: each of
+// those downbeats carries the picture's hit.
+constexpr int CutBars = 2;
 
 // Rows of each order position, counted without the cue rows; the cues fall on
 // bar lines.
 std::vector<int> PositionRows() {
-  std::vector<int> rows = {64, 128, 64, 72, 32,               // 0-4 logo
+  std::vector<int> rows = {64, 128, 64, 72, 8,                // 0-4 logo
                            80, 64, 64, 64, 64, 64, 64, 48,    // 5-12 credits
-                           128, 64, 64, 32};                  // 13-16 picture
-  rows.insert(rows.end(), 12 + 20 + 8, 64);                   // 17-28, 29-48, 49-56
-  rows.insert(rows.end(), {32, 32, 32});                      // 57-59 title's build
+                           128, 64, 64, 8};                   // 13-16 picture
+  rows.insert(rows.end(), 12, 64);                            // 17-28 mushrooms
+  for (int i = 0; i < 20; ++i) rows.push_back(i % 3 == 0 && i < 18 ? 64 : 32);  // 29-48 landscape
+  rows.insert(rows.end(), 6, 64);                             // 49-54 title
+  rows.insert(rows.end(), 5, 32);                             // 55-59 title's flashes and build
   rows.insert(rows.end(), 12, 64);                            // 60-71
   return rows;
 }
@@ -279,20 +291,40 @@ struct Composer {
     s.Hit(row, ChCrash, InCrash, vol * 3 / 4);
     s.Hit(row, ChCrashWide, InCrashWide, vol * 3 / 4);
   }
+  // A fixed event the picture reaches gradually (a pulse, a growth into white,
+  // a portrait setting off): kick, boom and crash, but quietly, the end of a
+  // build rather than a blow, so that the loudest hits stay with the cuts.
+  void SoftAccent(int bar, int vol) {
+    int row = Row(bar);
+    s.Hit(row, ChKick, InKick, vol);
+    s.Hit(row, ChBoom, InBoom, vol / 2);
+    s.Hit(row, ChCrash, InCrash, vol * 3 / 4);
+  }
+  // The hits of a 3D scene's cuts, every CutBars bars over [first, last), each
+  // after a break of its own.
+  void CutAccents(int first, int last, int vol) {
+    for (int b = first; b < last; b += CutBars) {
+      if (b > first) BreakInto(b, vol / 2);
+      Accent(b, vol);
+    }
+  }
   void Crash(int row, int vol) { s.Hit(row, ChCrash, InCrash, vol); }
   // The last half beat before a big downbeat falls silent but for the chords, and
-  // a swell ends into that silence, so that the hit after it stands out.
+  // a swell (unless riserVol is 0) ends into that silence, so that the hit after
+  // it stands out.
   void BreakInto(int bar, int riserVol) {
     const int at = Row(bar) - 4;
     for (int r = at; r < Row(bar); ++r)
       for (int ch : {ChKick, ChSnare, ChHat, ChOpenHat, ChArp, ChArpEcho, ChBass, ChLead, ChLeadEcho, ChLead2})
         s.At(r, ch) = XmCell{};
     for (int ch : {ChArp, ChArpEcho, ChBass, ChLead, ChLeadEcho, ChLead2}) s.Off(at, ch);
+    // A cymbal still ringing from the beat before would fill the silence.
+    for (int ch : {ChCrash, ChCrashWide, ChBoom}) s.Off(at, ch);
     for (int v = 0; v < 3; ++v) {  // bright, and slow to release: silenced at once
       s.Volume(at, ChStrings + v, 0);
       held[ChStrings + v] = 0;
     }
-    RiserInto(at, riserVol);
+    if (riserVol) RiserInto(at, riserVol);
   }
   // A reversed cymbal swelling into `row`.
   void RiserInto(int row, int vol) { s.Hit(row - RiserRows, ChRiser, InReverseCrash, vol); }
@@ -392,13 +424,14 @@ std::vector<Chord> Harmony() {
   add({Dm, Am, F, E}, 2);                                            // 28-35 picture
   add({Am}, 1);                                                      // 36
   add({Dm, Am, F, E}, 6);                                            // 37-60 mushrooms
-  add({F, G, Em, Am}, 10);                                           // 61-100 landscape
-  add({Fmaj7, Fmaj7, Em7, Em7, Dm7, Dm7, Am, Am}, 1);                // 101-108 title
-  add({F, G, Em, Am}, 2);                                            // 109-116
-  add({F, G, E, E}, 1);                                              // 117-120
+  add({F, G, Em, Am}, 6);                                            // 61-84 landscape
+  add({F, G}, 1);                                                    // 85-86
+  add({Fmaj7, Fmaj7, Em7, Em7, Dm7, Dm7, Am, Am}, 1);                // 87-94 title
+  add({F, G, Em, Am}, 2);                                            // 95-102
+  add({F, E}, 1);                                                    // 103-104
   const Chord Bm = Up(Am, 2), Gmaj{43, {55, 59, 62}}, D{38, {57, 62, 66}}, A = Up(G, 2);
-  add({Bm, Gmaj, D, A}, 4);                                          // 121-136 greetings
-  add({Am, F, C, E, Am, Am, Am}, 1);                                 // 137-143 closing
+  add({Bm, Gmaj, D, A}, 4);                                          // 105-120 greetings
+  add({Am, F, C, E, Am, Am, Am}, 1);                                 // 121-127 closing
   return h;
 }
 
@@ -407,9 +440,12 @@ void Compose(Composer& k) {
   auto R = [&k](int bar, int row = 0) { return k.Row(bar, row); };
 
   // The logo, positions 0-4. Black until tick 200: the pads swell out of silence
-  // into the first flash. The logo then stands still (calm) until its pulse at
-  // 590; the beat comes in, and the logo grows into white at 1000. The song
-  // loops back here, so whatever the closing left sounding stops.
+  // into the first flash, the show's first hit. The logo then stands still and
+  // the music stays soft under it, building (a riser, a roll) into its pulse at
+  // 590 and again into the white at 1000, which the picture reaches by growing:
+  // those two land gently. The one beat of white is a held breath, and the hit
+  // falls on the credits' first frame. The song loops back here, so whatever
+  // the closing left sounding stops.
   for (int ch : {ChBass, ChStrings, ChStrings2, ChStrings3, ChLead, ChLeadEcho, ChLead2, ChOutroPad,
                  ChOutroPad2, ChOutroPad3, ChOutroBell})
     k.s.Off(R(0), ch);
@@ -419,190 +455,194 @@ void Compose(Composer& k) {
   k.s.Note(R(1), ChBell, 76, InBell, 14);
   k.s.Note(R(1, 16), ChBell, 72, InBell, 18);
   k.RiserInto(R(2), 30);
-  for (int b = 2; b < 11; ++b) {
-    k.Pad(b, h[b], b < 6 ? 16 : 28);
+  for (int b = 2; b < 10; ++b) {
+    k.Pad(b, h[b], b < 6 ? 16 : 24);
     if (b < 6) k.Bells(b, h[b], 20);
-    if (b >= 3) k.Arp(b, h[b], b < 6 ? 10 : 22, 0);
-    if (b >= 4) k.Hats8(b, b < 6 ? 10 : 20);
-    if (b >= 6 && b < 9) k.KickHalf(b, 48);
-    if (b >= 6) k.BassLong(b, h[b], 38);
+    if (b >= 3) k.Arp(b, h[b], b < 6 ? 10 : 18, 0);
+    if (b >= 4) k.Hats8(b, b < 6 ? 8 : 14);
+    if (b >= 6 && b < 9) k.KickHalf(b, 30);
+    if (b >= 6) k.BassLong(b, h[b], 34);
   }
-  k.Kick4(9, 52);
-  k.Groove(10, {58, InSnare, 0, 24, 18});
-  k.Accent(2, 60);
-  k.Roll(5, 16, 4, 10, 26);
-  k.RiserInto(R(6), 30);
-  k.Accent(6, 60);
-  k.Roll(9, 8, 4, 14, 28);
-  k.Roll(9, 24, 2, 28, 40);
-  k.Roll(9, 32, 1, 40, 52);
-  k.BreakInto(10, 40);
-  k.Accent(10, 64);
-  k.Roll(10, 16, 2, 24, 48);
-  k.BreakInto(11, 36);
+  k.Accent(2, 62);
+  k.Roll(5, 16, 4, 8, 20);
+  k.RiserInto(R(6), 24);
+  k.SoftAccent(6, 34);
+  k.Kick4(9, 32);
+  k.Roll(9, 8, 4, 10, 20);
+  k.Roll(9, 24, 2, 20, 28);
+  k.Roll(9, 32, 1, 28, 34);
+  k.BreakInto(10, 30);
+  k.SoftAccent(10, 40);
+  k.Pad(10, h[10], 20);
+  k.s.Off(R(10), ChBass);
+  k.BreakInto(11, 0);  // the white's beat is the swell's end, not a new one
 
-  // Credits, positions 5-12: a half bar under the receding white, then the
-  // groove; each portrait flies in on a downbeat with its phrase of the lead.
+  // Credits, positions 5-12: the switch is the hit, then a groove that keeps
+  // its accents small, since the picture has no sudden change to give them:
+  // each portrait sets off on a downbeat with its phrase of the lead.
   for (int b = 11; b < 28; ++b) {
-    k.Groove(b, {60, InClap, b == 11 ? 0 : 44, 32, b >= 14 ? 22 : 0});
-    k.BassOffbeat(b, h[b], 42);
+    k.Groove(b, {48, InClap, b == 11 ? 0 : 34, 26, b >= 14 ? 16 : 0});
+    k.BassOffbeat(b, h[b], 40);
     k.Pad(b, h[b], 26);
-    k.Arp(b, h[b], 26, 0);
+    k.Arp(b, h[b], 24, 0);
   }
   k.Accent(11, 64);
-  for (int b : {14, 18, 22}) k.Accent(b, 60);
+  for (int b : {14, 18, 22}) k.SoftAccent(b, 36);
   k.Melody(14, ThemeA, 0, 40);
   k.Melody(18, ThemeA2, 0, 40);
   k.Melody(22, ThemeA, 0, 40);
-  k.BreakInto(18, 28);
-  k.BreakInto(22, 28);
+  k.BreakInto(14, 22);
+  k.BreakInto(18, 22);
+  k.BreakInto(22, 22);
   k.LeadOff(R(26));
-  k.Roll(27, 0, 2, 28, 52);
-  k.BreakInto(28, 36);
+  k.Roll(27, 0, 2, 24, 44);
+  k.BreakInto(28, 40);
 
-  // The picture, positions 13-16: half time, bells carry the next theme; it pulses
-  // at bar 32 and grows into white at bar 36.
+  // The picture, positions 13-16: its switch is the hit; then half time, bells
+  // carry the next theme, building into its pulse at bar 32 and its growth into
+  // white at bar 36, both landing gently; the hit comes with the mushrooms.
   for (int b = 28; b < 36; ++b) {
-    k.KickHalf(b, 40);
-    k.HalfSnare(b, 24);
-    k.Hats8(b, 12);
+    k.KickHalf(b, 32);
+    k.HalfSnare(b, 18);
+    k.Hats8(b, 10);
     k.BassLong(b, h[b], 30);
     k.Pad(b, h[b], 16);
     k.Strings(b, h[b], 12);
   }
   k.Melody(28, ThemeB, -12, 30, InBell, ChBell, -1);
   k.Melody(32, ThemeB2, -12, 30, InBell, ChBell, -1);
-  k.Accent(28, 62);
-  k.Accent(32, 60);
-  k.Roll(35, 16, 2, 18, 36);
-  k.BreakInto(36, 36);
-  k.Pad(36, h[36], 28);
-  k.Strings(36, h[36], 24);
-  k.BassLong(36, h[36], 44);
-  k.Kick4(36, 58);
-  k.Accent(36, 64);
-  k.Roll(36, 0, 2, 24, 40);
-  k.Roll(36, 16, 1, 40, 56);
-  k.BreakInto(37, 36);
+  k.Accent(28, 64);
+  k.RiserInto(R(32), 24);
+  k.BreakInto(32, 24);
+  k.SoftAccent(32, 34);
+  k.Roll(35, 0, 4, 10, 20);
+  k.Roll(35, 16, 2, 20, 32);
+  k.BreakInto(36, 28);
+  k.SoftAccent(36, 40);
+  k.Pad(36, h[36], 24);
+  k.Strings(36, h[36], 20);
+  k.BreakInto(37, 0);
 
-  // Mushrooms, positions 17-28: rolling bass, the second theme on the lead.
+  // Mushrooms, positions 17-28: rolling bass, the second theme on the lead; the
+  // picture cuts every two bars and the hit is there.
   for (int b = 37; b < 61; ++b) {
-    k.Groove(b, {62, InSnare, 40, 32, 20});
-    k.BassRolling(b, h[b], 48);
+    k.Groove(b, {52, InSnare, 30, 28, 16});
+    k.BassRolling(b, h[b], 46);
     k.Pad(b, h[b], 24);
     if (b >= 53) k.Strings(b, h[b], 20);
-    k.Arp(b, h[b], 26, 1);
+    k.Arp(b, h[b], 24, 1);
   }
   k.StringsOff(61);
-  k.Accent(37, 64);
-  for (int b : {45, 49, 53, 57}) {
-    k.Crash(R(b), 28);
-    k.Melody(b, b == 49 || b == 57 ? ThemeB2 : ThemeB, 0, 40);
-  }
+  for (int b : {45, 49, 53, 57}) k.Melody(b, b == 49 || b == 57 ? ThemeB2 : ThemeB, 0, 40);
   k.LeadOff(R(61));
-  k.Roll(60, 16, 2, 24, 48);
-  k.BreakInto(61, 36);
+  k.Roll(60, 16, 2, 22, 44);
+  k.CutAccents(37, 61, 60);
 
-  // Landscape, positions 29-48: brighter chords, a break in the middle.
-  for (int b = 61; b < 101; ++b) {
-    bool breakdown = b >= 77 && b < 85;
-    if (!breakdown) {
-      k.Groove(b, {62, InClap, 44, 32, 22});
-      if (b < 85) k.BassOffbeat(b, h[b], 42); else k.BassRolling(b, h[b], 48);
+  // Landscape, positions 29-48: brighter chords; a calm over the sea by night
+  // (bars 73-80, the picture still cutting on its bars, the hits soft), and the
+  // music's return on a cut at bar 81.
+  for (int b = 61; b < 87; ++b) {
+    bool calm = b >= 73 && b < 81;
+    if (!calm) {
+      k.Groove(b, {52, InClap, 36, 28, 18});
+      if (b < 81) k.BassOffbeat(b, h[b], 42); else k.BassRolling(b, h[b], 48);
     } else {
       k.Hats8(b, 10);
       k.BassLong(b, h[b], 26);
       k.Bells(b, h[b], 22);
     }
-    k.Pad(b, h[b], breakdown ? 14 : 24);
-    if (b >= 77) k.Strings(b, h[b], breakdown ? 12 : 22);
-    if (!breakdown || b >= 81) k.Arp(b, h[b], breakdown ? 12 : 26, (b / 8) % 2);
+    k.Pad(b, h[b], calm ? 14 : 24);
+    if (b >= 73) k.Strings(b, h[b], calm ? 12 : 22);
+    if (!calm || b >= 77) k.Arp(b, h[b], calm ? 12 : 24, (b / 8) % 2);
   }
-  k.Accent(61, 64);
-  k.Melody(69, ThemeC, 0, 40);
-  k.Melody(73, ThemeC2, 0, 40);
-  k.Crash(R(69), 28);
-  k.Crash(R(77), 28);
-  k.LeadOff(R(77));
-  k.Roll(83, 0, 4, 12, 28);
-  k.Roll(84, 0, 2, 28, 40);
-  k.Roll(84, 16, 1, 40, 56);
-  k.RiserInto(R(85), 40);
-  // The way back from the break: a downbeat, smaller than the picture's hits.
-  k.s.Hit(R(85), ChKick, InKick, 60);
-  k.Crash(R(85), 36);
-  for (int b : {85, 89, 93, 97}) {
-    k.Melody(b, (b / 4) % 2 ? ThemeC2 : ThemeC, 0, 40);
-    k.Melody(b, (b / 4) % 2 ? ThemeC2 : ThemeC, 0, 26, InLead, ChLead2, -1, -12);
-    if (b != 85) k.Crash(R(b), 28);
+  k.Melody(65, ThemeC, 0, 40);
+  k.Melody(69, ThemeC2, 0, 40);
+  k.LeadOff(R(73));
+  k.Roll(79, 0, 4, 12, 28);
+  k.Roll(80, 0, 2, 28, 40);
+  k.Roll(80, 16, 1, 40, 56);
+  k.RiserInto(R(81), 40);
+  for (int b : {81, 85}) {
+    k.Melody(b, b == 85 ? ThemeC2 : ThemeC, 0, 40);
+    k.Melody(b, b == 85 ? ThemeC2 : ThemeC, 0, 26, InLead, ChLead2, -1, -12);
   }
-  k.LeadOff(R(101));
-  k.Roll(100, 16, 2, 24, 48);
-  k.BreakInto(101, 36);
+  k.LeadOff(R(87));
+  k.Roll(86, 16, 2, 24, 48);
+  k.BreakInto(61, 36);
+  k.BreakInto(81, 40);
+  k.CutAccents(61, 73, 60);
+  k.CutAccents(73, 81, 30);  // the calm: the cuts still heard, not struck
+  k.CutAccents(81, 87, 64);
 
-  // Title, positions 49-60 row 31: out of white into stillness; the logo lands at
-  // position 53, two more flashes at 55 and 57, then the build to the greetings.
-  for (int b = 101; b < 121; ++b) {
-    k.Pad(b, h[b], b < 109 ? 14 : 26);
-    k.Strings(b, h[b], b < 109 ? 10 : 22);
-    if (b < 117) k.Bells(b, h[b], b < 109 ? 18 : 30);
-    if (b >= 105) k.Arp(b, h[b], b < 109 ? 8 : 20, 0);
-    if (b >= 105 && b < 117) k.BassLong(b, h[b], b < 109 ? 22 : 40);
-    if (b >= 109 && b < 117) {
-      k.KickHalf(b, 56);
-      k.HalfSnare(b, 36);
-      k.Hats8(b, 20);
+  // Title, positions 49-60 row 31: out of white into stillness; the logo lands
+  // with the first flash at bar 95, two more flashes at 99 and 103, then two
+  // bars of build to the greetings.
+  for (int b = 87; b < 105; ++b) {
+    k.Pad(b, h[b], b < 95 ? 14 : 26);
+    k.Strings(b, h[b], b < 95 ? 10 : 22);
+    if (b < 103) k.Bells(b, h[b], b < 95 ? 18 : 28);
+    if (b >= 91) k.Arp(b, h[b], b < 95 ? 8 : 20, 0);
+    if (b >= 91 && b < 103) k.BassLong(b, h[b], b < 95 ? 22 : 38);
+    if (b >= 95 && b < 103) {
+      k.KickHalf(b, 44);
+      k.HalfSnare(b, 28);
+      k.Hats8(b, 18);
     }
-    if (b >= 117) {
-      k.Groove(b, {60, InClap, b < 119 ? 40 : 0, 24, 0});
-      k.BassOffbeat(b, h[b], 44);
+    if (b >= 103) {
+      k.Groove(b, {50, InClap, 32, 22, 0});
+      k.BassOffbeat(b, h[b], 40);
     }
   }
-  k.Accent(101, 56);
-  for (int b : {109, 113, 117}) k.Accent(b, 64);
-  k.Roll(118, 0, 4, 16, 28);
-  k.Roll(119, 0, 2, 28, 40);
-  k.Roll(120, 0, 2, 40, 48);
-  k.Roll(120, 16, 1, 48, 60);
-  k.BreakInto(121, 44);
+  k.BreakInto(87, 36);
+  k.Accent(87, 60);
+  for (int b : {95, 99, 103}) {
+    k.BreakInto(b, 36);
+    k.Accent(b, 64);
+  }
+  k.Roll(103, 0, 4, 16, 28);
+  k.Roll(104, 0, 2, 28, 44);
+  k.Roll(104, 16, 1, 44, 60);
 
-  // Greetings, position 60 row 32 to 68 row 31: the climax, a tone higher.
-  for (int b = 121; b < 137; ++b) {
-    k.Groove(b, {64, InClap, 48, 34, 24});
-    k.BassRolling(b, h[b], 50);
+  // Greetings, position 60 row 32 to 68 row 31: the climax, a tone higher; a
+  // panel lands on every second downbeat.
+  for (int b = 105; b < 121; ++b) {
+    k.Groove(b, {54, InClap, 38, 30, 20});
+    k.BassRolling(b, h[b], 48);
     k.Pad(b, h[b], 24);
     k.Strings(b, h[b], 22);
-    k.Arp(b, h[b], 26, (b / 4) % 2);
+    k.Arp(b, h[b], 24, (b / 4) % 2);
   }
-  k.Accent(121, 64);
-  for (int b : {121, 125, 129, 133}) {
-    const char* theme = (b - 121) / 4 % 2 ? ThemeA2 : ThemeA;
+  for (int b : {105, 109, 113, 117}) {
+    const char* theme = (b - 105) / 4 % 2 ? ThemeA2 : ThemeA;
     k.Melody(b, theme, 2, 42);
-    if (b >= 129) k.Melody(b, theme, 2, 28, InLead, ChLead2, -1, 12);
-    if (b != 121) k.Crash(R(b), 30);
+    if (b >= 113) k.Melody(b, theme, 2, 28, InLead, ChLead2, -1, 12);
   }
-  k.LeadOff(R(137));
-  k.Roll(136, 16, 2, 24, 48);
-  k.BreakInto(137, 36);
+  k.LeadOff(R(121));
+  k.Roll(120, 16, 2, 24, 48);
+  k.BreakInto(105, 44);
+  k.CutAccents(105, 121, 62);
 
   // Closing, position 68 row 32 to the end: the band fades with the picture; the
-  // outro, on channels the fade leaves alone, goes home to A minor and holds it
-  // past the show's last frame.
-  k.Accent(137, 56);
-  for (int b = 137; b < 140; ++b) {
+  // outro, on channels the fade leaves alone, goes home to A minor, is released
+  // in bar 126 and has died away half a second before the show's last frame.
+  k.BreakInto(121, 36);
+  k.Accent(121, 60);
+  for (int b = 121; b < 124; ++b) {
     k.Pad(b, h[b], 28);
     k.Strings(b, h[b], 20);
     k.BassLong(b, h[b], 38);
   }
-  k.StringsOff(140);
-  for (int v = 0; v < 3; ++v) k.Release(R(140), ChPad + v);
-  k.s.Off(R(140), ChBass);
-  for (int b = 137; b < Bars; ++b) {
+  k.StringsOff(124);
+  for (int v = 0; v < 3; ++v) k.Release(R(124), ChPad + v);
+  k.s.Off(R(124), ChBass);
+  for (int b = 121; b < 126; ++b) {
     k.Chord3(R(b), ChOutroPad, h[b], 0, InStrings, 30);
-    if (b < 142) k.Bells(b, h[b], 24, ChOutroBell);
+    if (b < 124) k.Bells(b, h[b], 24, ChOutroBell);
   }
-  k.s.Note(R(141), ChOutroBell, 81, InBell, 26);
-  k.s.Note(R(142), ChOutroBell, 76, InBell, 20);
+  k.s.Note(R(124), ChOutroBell, 81, InBell, 22);
+  k.s.Note(R(125), ChOutroBell, 76, InBell, 16);
+  // Released two beats into bar 126, the chord dies away within the show.
+  for (int v = 0; v < 3; ++v) k.Release(R(126, 16), ChOutroPad + v);
 }
 
 // The sustained chords duck under each kick and swell back within the beat, the
@@ -627,7 +667,7 @@ void DuckUnderKick(Score& s) {
 }
 
 // Each beat's ticks from the stretches; a beat of 24 + n ticks plays n of its
-// rows (the last, then the middle one) at one tick more, or fewer for n < 0. The
+// rows (the last, then the middle one, ...) at one tick more, or fewer for n < 0. The
 // beat before a switch gives one tick to the cue row. Returns the composed rows
 // that are downbeats after a switch.
 std::vector<int> SetTempo(Score& s) {
@@ -638,10 +678,12 @@ std::vector<int> SetTempo(Score& s) {
     for (int i = 0; i < st.beats; ++i, ++beat) {
       int ticks = st.ticks / st.beats + ((i + 1) * rem / st.beats - i * rem / st.beats);
       if (st.switchAfter && i == st.beats - 1) --ticks;
-      int extra = ticks - BeatTicks;
-      int row = beat * BeatRows;
-      if (extra != 0) s.speed[row + 7] += extra > 0 ? 1 : -1;
-      if (extra > 1 || extra < -1) s.speed[row + 3] += extra > 0 ? 1 : -1;
+      // One tick more or less per row, the last row first, then the middle,
+      // round again if a beat is far from 24 ticks (the short beats of white).
+      static const int order[BeatRows] = {7, 3, 5, 1, 6, 2, 4, 0};
+      const int extra = ticks - BeatTicks, step = extra > 0 ? 1 : -1;
+      const int row = beat * BeatRows;
+      for (int k = 0; k < std::abs(extra); ++k) s.speed[row + order[k % BeatRows]] += step;
     }
     if (st.switchAfter) switches.push_back(beat * BeatRows);
   }

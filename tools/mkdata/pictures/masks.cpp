@@ -1,7 +1,9 @@
 // The wipe masks. A pixel stays white while its level is at or below a falling
 // threshold, so high levels show first: the level field is the animation. Each
-// field is ranked (equalised) so the reveal moves at an even pace through all
-// 256 levels.
+// opens at once on the first share of its order (the top level, shown on the
+// scene's first tick after the white, with the switch's hit), and the rest is
+// ranked (equalised) so the reveal moves on at an even pace through the other
+// 255 levels.
 #include <algorithm>
 #include <cmath>
 
@@ -15,19 +17,23 @@ namespace {
 constexpr int W = 640, H = 360;
 constexpr float Pi = 3.14159265f;
 
-// Levels from a reveal order (small values first): ranked, so that each of the
-// 256 levels holds the same number of pixels, and turned so the first are highest.
-std::vector<std::uint8_t> RevealLevels(const Field& order) {
+// Levels from a reveal order (small values first): the first `opening` share
+// of the pixels at level 255, the rest ranked so that each of the levels 254 to
+// 0 holds the same number of pixels, the first highest.
+std::vector<std::uint8_t> RevealLevels(const Field& order, float opening) {
   Field rank = Equalise(order);
   std::vector<std::uint8_t> levels(rank.values.size());
-  for (std::size_t i = 0; i < levels.size(); ++i)
-    levels[i] = static_cast<std::uint8_t>(255 - std::min(255, static_cast<int>(rank.values[i] * 256.0f)));
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    float r = rank.values[i];
+    int level = r < opening ? 255 : 254 - std::min(254, static_cast<int>((r - opening) / (1 - opening) * 255.0f));
+    levels[i] = static_cast<std::uint8_t>(level);
+  }
   return levels;
 }
 
 }  // namespace
 
-// Credits: a three-armed spiral opening from the emblem at the centre and
+// Credits: the middle round the emblem at once, then a three-armed spiral
 // sweeping outwards, its edge frayed by noise into flame-like tongues.
 std::vector<std::uint8_t> MakeCreditsMask() {
   Field order(W, H);  // small values are revealed first
@@ -42,7 +48,7 @@ std::vector<std::uint8_t> MakeCreditsMask() {
       float fray = Fbm(static_cast<float>(x) / 40, static_cast<float>(y) / 40, 81, {.octaves = 5});
       order.At(x, y) = 0.62f * r + 0.3f * arm + 0.09f * fray;
     }
-  return RevealLevels(order);
+  return RevealLevels(order, 0.3f);
 }
 
 // Mushrooms: the white burns away from a few hot spots, with ragged, glowing
@@ -66,5 +72,5 @@ std::vector<std::uint8_t> MakeShroomMask() {
       float vein = std::exp(-(cell.f2 - cell.f1) * 7.0f);
       order.At(x, y) = nearest + 0.35f * burn + 0.22f * vein;
     }
-  return RevealLevels(order);
+  return RevealLevels(order, 0.3f);
 }

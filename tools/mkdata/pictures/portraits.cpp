@@ -121,8 +121,12 @@ std::vector<std::uint8_t> MakePortrait(int who) {
   float nameSize = std::min(46.0f, SizeForWidth(p.name, 124, 1));
   AddText(text, {.text = p.name, .size = nameSize, .centreX = nameX, .centreY = nameY, .tracking = 1, .reach = 14});
   Field role = EmptyDistance(W, H);
-  float roleSize = std::min(28.0f, SizeForWidth(p.role, 118, 2));
-  AddText(role, {.text = p.role, .size = roleSize, .centreX = nameX, .centreY = 92, .tracking = 2, .reach = 8});
+  // The role as wide as the plate allows beside the ring, its strokes
+  // thickened and its letters spaced, so that the scene's sideways smear of up
+  // to nine pixels leaves gaps between them.
+  const float roleX = 163;
+  float roleSize = std::min(28.0f, SizeForWidth(p.role, 122, 3));
+  AddText(role, {.text = p.role, .size = roleSize, .centreX = roleX, .centreY = 94, .tracking = 3, .reach = 8});
   Field bust(W, H);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) bust.At(x, y) = Bust(p, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
@@ -166,9 +170,9 @@ std::vector<std::uint8_t> MakePortrait(int who) {
       // The rule and the role.
       float rule = SdBox(px, py, nameX, 71, 58, 0.6f);
       v = std::max(v, 0.55f * FillCoverage(rule) * Clamp01(1 - std::fabs(px - nameX) / 62));
-      float r = role.At(x, y);
-      v = std::max(v, 0.3f * Glow(r, 2.0f, 6.0f));
-      v = std::max(v, 0.97f * FillCoverage(r));
+      float r = role.At(x, y) - 0.9f;
+      v = std::max(v, 0.15f * Glow(r, 1.5f, 4.0f));
+      v = std::max(v, 1.0f * FillCoverage(r));
       level.At(x, y) = Clamp01(v);
     }
   }

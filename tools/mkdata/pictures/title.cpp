@@ -58,15 +58,23 @@ Canvas MakeTitleBackground() {
     }
   }
   // The swirl reads the disc within about 150 pixels of the middle and
-  // magnifies it several times, most towards the disc's edge, sampling the
-  // nearest pixel: there the picture is softened, so neighbouring pixels
-  // differ little and the magnified ones do not show as blocks.
-  constexpr float Soft = 150.0f, SoftEdge = 175.0f;
-  const Canvas soft = Blur(c, 4, 3);
+  // magnifies it several times (up to about eight near the centre), sampling
+  // the nearest pixel: there the picture is smoothed, more towards the centre,
+  // so neighbouring pixels differ little, and its colours are put exactly on
+  // the RGB565 levels, so the ordered dither leaves them alone. Magnified, a
+  // pixel of dither or fine detail would show as a flat block.
+  constexpr float Core = 110.0f, Soft = 150.0f, SoftEdge = 175.0f;
+  const Canvas soft = Blur(c, 4, 3), smooth = Blur(c, 20, 3);
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       float r = std::hypot(static_cast<float>(x) + 0.5f - 320, static_cast<float>(y) + 0.5f - 180);
-      c.At(x, y) = Mix(soft.At(x, y), c.At(x, y), Smoothstep(Soft, SoftEdge, r));
+      Rgb v = Mix(smooth.At(x, y), soft.At(x, y), Smoothstep(40.0f, Core, r));
+      v = Mix(v, c.At(x, y), Smoothstep(Soft, SoftEdge, r));
+      if (r < Soft) {
+        auto level = [](float channel, float top) { return std::round(Clamp01(channel) * top) / top; };
+        v = {level(v.r, 31), level(v.g, 63), level(v.b, 31)};
+      }
+      c.At(x, y) = v;
     }
   // Stars outside that disc, larger further out as everything else is.
   for (int i = 0; i < 900; ++i) {

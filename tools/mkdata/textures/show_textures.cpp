@@ -55,13 +55,15 @@ Canvas PaintEach(Paint paint) {
 ShowTexture GroveTexture() {
   const ColourRamp stem({{0.0f, Hex(0x2c1c48)}, {0.45f, Hex(0x6a50a0)}, {0.8f, Hex(0xa890d0)}, {1.0f, Hex(0xd0c0f0)}});
   const ColourRamp gill({{0.0f, Hex(0x401440)}, {0.5f, Hex(0xa03078)}, {1.0f, Hex(0xf07098)}});
-  const ColourRamp moss({{0.0f, Hex(0x0c2830)}, {0.4f, Hex(0x185a5a)}, {0.75f, Hex(0x2a8070)}, {1.0f, Hex(0x48a080)}});
+  // Moss and sky kept dark, so the glowing caps, the spores and the stars
+  // stand out against them.
+  const ColourRamp moss({{0.0f, Hex(0x061418)}, {0.4f, Hex(0x0a2e30)}, {0.75f, Hex(0x165448)}, {1.0f, Hex(0x3a9470)}});
   // Along the dome's u: the glow over the horizon, violet, then deep indigo overhead.
-  const ColourRamp sky({{0.0f, Hex(0xf07ac0)},
-                        {0.12f, Hex(0xc058b8)},
-                        {0.35f, Hex(0x6a3aa8)},
-                        {0.7f, Hex(0x2c1c78)},
-                        {1.0f, Hex(0x140c44)}});
+  const ColourRamp sky({{0.0f, Hex(0xb05aa0)},
+                        {0.1f, Hex(0x52206e)},
+                        {0.3f, Hex(0x28145a)},
+                        {0.6f, Hex(0x100a38)},
+                        {1.0f, Hex(0x06041a)}});
   return Finish("shrooms\\pilz_b.pcx", PaintEach([&](float x, float y) -> Rgb {
     int row = int(y);
     if (row < (PilzStemRows.hi + PilzGillRows.lo) / 2) {
@@ -107,7 +109,7 @@ ShowTexture GroveTexture() {
 // up and to the left. The edge, where a cap turns away, stays soft, so a rim
 // close to the light glows instead of burning white.
 ShowTexture CapGloss() {
-  const ColourRamp body({{0.0f, Hex(0x5a1a6a)}, {0.45f, Hex(0xa02c90)}, {0.8f, Hex(0xd050b0)}, {1.0f, Hex(0xf080c8)}});
+  const ColourRamp body({{0.0f, Hex(0x8a3098)}, {0.45f, Hex(0xe048c0)}, {0.8f, Hex(0xff80e0)}, {1.0f, Hex(0xffc0f0)}});
   return Finish("shrooms\\pilz_p.pcx", PaintEach([&](float x, float y) -> Rgb {
     float nx = (x - 128) / 127, ny = (y - 128) / 127;
     float r = std::min(1.0f, std::sqrt(nx * nx + ny * ny));
