@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -187,6 +188,13 @@ struct SurfacePath {
   }
 };
 
+// The whole path, so the user knows which folder F12 wrote into.
+std::string InCurrentFolder(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? name : (here / name).string();
+}
+
 struct Screen {
   SDL_Window* window = nullptr;
   // With a GPU: a streaming texture that the GPU scales.
@@ -269,7 +277,7 @@ struct Screen {
     if (name.empty())
       std::fprintf(stderr, "vyr: cannot save the picture in the current folder\n");
     else
-      std::fprintf(stderr, "vyr: saved %s\n", name.c_str());
+      std::fprintf(stderr, "vyr: saved %s\n", InCurrentFolder(name).c_str());
   }
 };
 

@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+// GCC 12 reports a delete "with nonzero offset" in the vectors' destructors
+// here once the optimiser inlines them (a false positive of that release,
+// fixed in 13); silenced for this file alone, where it is reported.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
+
 namespace art {
 
 namespace {
@@ -161,3 +169,7 @@ IndexedImage Quantise(const Canvas& canvas, const QuantiseOptions& options) {
 }
 
 }  // namespace art
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
