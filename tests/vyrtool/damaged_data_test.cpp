@@ -162,7 +162,8 @@ class BadModule : public ::testing::Test {
   fs::path dir;
 };
 
-TEST_F(BadModule, MissingOrDamagedModuleGivesTheMusicErrorAndEndsWithCode0) {
+// The music error's line, then exit code 3: the show did not play.
+TEST_F(BadModule, MissingOrDamagedModuleGivesTheMusicErrorAndEndsWithCode3) {
   struct Case {
     const char* what;
     Bytes module;  // empty: no file at all
@@ -177,7 +178,7 @@ TEST_F(BadModule, MissingOrDamagedModuleGivesTheMusicErrorAndEndsWithCode0) {
     // With neither file here vyr would take its data from beside itself.
     WriteAll(dir / "vyr.dat", Bytes{});
     CommandResult r = RunCommand("cd " + dir.string() + " && " + BuildDir + "/vyr </dev/null");
-    EXPECT_EQ(r.code, 0) << c.what;
+    EXPECT_EQ(r.code, 3) << c.what;
     EXPECT_NE(r.out.find(c.line), std::string::npos) << c.what << ": " << r.out;
   }
 }
