@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive_access.h"
 #include "commands.h"
 
 // Each command is defined in its own file.
@@ -145,5 +146,6 @@ int main(int argc, char** argv) {
       PrintCommandHelp(*command);
       return std::fflush(stdout) == 0 ? 0 : ExitFailure;
     }
-  return command->run(argc - 1, argv + 1);
+  const int status = command->run(argc - 1, argv + 1);
+  return status == 0 && EarlyEndReported ? ExitFailure : status;
 }

@@ -12,6 +12,8 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <string_view>
 
+#include "archive/archive_file.h"
+#include "archive_access.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
 #include "driver/frame_clock.h"
@@ -135,6 +137,12 @@ bool StartOfflineShow(const char* command, const ShowOptions& options) {
   if (ec) {
     std::fprintf(stderr, "vyrtool %s: %s: %s\n", command, dir.string().c_str(), ec.message().c_str());
     return false;
+  }
+  // The show plays on with what it finds of a damaged archive, its missing
+  // pictures black: the tools say so first, and fail when done.
+  if (Archive* data = OpenArchive("vyr.dat")) {
+    if (ArchiveEndedEarly(*data)) ReportEarlyEnd(command, (dir / "vyr.dat").string(), *data);
+    CloseArchive(data);
   }
   StartHost(HostKind::Offline);
   std::vector<const char*> argv = {"vyr"};

@@ -24,7 +24,9 @@ bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::
 // Starts the show in the data directory; its console text goes to standard
 // error, without the loading line. False after saying why when there is no
 // data; when the show ends the run while starting (its music failed), the
-// program exits with 1 after the show's own message.
+// program exits with 1 after the show's own message. A vyr.dat that ends
+// before the members its end record counts is named first, and the run then
+// ends with 1 (the show itself plays on with what it found).
 bool StartOfflineShow(const char* command, const ShowOptions& options);
 
 // What one pass of the main loop drew.
