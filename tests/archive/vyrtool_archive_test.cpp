@@ -359,4 +359,38 @@ TEST_F(VyrtoolArchiveTest, ManyTinyMembersCostLessThanTwiceTheirSize) {
   EXPECT_LT(many - one, 2 * size) << "peak " << many << " bytes, " << one << " for one member, archive " << size;
 }
 
+// pack through a link writes the archive the link names, as editors save a
+// file, and the link stays; a link to a file that is not an archive, or to
+// nothing, is refused and everything is left as it was.
+TEST_F(VyrtoolArchiveTest, PackThroughALinkWritesTheArchiveItNames) {
+  const Bytes first = TextLike(300, 1), second = TextLike(500, 2), notes = TextLike(200, 3);
+  WriteBytes("first.txt", first);
+  WriteBytes("second.txt", second);
+  WriteBytes("notes.txt", notes);
+  ASSERT_EQ(Vyrtool("pack good.zip first.txt").status, 0);
+  std::filesystem::create_symlink("good.zip", "link.zip");
+  Output r = Vyrtool("pack link.zip second.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink("link.zip"));
+  EXPECT_EQ(Vyrtool("cat good.zip second.txt").out, second);
+  const std::string here = std::filesystem::current_path().string();
+  const struct {
+    const char* link;
+    const char* to;
+    std::string message;
+  } refused[] = {
+      {"text.zip", "notes.txt", "vyrtool pack: text.zip: is a link to " + here + "/notes.txt, which is not a ZIP archive; not replacing it\n"},
+      {"none.zip", "none/x.zip", "vyrtool pack: none.zip: is a link to none/x.zip, which does not exist; not writing through it\n"},
+  };
+  for (const auto& c : refused) {
+    std::filesystem::create_symlink(c.to, c.link);
+    Output no = Vyrtool(std::string("pack ") + c.link + " second.txt");
+    EXPECT_EQ(no.status, 1) << c.link;
+    EXPECT_EQ(no.err, c.message) << c.link;
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << c.link;
+  }
+  EXPECT_EQ(ReadBytes("notes.txt"), notes);
+  EXPECT_FALSE(std::filesystem::exists("none"));
+}
+
 }  // namespace

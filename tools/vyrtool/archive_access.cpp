@@ -163,3 +163,15 @@ int MemberAsFile(const char* command, const char* archiveName, const char* name,
   CloseArchive(archive);
   return fd;
 }
+
+bool LoadersTakeFile(const char* command, const char* file) {
+  struct stat st;
+  if (stat(file, &st) != 0) return Fail(command, file, errno == ENOENT ? "no such file" : std::strerror(errno)), false;
+  if (!S_ISREG(st.st_mode)) return Fail(command, file, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file"), false;
+  if (st.st_size > StreamBufferSize) {
+    std::fprintf(stderr, "vyrtool %s: %s: %lld bytes: more than the %d the show's loaders read\n", command, file,
+                 static_cast<long long>(st.st_size), StreamBufferSize);
+    return false;
+  }
+  return true;
+}

@@ -39,3 +39,8 @@ MemberRange ReadMember(Archive& archive, const MemberEntry& member, std::uint32_
 // -1 after saying why on standard error (no such member, larger than the
 // loaders read, a damaged member).
 int MemberAsFile(const char* command, const char* archiveName, const char* name, std::string* path);
+
+// A plain file for the show's loaders, which take a missing file for an empty
+// one and read no more than the stream buffer holds: false after saying why
+// (no such file, a folder, larger than the loaders read).
+bool LoadersTakeFile(const char* command, const char* file);

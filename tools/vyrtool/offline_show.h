@@ -43,6 +43,12 @@ struct OfflineFrame {
 // One pass of the main loop and one tick.
 OfflineFrame RunOfflineFrame();
 
+// How many frames the show runs from where it is to its end, counted by a
+// copy of this process that plays them without drawing (the music alone
+// decides when the show ends). -1 when the count failed, or when the song
+// ends before a cue (songOver then says so, as SongOverMessage would).
+long long CountShowFrames(std::string& songOver);
+
 // Empty while the show can go on; otherwise why not: the song has played to
 // its end (or looped) and a cue it never reached is still waiting, so no later
 // scene can come.
