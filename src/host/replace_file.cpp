@@ -147,8 +147,9 @@ bool FindWriteTarget(const std::string& named, const FileKind& kind, std::string
 bool ReplaceFile(const std::string& target, const FileWriter& writer, std::string& why) {
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    why = "is a folder";
+  // A device or a FIFO is no file to replace (as root, /dev/null itself could go).
+  if (exists && !S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file; not replacing it";
     return false;
   }
   std::string temporary;

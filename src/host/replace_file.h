@@ -35,8 +35,8 @@ struct FileWriter {
 };
 
 // Writes target (as FindWriteTarget gave it) through a temporary file in its
-// folder and a rename. The new file gets the old one's permissions, or those
-// of a new file. False with why ("cannot write: No space left on device");
+// folder and a rename; what is there must be a regular file, or nothing. The
+// new file gets the old one's permissions, or those of a new file. False with why ("cannot write: No space left on device");
 // target is then as it was.
 bool ReplaceFile(const std::string& target, const FileWriter& writer, std::string& why);
 
