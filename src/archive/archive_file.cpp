@@ -1,5 +1,6 @@
 #include "archive/archive_file.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -30,12 +31,6 @@ char NormalisedChar(char c) {
   return c;
 }
 
-// Reads exactly count bytes or reports false.
-bool ReadExactly(DosHandle file, void* destination, std::uint32_t count) {
-  std::uint32_t got = 0;
-  return DosRead(file, destination, count, &got) == 0 && got == count;
-}
-
 // The records of one name in the index, in index order; a record whose input
 // offset the name already has is dropped.
 struct NamedCheckpoints {
@@ -45,38 +40,113 @@ struct NamedCheckpoints {
   std::unordered_set<std::uint32_t> offsets;
 };
 
+}  // namespace
+
+// The entries and the names of one archive, cut from blocks freed with it;
+// names in blocks of their own, so that they need no alignment.
+struct MemberStore {
+  static constexpr std::uint32_t BlockSize = 256 * 1024;
+  struct Block {
+    Block* next;
+    std::uint32_t used;
+    alignas(MemberEntry) std::uint8_t bytes[BlockSize];
+  };
+  Block* entries = nullptr;
+  Block* names = nullptr;
+};
+
+namespace {
+
+// count bytes from the newest block of the chain (or a new one), aligned for
+// an entry when asked; null when memory is exhausted.
+void* StoreTake(MemberStore::Block*& chain, std::uint32_t count, bool aligned) {
+  std::uint32_t at = chain ? chain->used : 0;
+  if (aligned) at = (at + alignof(MemberEntry) - 1) & ~static_cast<std::uint32_t>(alignof(MemberEntry) - 1);
+  if (!chain || at + count > MemberStore::BlockSize) {
+    MemberStore::Block* block = new (std::nothrow) MemberStore::Block;
+    if (!block) return nullptr;
+    block->next = chain;
+    chain = block;
+    at = 0;
+  }
+  chain->used = at + count;
+  return chain->bytes + at;
+}
+
+void FreeStore(Archive* archive) {
+  if (!archive->memberStore) return;
+  for (MemberStore::Block* chain : {archive->memberStore->entries, archive->memberStore->names})
+    while (chain) {
+      MemberStore::Block* next = chain->next;
+      delete chain;
+      chain = next;
+    }
+  delete archive->memberStore;
+  archive->memberStore = nullptr;
+}
+
+// The local headers are read through a window of the file: a header inside it
+// costs no system call of its own, and the file is positioned at most once
+// per member, so many tiny members are scanned at the speed of large reads.
+struct HeaderWindow {
+  DosHandle file;
+  std::uint8_t bytes[32768];
+  std::uint64_t start = 0;  // the file offset of bytes[0]
+  std::uint32_t size = 0;
+  bool positioned = false;
+
+  // The count bytes at the file offset, or null when the file ends first.
+  const std::uint8_t* At(std::uint64_t offset, std::uint32_t count) {
+    if (!positioned || offset < start || offset + count > start + size) {
+      size = 0;
+      positioned = DosSeek(file, static_cast<std::uint32_t>(offset)) == 0 &&
+                   DosRead(file, bytes, sizeof bytes, &size) == 0;
+      start = offset;
+      if (!positioned) size = 0;
+    }
+    return offset + count <= start + size ? bytes + (offset - start) : nullptr;
+  }
+};
+
 void ScanLocalHeaders(Archive* archive) {
+  archive->memberStore = new (std::nothrow) MemberStore;
+  if (!archive->memberStore) return;
   MemberEntry** tail = &archive->members;
+  HeaderWindow window;
+  window.file = archive->file;
   std::uint32_t position = 0;
   for (;;) {
-    std::uint8_t signature[4] = {};
-    if (!ReadExactly(archive->file, signature, 4)) return;
-    std::uint32_t value = U32(signature);
-    if (value != LocalHeaderSignature) return;  // the central directory, or not a header at all
-    std::uint8_t header[26];
-    if (!ReadExactly(archive->file, header, sizeof header)) return;
-    std::uint32_t nameLength = U16(header + 22);
-    std::uint32_t extraLength = U16(header + 24);
+    const std::uint8_t* header = window.At(position, 30);
+    // The central directory, the end of the file, or not a header at all.
+    if (!header || U32(header) != LocalHeaderSignature) return;
+    std::uint32_t nameLength = U16(header + 26);
+    std::uint32_t extraLength = U16(header + 28);
     if (nameLength > MaxMemberName || extraLength > 255) return;
-    char name[MaxMemberName + 1] = {};
-    std::uint8_t extra[255];
-    if (!ReadExactly(archive->file, name, nameLength) || !ReadExactly(archive->file, extra, extraLength)) return;
+    const std::uint8_t* whole = window.At(position, 30 + nameLength + extraLength);
+    if (!whole) return;
+    archive->headersFound += 1;
     std::uint64_t dataOffset = std::uint64_t{position} + 30 + nameLength + extraLength;
-    std::uint64_t next = dataOffset + U32(header + 14);
+    std::uint64_t next = dataOffset + U32(whole + 18);
     // A size that carries the next header past 4 GB would wrap around to an
     // earlier header and scan forever.
     if (next > UINT32_MAX) return;
-    if (MemberEntry* entry = new (std::nothrow) MemberEntry{}) {
-      std::memcpy(entry->name, name, sizeof name);
-      entry->method = U16(header + 4);
+    // A member without memory for its entry is left out; the scan goes on.
+    MemberStore& store = *archive->memberStore;
+    auto* entry = static_cast<MemberEntry*>(StoreTake(store.entries, sizeof(MemberEntry), true));
+    char* name = entry ? static_cast<char*>(StoreTake(store.names, nameLength + 1, false)) : nullptr;
+    if (name) {
+      std::memcpy(name, whole + 30, nameLength);
+      name[nameLength] = 0;
+      *entry = MemberEntry{};
+      entry->name = name;
+      entry->method = U16(whole + 8);
       entry->dataOffset = static_cast<std::uint32_t>(dataOffset);
-      entry->compressedSize = U32(header + 14);
-      entry->uncompressedSize = U32(header + 18);
+      entry->compressedSize = U32(whole + 18);
+      entry->uncompressedSize = U32(whole + 22);
       *tail = entry;
       tail = &entry->next;
     }
     position = static_cast<std::uint32_t>(next);
-    if (DosSeek(archive->file, position) != 0) return;
   }
 }
 
@@ -137,7 +207,7 @@ void ParseCheckpointIndex(Archive* archive, const std::uint8_t* comment, std::ui
   LastCheckpointIndexWork.recordsStored = stored;
   for (MemberEntry* m = archive->members; m; m = m->next) {
     char name[MaxMemberName + 1];
-    std::memcpy(name, m->name, sizeof name);
+    std::memcpy(name, m->name, std::strlen(m->name) + 1);  // at most MaxMemberName, as the scan keeps them
     NormaliseName(name);
     LastCheckpointIndexWork.nameLookups += 1;
     auto found = byName.find(name);
@@ -161,6 +231,7 @@ void ReadCheckpointIndex(Archive* archive) {
     if (ArchiveError == 0) ArchiveError = DosRead(archive->file, tail, span, &got);
     for (std::uint32_t i = 0; ArchiveError == 0 && i + EndRecordSize <= got; ++i) {
       if (U32(tail + i) != EndRecordSignature) continue;
+      archive->membersDeclared = U16(tail + i + 10);
       std::uint32_t length = U16(tail + i + 20);
       std::uint8_t comment[65535];
       std::uint32_t commentRead = 0;
@@ -213,9 +284,25 @@ Archive* OpenArchive(const char* name) {
     delete archive;
     return nullptr;
   }
+  archive->membersDeclared = -1;
   ScanLocalHeaders(archive);
   ReadCheckpointIndex(archive);
+  if (ArchiveEndedEarly(*archive)) {
+    // The show plays on with the members it found; the host tells the user why.
+    char text[160];
+    DescribeEarlyEnd(*archive, text, sizeof text);
+    DosNoteFileProblem(name, text);
+  }
   return archive;
+}
+
+bool ArchiveEndedEarly(const Archive& archive) {
+  return archive.membersDeclared >= 0 && archive.headersFound < static_cast<std::uint32_t>(archive.membersDeclared);
+}
+
+void DescribeEarlyEnd(const Archive& archive, char* text, std::uint32_t size) {
+  std::snprintf(text, size, "the archive ends early: %u of the %d members its end record counts",
+                static_cast<unsigned>(archive.headersFound), static_cast<int>(archive.membersDeclared));
 }
 
 void CloseArchive(Archive* archive) {
@@ -224,11 +311,7 @@ void CloseArchive(Archive* archive) {
     ArchiveError = ArchiveNoArchive;
     return;
   }
-  for (MemberEntry* m = archive->members; m;) {
-    MemberEntry* next = m->next;
-    delete m;
-    m = next;
-  }
+  FreeStore(archive);
   delete[] archive->checkpointRecords;
   delete[] archive->checkpointData;
   ArchiveError = DosClose(archive->file);
@@ -336,6 +419,8 @@ std::uint32_t ReadBlockCounted(ArchiveFile& file, void* destination, std::uint32
   if (count > file.uncompressedSize - file.position) count = file.uncompressedSize - file.position;
 
   if (file.method == 0) {
+    count = StoredBytesHeld(file.compressedSize, file.position, count);
+    if (count == 0) return 0;
     if ((ArchiveError = DosSeek(file.archive->file, file.dataOffset + file.position)) != 0) return 0;
     std::uint32_t got = 0;
     if ((ArchiveError = DosRead(file.archive->file, destination, count, &got)) != 0) return 0;
@@ -358,6 +443,11 @@ std::uint32_t ReadBlockCounted(ArchiveFile& file, void* destination, std::uint32
     default: ArchiveError = result; break;
   }
   return request.delivered;
+}
+
+std::uint32_t StoredBytesHeld(std::uint32_t compressedSize, std::uint32_t position, std::uint32_t count) {
+  const std::uint32_t held = position < compressedSize ? compressedSize - position : 0;
+  return count < held ? count : held;
 }
 
 void CloseFile(ArchiveFile& file) {

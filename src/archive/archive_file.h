@@ -39,7 +39,7 @@ struct Checkpoint {
 };
 
 struct MemberEntry {
-  char name[MaxMemberName + 1];  // as stored in the local header
+  const char* name;  // as stored in the local header, NUL-terminated, in the archive's member store
   std::int32_t method;
   std::uint32_t dataOffset;
   std::uint32_t compressedSize;
@@ -49,9 +49,16 @@ struct MemberEntry {
   MemberEntry* next;
 };
 
+struct MemberStore;
+
 struct Archive {
   DosHandle file;
   MemberEntry* members;  // in the order of the local headers
+  // The entries and their names, kept in a few large blocks: a member costs
+  // its entry and its name's bytes, however small the member.
+  MemberStore* memberStore;
+  std::uint32_t headersFound;    // local headers the scan read
+  std::int32_t membersDeclared;  // the end record's count of members; -1 when there is no end record
   // The "OMZ" index: its bytes (the records' window data) and its records,
   // each kept once whatever the number of members it serves.
   std::uint8_t* checkpointData;
@@ -90,6 +97,11 @@ void NormaliseName(char* name);
 bool NamesMatch(const char* a, const char* b);
 
 Archive* OpenArchive(const char* name);
+// True when the local-header scan stopped before the members the archive's
+// end record counts: a damaged header, or a file cut short.
+bool ArchiveEndedEarly(const Archive& archive);
+// The line that says so, without the archive's name.
+void DescribeEarlyEnd(const Archive& archive, char* text, std::uint32_t size);
 void CloseArchive(Archive* archive);
 void CloseAllArchives();  // exit action
 
@@ -103,4 +115,9 @@ void ReadBlock(ArchiveFile& file, void* destination, std::uint32_t count);
 // at the end of a file or of a member's data (a deflated member whose stream
 // ends before its declared size still advances the position by the count).
 std::uint32_t ReadBlockCounted(ArchiveFile& file, void* destination, std::uint32_t count);
+// A stored member's data are its bytes, so its two sizes must agree: of count
+// bytes from position, those its data hold (compressed size bytes). Fewer
+// when the data end first, as when a Deflate stream ends early; the bytes
+// after the data are never taken for the member's.
+std::uint32_t StoredBytesHeld(std::uint32_t compressedSize, std::uint32_t position, std::uint32_t count);
 void CloseFile(ArchiveFile& file);

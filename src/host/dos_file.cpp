@@ -30,20 +30,29 @@ std::string HostName(const char* name) {
   return path;
 }
 
-void NoteFailedOpen(const char* name, std::int32_t error) {
-  if (!name || !*name || CurrentHost() != HostKind::Window) return;
+// name's host path, made absolute: the notes are read after the show has
+// moved on from the folder it started in.
+std::string NotedPath(const char* name) {
   std::string path = HostName(name);
   if (path[0] != '/') {
     char here[4096];
     if (getcwd(here, sizeof here)) path = std::string(here) + "/" + path;
   }
-  const char* why = error == DosFileNotFound || error == DosPathNotFound ? "no such file"
-                    : error == DosAccessDenied                          ? "access denied"
-                                                                        : "cannot be read";
-  std::string note = "vyr: cannot open " + path + ": " + why;
+  return path;
+}
+
+void AddNote(const std::string& note) {
   for (const std::string& n : FileNotes)
     if (n == note) return;
   FileNotes.push_back(note);
+}
+
+void NoteFailedOpen(const char* name, std::int32_t error) {
+  if (!name || !*name || CurrentHost() != HostKind::Window) return;
+  const char* why = error == DosFileNotFound || error == DosPathNotFound ? "no such file"
+                    : error == DosAccessDenied                          ? "access denied"
+                                                                        : "cannot be read";
+  AddNote("vyr: cannot open " + NotedPath(name) + ": " + why);
 }
 
 std::int32_t DosErrorFromErrno(int error) {
@@ -74,6 +83,11 @@ bool MatchIgnoringCase(const std::string& dir, const std::string& part, std::str
 }
 
 }  // namespace
+
+void DosNoteFileProblem(const char* name, const char* problem) {
+  if (!name || !*name || CurrentHost() != HostKind::Window) return;
+  AddNote("vyr: " + NotedPath(name) + ": " + problem);
+}
 
 void DosSetDataFolder(const char* folder) { DataFolder = folder ? folder : ""; }
 

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -21,9 +22,30 @@ std::vector<std::uint8_t> WidenToRgb888(const std::uint16_t* pixels, int width, 
   return rgb;
 }
 
-// Writes through libpng's simplified interface to a path or to an open file.
-template <typename Write>
-bool WriteRgb565(const std::uint16_t* pixels, int width, int height, std::string& error, Write write) {
+bool HoldsPngOrNothing(const std::string& path) {
+  static constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::uint8_t start[8];
+  const std::size_t got = std::fread(start, 1, sizeof start, file);
+  std::fclose(file);
+  return got == 0 || (got == sizeof start && std::memcmp(start, Signature, sizeof start) == 0);
+}
+
+}  // namespace
+
+const FileKind PngPicture{"a PNG picture", HoldsPngOrNothing};
+
+bool WritePngRgb565(const std::string& path, const std::uint16_t* pixels, int width, int height,
+                    std::string& error) {
+  std::string target;
+  if (!FindWriteTarget(path, PngPicture, target, error)) return false;
+  FileWriter writer;
+  writer.write = [&](std::FILE* file, std::string& why) { return WritePngRgb565(file, pixels, width, height, why); };
+  return ReplaceFile(target, writer, error);
+}
+
+bool WritePngRgb565(std::FILE* file, const std::uint16_t* pixels, int width, int height, std::string& error) {
   std::vector<std::uint8_t> rgb = WidenToRgb888(pixels, width, height);
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -31,27 +53,14 @@ bool WriteRgb565(const std::uint16_t* pixels, int width, int height, std::string
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  if (!write(&image, rgb.data(), width * 3)) {
-    error = image.message;
+  if (png_image_write_to_stdio(&image, file, 0, rgb.data(), width * 3, nullptr) == 0) {
+    // libpng says "Write Error" for a failed write; the system says why.
+    const int written = errno;
+    error = std::string("cannot write: ") + (std::ferror(file) ? std::strerror(written) : image.message);
     png_image_free(&image);
     return false;
   }
   return true;
-}
-
-}  // namespace
-
-bool WritePngRgb565(const std::string& path, const std::uint16_t* pixels, int width, int height,
-                    std::string& error) {
-  return WriteRgb565(pixels, width, height, error, [&](png_image* image, const std::uint8_t* rgb, int stride) {
-    return png_image_write_to_file(image, path.c_str(), 0, rgb, stride, nullptr) != 0;
-  });
-}
-
-bool WritePngRgb565(std::FILE* file, const std::uint16_t* pixels, int width, int height, std::string& error) {
-  return WriteRgb565(pixels, width, height, error, [&](png_image* image, const std::uint8_t* rgb, int stride) {
-    return png_image_write_to_stdio(image, file, 0, rgb, stride, nullptr) != 0;
-  });
 }
 
 }  // namespace host

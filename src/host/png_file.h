@@ -5,11 +5,18 @@
 #include <cstdio>
 #include <string>
 
+#include "host/replace_file.h"
+
 namespace host {
+
+// What a link may lead to for a picture to be written through it.
+extern const FileKind PngPicture;
 
 // width x height RGB565 pixels, row-major; each channel is widened to 8 bits
 // by repeating its top bits, so black stays 0 and full intensity becomes 255.
-// On failure error says why; a file already opened is left for the caller to
+// A path is written as ReplaceFile writes (a link only to a PNG picture); on
+// failure error says why ("cannot write: No space left on device"), and the
+// file there is as it was. A file already opened is left for the caller to
 // close (and remove).
 bool WritePngRgb565(const std::string& path, const std::uint16_t* pixels, int width, int height,
                     std::string& error);

@@ -188,11 +188,11 @@ struct SurfacePath {
   }
 };
 
-// The whole path, so the user knows which folder F12 wrote into.
-std::string InCurrentFolder(const std::string& name) {
+// F12's folder, named whole so the user knows where to look.
+std::string CurrentFolder() {
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
-  return error ? name : (here / name).string();
+  return error ? std::string("the current folder") : here.string();
 }
 
 struct Screen {
@@ -273,11 +273,13 @@ struct Screen {
   // The picture as the window shows it (the band alone, or all of it), to a
   // new file in the current folder.
   void SaveShown() {
-    const std::string name = SaveScreenshot(CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines);
+    std::string why;
+    const std::string name =
+        SaveScreenshot(CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines, &why);
     if (name.empty())
-      std::fprintf(stderr, "vyr: cannot save the picture in the current folder\n");
+      std::fprintf(stderr, "vyr: cannot save the picture in %s: %s\n", CurrentFolder().c_str(), why.c_str());
     else
-      std::fprintf(stderr, "vyr: saved %s\n", InCurrentFolder(name).c_str());
+      std::fprintf(stderr, "vyr: saved %s/%s\n", CurrentFolder().c_str(), name.c_str());
   }
 };
 

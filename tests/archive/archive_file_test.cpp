@@ -328,6 +328,95 @@ TEST_F(ArchiveFileTest, ACountedReadTellsWhatReachedTheDestination) {
   }
 }
 
+// A stored member's bytes are its data: a declared size beyond them gives the
+// data and then nothing, never the next member's header.
+TEST_F(ArchiveFileTest, AStoredMemberGivesNoByteBeyondItsData) {
+  WriteBytes("vyr.dat", CraftZip({{"short", 0, Text("HELLO"), 60}, Stored("next", "world")}, {}));
+  ASSERT_NE(OpenArchive("vyr.dat"), nullptr);
+  const struct {
+    std::uint32_t offset, count;
+    const char* got;
+  } cases[] = {{0, 60, "HELLO"}, {3, 10, "LO"}, {5, 10, ""}, {40, 20, ""}};
+  for (const auto& c : cases) {
+    ArchiveFile file;
+    AssignFile(file, "short");
+    ResetFile(file);
+    EXPECT_EQ(FileLength(file), 60);
+    SeekFile(file, c.offset);
+    Bytes out(c.count, 0);
+    const std::uint32_t got = ReadBlockCounted(file, out.data(), c.count);
+    EXPECT_EQ(AsText(Bytes(out.begin(), out.begin() + got)), c.got) << c.offset;
+    EXPECT_EQ(FilePosition(file), static_cast<std::int32_t>(c.offset + got)) << c.offset;
+    CloseFile(file);
+  }
+  EXPECT_EQ(AsText(ReadMember("next")), "world");
+}
+
+// The scan counts the local headers it read against the end record's count:
+// a damaged signature or an overlong name stops it early; an archive without
+// an end record has no count to hold it to.
+TEST_F(ArchiveFileTest, TheScanTellsWhenItEndsBeforeTheEndRecordsCount) {
+  const Bytes intact = CraftZip({Stored("a", "AAAA"), Stored("b", "BB"), Stored("c", "C")}, {});
+  Bytes flipped = intact;
+  flipped[30 + 1 + 4] = 0x51;  // the signature of member b
+  Bytes longName = CraftZip({Stored("a", "AAAA"), Stored(std::string(256, 'n'), "N"), Stored("c", "C")}, {});
+  Bytes noEnd = intact;
+  noEnd.resize(30 + 1 + 4 + 30 + 1 + 2);
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::uint32_t found;
+    std::int32_t declared;
+    const char* text;  // "" when the archive did not end early
+  } cases[] = {
+      {"intact", intact, 3, 3, ""},
+      {"a flipped signature", flipped, 1, 3, "the archive ends early: 1 of the 3 members its end record counts"},
+      {"a name too long", longName, 1, 3, "the archive ends early: 1 of the 3 members its end record counts"},
+      {"no end record", noEnd, 2, -1, ""},
+      {"empty", CraftZip({}, {}), 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    WriteBytes("x.dat", c.bytes);
+    Archive* archive = OpenArchive("x.dat");
+    ASSERT_NE(archive, nullptr) << c.what;
+    EXPECT_EQ(archive->headersFound, c.found) << c.what;
+    EXPECT_EQ(archive->membersDeclared, c.declared) << c.what;
+    EXPECT_EQ(ArchiveEndedEarly(*archive), *c.text != 0) << c.what;
+    if (*c.text) {
+      char text[160];
+      DescribeEarlyEnd(*archive, text, sizeof text);
+      EXPECT_STREQ(text, c.text) << c.what;
+    }
+    CloseArchive(archive);
+  }
+}
+
+// The headers are read through a window of the file: names and sizes that
+// straddle its edges, and data far larger than it, read as they were written.
+TEST_F(ArchiveFileTest, ManySmallMembersAndLargeOnesBetweenThemAllScan) {
+  std::vector<RawMember> members;
+  std::vector<std::string> names;
+  for (int i = 0; i < 4000; ++i) {
+    std::string name = "m" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 41), 'x');
+    if (i % 997 == 0) {
+      members.push_back(Deflated(name, PictureLike(90000, static_cast<std::uint32_t>(i))));
+    } else {
+      members.push_back(Stored(name, std::string(static_cast<std::size_t>(i % 13), static_cast<char>('a' + i % 26))));
+    }
+    names.push_back(name);
+  }
+  WriteBytes("many.dat", CraftZip(members, {}));
+  Archive* archive = OpenArchive("many.dat");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(MemberNames(archive), names);
+  EXPECT_FALSE(ArchiveEndedEarly(*archive));
+  for (int i : {1, 997, 1500, 2991, 3999}) {
+    const RawMember& m = members[static_cast<std::size_t>(i)];
+    const Bytes expected = m.method == 0 ? m.data : PictureLike(90000, static_cast<std::uint32_t>(i));
+    EXPECT_EQ(ReadMember(m.name.c_str()), expected) << m.name;
+  }
+}
+
 // The stream of a member with a full flush at 65536: decoding can start there.
 struct FlushedMember {
   Bytes data, stream;

@@ -4,7 +4,14 @@
 #include "support/run_command.h"
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "archive/archive_file.h"
 #include "archive_test_support.h"
@@ -253,6 +260,137 @@ TEST_F(VyrtoolArchiveTest, PackOnAFullFilesystemKeepsTheOldArchive) {
   EXPECT_NE(std::string(err.begin(), err.end()).find("vyrtool pack: full/a.dat: cannot write: No space left on device (the file there is kept)"),
             std::string::npos) << std::string(err.begin(), err.end());
   EXPECT_EQ(ReadBytes("old.dat"), old);
+}
+
+// A stored member whose declared size is larger than its data: cat writes the
+// data, never the next header after it, and says the data ended early.
+TEST_F(VyrtoolArchiveTest, CatOfAStoredMemberWhoseSizesDisagreeStopsAtItsData) {
+  WriteBytes("s.dat", CraftZip({{"short", 0, {'H', 'E', 'L', 'L', 'O'}, 60}, {"next", 0, {'n'}, 1}}, {}));
+  const struct {
+    const char* arguments;
+    const char* out;
+    const char* message;
+  } cases[] = {
+      {"cat s.dat short", "HELLO", "vyrtool cat: short: the data ends after 5 of the 60 bytes asked for\n"},
+      {"cat s.dat short --offset 3 --count 10", "LO", "vyrtool cat: short: the data ends after 2 of the 10 bytes asked for\n"},
+      {"cat s.dat short --offset 30", "", "vyrtool cat: short: the data ends after 0 of the 30 bytes asked for\n"},
+  };
+  for (const auto& c : cases) {
+    Output r = Vyrtool(c.arguments);
+    EXPECT_EQ(r.status, 1) << c.arguments;
+    EXPECT_EQ(std::string(r.out.begin(), r.out.end()), c.out) << c.arguments;
+    EXPECT_EQ(r.err, c.message) << c.arguments;
+  }
+}
+
+// One flipped byte (the signature of the second of three members) stops the
+// scan: each tool says the archive ended early against its end record's count,
+// does what it can with the members found, and exits with 1.
+TEST_F(VyrtoolArchiveTest, AnArchiveThatEndsBeforeItsEndRecordsCountIsNamedAndFails) {
+  Bytes zip = CraftZip({{"a.dvk", 0, {'A', 'A'}, 2}, {"b", 0, {'B'}, 1}, {"c", 0, {'C'}, 1}}, {});
+  zip[30 + 5 + 2] = 0x51;
+  WriteBytes("e.dat", zip);
+  const std::string early = "e.dat: the archive ends early: 1 of the 3 members its end record counts\n";
+  const struct {
+    const char* arguments;
+    const char* out;
+    std::string err;
+  } cases[] = {
+      {"ls e.dat", "method compressed uncompressed checkpoints name\n0 2 2 0 a.dvk\n", "vyrtool ls: " + early},
+      {"cat e.dat a.dvk", "AA", "vyrtool cat: " + early},
+      {"cat e.dat b", "", "vyrtool cat: " + early + "vyrtool cat: b: no such member in e.dat\n"},
+      {"image a.dvk --size 1x1 -o a.png --archive e.dat", "", "vyrtool image: " + early},
+  };
+  for (const auto& c : cases) {
+    Output r = Vyrtool(c.arguments);
+    EXPECT_EQ(r.status, 1) << c.arguments;
+    EXPECT_EQ(std::string(r.out.begin(), r.out.end()), c.out) << c.arguments;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.arguments;
+  }
+}
+
+// Peak memory of "vyrtool ls ARCHIVE", in bytes, its listing thrown away.
+long PeakMemoryOfLs(const std::string& archive) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execl(Tool.c_str(), "vyrtool", "ls", archive.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss * 1024L;
+}
+
+// An archive of 300 000 members of 30 bytes each (a header, no name, no data)
+// costs the listing less than twice its size on top of what a one-member
+// archive costs. AddressSanitizer's own books grow with every allocation, so
+// the figure is measured without it.
+TEST_F(VyrtoolArchiveTest, ManyTinyMembersCostLessThanTwiceTheirSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "memory is measured without AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "memory is measured without AddressSanitizer";
+#endif
+#endif
+  for (const auto& [name, count] : {std::pair<const char*, std::uint32_t>{"one.zip", 1}, {"many.zip", 300000}}) {
+    Bytes header = {'P', 'K', 3, 4, 20};
+    header.resize(30);
+    Bytes zip;
+    zip.reserve(std::size_t{count} * 30 + 22);
+    for (std::uint32_t i = 0; i < count; ++i) zip.insert(zip.end(), header.begin(), header.end());
+    // The count as ZIP64 writers leave it past 65535 members: FFFFh.
+    const std::uint32_t counted = std::min<std::uint32_t>(count, 0xFFFF);
+    const auto low = static_cast<std::uint8_t>(counted & 0xFF), high = static_cast<std::uint8_t>(counted >> 8);
+    const Bytes end = {'P', 'K', 5, 6, 0, 0, 0, 0, low, high, low, high, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    zip.insert(zip.end(), end.begin(), end.end());
+    WriteBytes(name, zip);
+  }
+  Output listed = Vyrtool("ls many.zip");
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 300001);
+  const long one = PeakMemoryOfLs("one.zip"), many = PeakMemoryOfLs("many.zip");
+  ASSERT_GT(one, 0);
+  ASSERT_GT(many, 0);
+  const auto size = static_cast<long>(std::filesystem::file_size("many.zip"));
+  EXPECT_LT(many - one, 2 * size) << "peak " << many << " bytes, " << one << " for one member, archive " << size;
+}
+
+// pack through a link writes the archive the link names, as editors save a
+// file, and the link stays; a link to a file that is not an archive, or to
+// nothing, is refused and everything is left as it was.
+TEST_F(VyrtoolArchiveTest, PackThroughALinkWritesTheArchiveItNames) {
+  const Bytes first = TextLike(300, 1), second = TextLike(500, 2), notes = TextLike(200, 3);
+  WriteBytes("first.txt", first);
+  WriteBytes("second.txt", second);
+  WriteBytes("notes.txt", notes);
+  ASSERT_EQ(Vyrtool("pack good.zip first.txt").status, 0);
+  std::filesystem::create_symlink("good.zip", "link.zip");
+  Output r = Vyrtool("pack link.zip second.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink("link.zip"));
+  EXPECT_EQ(Vyrtool("cat good.zip second.txt").out, second);
+  const std::string here = std::filesystem::current_path().string();
+  const struct {
+    const char* link;
+    const char* to;
+    std::string message;
+  } refused[] = {
+      {"text.zip", "notes.txt", "vyrtool pack: text.zip: is a link to " + here + "/notes.txt, which is not a ZIP archive; not replacing it\n"},
+      {"none.zip", "none/x.zip", "vyrtool pack: none.zip: is a link to none/x.zip, which does not exist; not writing through it\n"},
+  };
+  for (const auto& c : refused) {
+    std::filesystem::create_symlink(c.to, c.link);
+    Output no = Vyrtool(std::string("pack ") + c.link + " second.txt");
+    EXPECT_EQ(no.status, 1) << c.link;
+    EXPECT_EQ(no.err, c.message) << c.link;
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << c.link;
+  }
+  EXPECT_EQ(ReadBytes("notes.txt"), notes);
+  EXPECT_FALSE(std::filesystem::exists("none"));
 }
 
 }  // namespace

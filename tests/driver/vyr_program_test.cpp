@@ -74,12 +74,14 @@ struct Started {
 };
 
 // Starts vyr without a display in a new empty folder holding copies of the
-// named data files from the build, so the run ends at the video start-up.
-Started StartInAFolderWith(const std::vector<std::string>& files) {
+// named data files from the build (changed by change, when given), so the run
+// ends at the video start-up.
+Started StartInAFolderWith(const std::vector<std::string>& files, void (*change)(const fs::path& dir) = nullptr) {
   static int runs = 0;
   fs::path dir = fs::temp_directory_path() / ("vyr-folder-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
   fs::create_directories(dir);
   for (const std::string& f : files) fs::copy_file(fs::path(VYR_BUILD_DIR) / f, dir / f);
+  if (change) change(dir);
   CommandResult r = RunCommand("cd " + dir.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " +
                                Vyr + " </dev/null 2>err");
   Started s{r.out, FileBytes((dir / "err").string()), r.code};
@@ -139,6 +141,33 @@ TEST(VyrProgram, TheCommandLinesChoicesAreRememberedInTheSettingsFile) {
   EXPECT_EQ(run("--scale 5").out, "vyr: " + file.string() + ":2: \"window = huge\" is not a setting; the defaults are used\n");
   EXPECT_EQ(FileBytes(file.string()), "scale = 2\nwindow = huge\n");
   fs::remove_all(home);
+}
+
+std::uint32_t Le(const std::string& b, std::size_t at, int size) {
+  std::uint32_t v = 0;
+  for (int i = size - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+// One flipped byte, the signature of the second member, stops the archive's
+// scan after the first: the show goes on as it would (here to the video
+// start-up, with its own lines), and a line on standard error says that the
+// archive ended early against its end record's count.
+TEST(VyrProgram, AnArchiveThatEndsEarlyIsNamedOnStandardError) {
+  static std::string declared;
+  Started s = StartInAFolderWith({"system.xm", "vyr.dat"}, [](const fs::path& dir) {
+    std::string zip = FileBytes((dir / "vyr.dat").string());
+    const std::size_t second = 30 + Le(zip, 26, 2) + Le(zip, 28, 2) + Le(zip, 18, 4);
+    zip[second] = 0x51;
+    const std::size_t end = zip.rfind("PK\x05\x06");
+    declared = std::to_string(Le(zip, end + 10, 2));
+    std::ofstream(dir / "vyr.dat", std::ios::binary) << zip;
+  });
+  EXPECT_EQ(s.code, 6);
+  EXPECT_EQ(s.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n");
+  EXPECT_TRUE(s.err.starts_with("vyr: /") &&
+              s.err.ends_with("/vyr.dat: the archive ends early: 1 of the " + declared + " members its end record counts\n"))
+      << s.err;
 }
 
 TEST(VyrProgram, WithoutADisplayTheVideoStartupFailsWithCode6) {

@@ -129,16 +129,25 @@ TEST(ExternalModel, ModelCommandShowsEveryCameraAndLightAndWarnsOnlyAboveItsCapa
   }
 }
 
-TEST(ExternalModel, ModelCommandRejectsMissingAndForeignFiles) {
-  CommandResult missing = RunCommand("'" + Tool() + "' model '" + TempFile("none.3ds") + "' 2>&1");
-  EXPECT_EQ(missing.code, 1);
-  EXPECT_NE(missing.out.find("file not found"), std::string::npos) << missing.out;
-
-  std::string foreign = WriteBytes({'P', 'K', 3, 4, 0, 0, 0, 0}, "foreign.3ds");
-  CommandResult foreignResult = RunCommand("'" + Tool() + "' model '" + foreign + "' 2>&1");
-  EXPECT_EQ(foreignResult.code, 1);
-  EXPECT_NE(foreignResult.out.find("not a 3DS file"), std::string::npos) << foreignResult.out;
-
+// A plain file larger than the loader reads is refused as image refuses it,
+// not described from its first 512000 bytes.
+TEST(ExternalModel, ModelCommandRejectsMissingForeignAndOversizedFiles) {
+  std::vector<std::uint8_t> oversized(600000, 0);
+  oversized[0] = oversized[1] = 0x4D;
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {TempFile("none.3ds"), "none.3ds: no such file\n"},
+      {WriteBytes({'P', 'K', 3, 4, 0, 0, 0, 0}, "foreign.3ds"), "not a 3DS file"},
+      {WriteBytes(oversized, "oversized.3ds"), "oversized.3ds: 600000 bytes: more than the 512000 the show's loaders read\n"},
+  };
+  for (const auto& c : cases) {
+    CommandResult r = RunCommand("'" + Tool() + "' model '" + c.path + "' 2>&1");
+    EXPECT_EQ(r.code, 1) << c.path;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("meshes"), std::string::npos) << r.out;
+  }
   EXPECT_EQ(RunCommand("'" + Tool() + "' model 2>&1").code, 2);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <cstdint>
 #include <filesystem>
@@ -72,43 +73,149 @@ TEST_F(Capture, ShowWordsAreNeverTakenForTheOutput) {
   EXPECT_FALSE(fs::exists("/MBLUR.video.mkv"));
 }
 
-// Interrupted while it records, capture removes what it was making and ends
-// as the interrupt ends a program.
-TEST_F(Capture, AnInterruptLeavesNoFileBehind) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is needed";
-  const std::string out = (dir / "out.mp4").string(), wav = (dir / "out.wav").string();
-  std::vector<const char*> argv = {Tool.c_str(), "capture", out.c_str(), "--wav", wav.c_str(), "--data", Build.c_str(), nullptr};
+// Starts vyrtool with the arguments in the folder, its output thrown away.
+pid_t StartTool(const std::vector<std::string>& arguments, const fs::path& folder) {
+  std::vector<const char*> argv = {Tool.c_str()};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, Tool.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ), 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, Tool.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
-  // Once its temporary files are there (the video's, the sound's and the
-  // output's), and a moment later, Ctrl+C.
-  for (int wait = 0; wait < 600 && Entries(dir).size() < 3; ++wait) usleep(100000);
-  EXPECT_EQ(Entries(dir).size(), 3u);
-  sleep(1);
-  kill(pid, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  EXPECT_TRUE(Entries(dir).empty());
+  return pid;
 }
 
-// ffmpeg that stops at once (a full disk, a missing codec): capture says so,
-// exits with 1 instead of dying of SIGPIPE, and removes its temporary files.
+// Words, so that pack has some seconds of work: its temporary file lives
+// while the archive is written and read back.
+std::string ManyWords(std::size_t words) {
+  std::string text;
+  std::uint32_t seed = 7;
+  for (std::size_t i = 0; i < words; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += std::to_string(seed >> 20) + (i % 13 ? " " : "\n");
+  }
+  return text;
+}
+
+// Every signal that ends a program from the terminal or from outside, while
+// capture records or pack writes: the temporary files are removed, ffmpeg is
+// ended, an archive there before stays whole, and the tool ends as the signal
+// ends a program (without a core file: it stopped on purpose).
+TEST_F(Capture, EveryTerminalSignalLeavesNoFileBehind) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is needed";
+  const std::string words = ManyWords(3000000);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "rec");
+    const std::string out = (dir / "rec" / "out.mp4").string(), wav = (dir / "rec" / "out.wav").string();
+    const pid_t capture = StartTool({"capture", out, "--wav", wav, "--data", Build}, dir);
+    ASSERT_GT(capture, 0);
+    // Once its temporary files are there (the video's, the sound's and the
+    // output's), and a moment later.
+    for (int wait = 0; wait < 600 && Entries(dir / "rec").size() < 3; ++wait) usleep(100000);
+    EXPECT_EQ(Entries(dir / "rec").size(), 3u);
+    sleep(1);
+    kill(capture, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(capture, &status, 0), capture);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal && !WCOREDUMP(status)) << "capture " << status;
+    EXPECT_TRUE(Entries(dir / "rec").empty());
+    // "[r]ec" matches the folder's name, but not pgrep's own shell.
+    EXPECT_NE(RunCommand("pgrep -f '" + dir.string() + "/[r]ec/'").code, 0) << "an ffmpeg of the capture runs on";
+
+    // pack, while its temporary file exists; a run that ends before the
+    // signal arrives is tried again.
+    fs::create_directories(dir / "pack");
+    std::ofstream(dir / "pack" / "words.txt") << words;
+    std::ofstream(dir / "pack" / "small.txt") << "small";
+    ASSERT_EQ(RunCommand("cd " + (dir / "pack").string() + " && " + Tool + " pack out.zip small.txt").code, 0);
+    const std::string old = FileBytes((dir / "pack" / "out.zip").string());
+    bool signalled = false;
+    for (int attempt = 0; attempt < 5 && !signalled; ++attempt) {
+      const pid_t slow = StartTool({"pack", "out.zip", "words.txt"}, dir / "pack");
+      ASSERT_GT(slow, 0);
+      auto temporary = [&] {
+        for (const std::string& e : Entries(dir / "pack"))
+          if (e.rfind(".out.zip.", 0) == 0) return true;
+        return false;
+      };
+      for (int wait = 0; wait < 20000 && !temporary() && waitpid(slow, &status, WNOHANG) == 0; ++wait) usleep(1000);
+      kill(slow, signal);
+      ASSERT_EQ(waitpid(slow, &status, 0), slow);
+      signalled = WIFSIGNALED(status);
+      if (!signalled) continue;
+      EXPECT_TRUE(WTERMSIG(status) == signal && !WCOREDUMP(status)) << "pack " << status;
+      EXPECT_EQ(Entries(dir / "pack"), (std::set<std::string>{"out.zip", "small.txt", "words.txt"}));
+      const std::string now = FileBytes((dir / "pack" / "out.zip").string());
+      EXPECT_TRUE(now == old || RunCommand("unzip -tq " + (dir / "pack" / "out.zip").string() + " >/dev/null").code == 0);
+    }
+    EXPECT_TRUE(signalled) << "pack always ended before the signal came";
+  }
+}
+
+// ffmpeg that stops early (a full disk, a missing codec), even with exit
+// status 0: capture says so, exits with 1 instead of dying of SIGPIPE, and
+// removes its temporary files.
 TEST_F(Capture, AFailingFfmpegIsAnErrorWithNothingLeft) {
+  const struct {
+    const char* script;
+    const char* message;  // what standard error starts with
+  } cases[] = {
+      {"exit 3", "vyrtool capture: out/x.mp4: ffmpeg failed (exit status 3)\n"},
+      {"head -c 100000 >/dev/null; exit 0", "vyrtool capture: out/x.mp4: ffmpeg ended (exit status 0) before it took frame "},
+  };
   fs::create_directory(dir / "bin");
-  std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\nexit 3\n";
-  fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
   fs::create_directory(dir / "out");
-  CommandResult r = RunCommand("cd " + dir.string() + " && PATH=" + (dir / "bin").string() + ":$PATH " + Tool +
-                               " capture out/x.mp4 --frames 600 --data " + Build + " 2>err.txt");
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(FileBytes((dir / "err.txt").string()), "vyrtool capture: out/x.mp4: ffmpeg failed (exit status 3)\n");
-  EXPECT_TRUE(Entries(dir / "out").empty());
+  for (const auto& c : cases) {
+    std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\n" << c.script << "\n";
+    fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+    CommandResult r = RunCommand("cd " + dir.string() + " && PATH=" + (dir / "bin").string() + ":$PATH " + Tool +
+                                 " capture out/x.mp4 --frames 600 --data " + Build + " 2>err.txt");
+    EXPECT_EQ(r.code, 1) << c.script;
+    const std::string err = FileBytes((dir / "err.txt").string());
+    EXPECT_EQ(err.substr(0, std::strlen(c.message)), c.message) << c.script;
+    EXPECT_TRUE(err.ends_with("\n") && err.find('\n') == err.size() - 1) << err;
+    EXPECT_TRUE(Entries(dir / "out").empty()) << c.script;
+  }
+}
+
+// A range past the show's end is refused before any work, naming the show's
+// last frame: nothing is drawn (no scene is announced) and nothing is made.
+// The last frame itself is in range.
+TEST_F(Capture, ARangePastTheShowsEndIsRefusedBeforeAnyWork) {
+  CommandResult whole = Run("capture --wav whole.wav");
+  ASSERT_EQ(whole.code, 0);
+  const std::size_t at = whole.out.rfind("frames ");
+  ASSERT_NE(at, std::string::npos) << whole.out;
+  const long long last = std::stoll(whole.out.substr(at + 7)) - 1;
+  fs::remove(dir / "whole.wav");
+  const std::string ends = "vyrtool capture: the show ends at frame " + std::to_string(last) + ": frame ";
+  const struct {
+    std::string arguments;
+    long long past;  // the first frame asked for past the end
+  } cases[] = {
+      {"capture late.mp4 --from 20000", 20000},
+      {"capture --wav late.wav --from 20000", 20000},
+      {"capture --wav late.wav --from " + std::to_string(last + 1), last + 1},
+      {"capture --wav late.wav --from " + std::to_string(last - 9) + " --frames 11", last + 1},
+      {"capture --wav late.wav --frames " + std::to_string(last + 2), last + 1},
+  };
+  for (const auto& c : cases) {
+    if (c.arguments.find(".mp4") != std::string::npos && !HaveFfmpeg()) continue;
+    CommandResult r = Run(c.arguments, (dir / "err.txt").string());
+    EXPECT_EQ(r.code, 1) << c.arguments;
+    EXPECT_EQ(r.out, "") << c.arguments;
+    EXPECT_EQ(FileBytes((dir / "err.txt").string()), ends + std::to_string(c.past) + " is past its end\n") << c.arguments;
+    EXPECT_EQ(Entries(dir), std::set<std::string>{"err.txt"}) << c.arguments;
+  }
+  CommandResult edge = Run("capture --wav edge.wav --from " + std::to_string(last - 9) + " --frames 10");
+  EXPECT_EQ(edge.code, 0);
+  EXPECT_EQ(fs::file_size(dir / "edge.wav"), 44u + 10 * 735 * 4);
 }
 
 // A valid module whose one order plays and starts over never reaches the

@@ -2,6 +2,8 @@
 // the intact data and on damaged data: cut short, bytes changed in
 // the headers, the compressed data and the checkpoint index, members renamed,
 // an empty archive. Pictures may go missing; the show must still reach its end.
+// An archive whose headers end before its end record's count is named, and
+// the tool then fails.
 // A missing or damaged module gives the music's error line instead.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -84,6 +86,7 @@ void Scramble(Bytes& zip, const std::vector<Range>& ranges, int count, std::uint
 struct Damage {
   const char* name;
   Bytes (*make)(const Bytes& intact);
+  bool endsEarly = false;  // the scan stops before the members the end record counts
 };
 
 Bytes CutAt(const Bytes& zip, double share) { return Bytes(zip.begin(), zip.begin() + static_cast<long>(zip.size() * share)); }
@@ -100,7 +103,8 @@ const Damage Damages[] = {
        Bytes d = z;
        Scramble(d, MapArchive(z).headers, 12, 1);
        return d;
-     }},
+     },
+     true},
     {"CompressedDataChanged",
      [](const Bytes& z) {
        Bytes d = z;
@@ -144,9 +148,12 @@ TEST_P(DamagedData, TheShowPlaysToItsEnd) {
   WriteAll(dir / "vyr.dat", GetParam().make(intact));
   fs::copy_file(fs::path(BuildDir) / "system.xm", dir / "system.xm");
   CommandResult whole = RunCommand(BuildDir + "/vyrtool capture --data " + dir.string() + " 2>" + (dir / "err").string());
-  EXPECT_EQ(whole.code, 0) << FileBytes((dir / "err").string());
+  const std::string err = FileBytes((dir / "err").string());
+  EXPECT_EQ(whole.code, GetParam().endsEarly ? 1 : 0) << err;
+  EXPECT_EQ(err.find("vyrtool capture: " + (dir / "vyr.dat").string() + ": the archive ends early: ") == 0,
+            GetParam().endsEarly) << err;
   EXPECT_NE(whole.out.find("scene 8 frame "), std::string::npos) << whole.out;
-  EXPECT_NE(FileBytes((dir / "err").string()).find(" average:"), std::string::npos);
+  EXPECT_NE(err.find(" average:"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, DamagedData, ::testing::ValuesIn(Damages),

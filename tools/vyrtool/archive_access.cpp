@@ -68,7 +68,17 @@ Archive* OpenNamedArchive(const char* command, const std::string& path) {
   }
   Archive* archive = OpenArchive(path.c_str());
   if (!archive) ReportArchiveError(command, path, ArchiveError);
+  else if (ArchiveEndedEarly(*archive)) ReportEarlyEnd(command, path, *archive);
   return archive;
+}
+
+bool EarlyEndReported = false;
+
+void ReportEarlyEnd(const char* command, const std::string& path, const Archive& archive) {
+  char text[160];
+  DescribeEarlyEnd(archive, text, sizeof text);
+  std::fprintf(stderr, "vyrtool %s: %s: %s\n", command, path.c_str(), text);
+  EarlyEndReported = true;
 }
 
 const MemberEntry* FindMember(const Archive& archive, const char* name) {
@@ -87,7 +97,8 @@ MemberRange ReadMember(Archive& archive, const MemberEntry& member, std::uint32_
   if (count > member.uncompressedSize - offset) count = member.uncompressedSize - offset;
   if (count == 0) return range;
   if (member.method == 0) {
-    if ((range.error = DosSeek(archive.file, member.dataOffset + offset)) != 0) return range;
+    count = StoredBytesHeld(member.compressedSize, offset, count);
+    if (count > 0 && (range.error = DosSeek(archive.file, member.dataOffset + offset)) != 0) return range;
     std::uint8_t piece[65536];
     while (range.delivered < count) {
       const std::uint32_t want = std::min<std::uint32_t>(count - range.delivered, sizeof piece);
@@ -151,4 +162,16 @@ int MemberAsFile(const char* command, const char* archiveName, const char* name,
   }
   CloseArchive(archive);
   return fd;
+}
+
+bool LoadersTakeFile(const char* command, const char* file) {
+  struct stat st;
+  if (stat(file, &st) != 0) return Fail(command, file, errno == ENOENT ? "no such file" : std::strerror(errno)), false;
+  if (!S_ISREG(st.st_mode)) return Fail(command, file, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file"), false;
+  if (st.st_size > StreamBufferSize) {
+    std::fprintf(stderr, "vyrtool %s: %s: %lld bytes: more than the %d the show's loaders read\n", command, file,
+                 static_cast<long long>(st.st_size), StreamBufferSize);
+    return false;
+  }
+  return true;
 }

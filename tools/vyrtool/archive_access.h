@@ -13,8 +13,14 @@ const char* ArchiveErrorText(std::int32_t code);
 int ReportArchiveError(const char* command, const std::string& what, std::int32_t code);
 
 // Opens the file as an archive, or says why not (no such file, a folder, not
-// a ZIP archive) on standard error and returns null.
+// a ZIP archive) on standard error and returns null. An archive that ends
+// before the members its end record counts is opened with the members found,
+// after saying so.
 Archive* OpenNamedArchive(const char* command, const std::string& path);
+// Says on standard error that the archive ended early, and marks the run
+// failed: vyrtool then exits with 1 whatever the command made of the rest.
+void ReportEarlyEnd(const char* command, const std::string& path, const Archive& archive);
+extern bool EarlyEndReported;
 // The first member of that name in this archive ("/" and "\", letter case alike).
 const MemberEntry* FindMember(const Archive& archive, const char* name);
 
@@ -33,3 +39,8 @@ MemberRange ReadMember(Archive& archive, const MemberEntry& member, std::uint32_
 // -1 after saying why on standard error (no such member, larger than the
 // loaders read, a damaged member).
 int MemberAsFile(const char* command, const char* archiveName, const char* name, std::string* path);
+
+// A plain file for the show's loaders, which take a missing file for an empty
+// one and read no more than the stream buffer holds: false after saying why
+// (no such file, a folder, larger than the loaders read).
+bool LoadersTakeFile(const char* command, const char* file);

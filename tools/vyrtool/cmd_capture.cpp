@@ -29,6 +29,7 @@
 #include "host/host.h"
 #include "host/png_file.h"
 #include "offline_show.h"
+#include "terminal_signals.h"
 
 extern char** environ;
 
@@ -223,28 +224,31 @@ bool SpawnFfmpeg(const std::vector<std::string>& args, pid_t& pid, int* stdinFd)
   return rc == 0;
 }
 
-// Waits for ffmpeg; an interrupt meanwhile ends it. Its exit status, or -1.
+// Waits for ffmpeg; an interrupt before or meanwhile ends it. Its exit
+// status, or -1 when it did not exit by itself.
 int WaitFfmpeg(pid_t pid) {
   int status = 0;
   bool stopped = false;
-  while (waitpid(pid, &status, 0) != pid) {
-    if (errno != EINTR) return -1;
+  for (;;) {
     if (Interrupted && !stopped) kill(pid, SIGTERM), stopped = true;
+    if (waitpid(pid, &status, 0) == pid) break;
+    if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs ffmpeg to its end; false after saying so when it failed.
-bool RunFfmpeg(const std::vector<std::string>& args, const fs::path& target) {
+// What ffmpeg's exit status says went wrong; "" for 0.
+std::string FfmpegFailure(int status) {
+  if (status == 0) return "";
+  if (status < 0) return "ffmpeg ended without an exit status (killed)";
+  return "ffmpeg failed (exit status " + std::to_string(status) + ")";
+}
+
+// Runs ffmpeg to its end; "" when it succeeded, otherwise why not.
+std::string RunFfmpeg(const std::vector<std::string>& args) {
   pid_t pid;
-  if (!SpawnFfmpeg(args, pid, nullptr)) {
-    Fail("capture", "ffmpeg", "cannot be started");
-    return false;
-  }
-  const int status = WaitFfmpeg(pid);
-  if (status == 0 || Interrupted) return status == 0;
-  Fail("capture", target.string(), "ffmpeg failed (exit status " + std::to_string(status) + ")");
-  return false;
+  if (!SpawnFfmpeg(args, pid, nullptr)) return "ffmpeg cannot be started";
+  return FfmpegFailure(WaitFfmpeg(pid));
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
@@ -450,17 +454,23 @@ int CmdCapture(int argc, char** argv) {
   }
 
   if (!StartOfflineShow("capture", show)) return ExitFailure;
+  if (from > 0 || frames > 0) {
+    // A range past the show's end is said before any frame is drawn.
+    std::string songOver;
+    const long long showFrames = CountShowFrames(songOver);
+    if (!songOver.empty()) {
+      std::fprintf(stderr, "vyrtool capture: %s\n", songOver.c_str());
+      return ExitFailure;
+    }
+    const long long last = from + (frames > 0 ? frames : 1) - 1;
+    if (showFrames >= 0 && last >= showFrames)
+      return Fail("capture", "the show ends at frame " + std::to_string(showFrames - 1),
+                  "frame " + std::to_string(last) + " is past its end");
+  }
 
   // From here on an interrupt ends the run in order, and a failed write to
   // ffmpeg is an error code instead of the end of the program.
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction previous {};
-    sigaction(s, nullptr, &previous);
-    if (previous.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);  // ignored stays ignored (nohup, background)
-  }
+  CatchTerminalSignals(OnInterrupt);
   std::signal(SIGPIPE, SIG_IGN);
 
   TempFiles temps;
@@ -491,6 +501,7 @@ int CmdCapture(int argc, char** argv) {
   long long sceneFrames = 0;
   bool ok = true;
   std::string failure;
+  long long refused = -1;  // the frame ffmpeg no longer took
   OfflineFrame frame{};
   while (!frame.ended && ok && !Interrupted && (frames < 0 || written < frames)) {
     frame = RunOfflineFrame();
@@ -517,10 +528,11 @@ int CmdCapture(int argc, char** argv) {
         // When ffmpeg stopped, its exit status says why (below).
         ok = yuv ? WriteAll(encoderFd, planes.data(), planes.size())
                  : WriteAll(encoderFd, picture, std::size_t(size.width) * size.height * 2);
+        if (!ok) refused = played - 1;
       }
       if (ok && !pngFolder.empty() && !host::WritePngRgb565(PngName(pngFolder, played - 1), picture, size.width, size.height, error)) {
         ok = false;
-        failure = PngName(pngFolder, played - 1) + ": cannot write: " + error;
+        failure = PngName(pngFolder, played - 1) + ": " + error;
       }
       if (ok && wantSound && !sound.Append(OfflineAudio())) {
         ok = false;
@@ -543,11 +555,12 @@ int CmdCapture(int argc, char** argv) {
 
   if (encoderFd >= 0) {
     close(encoderFd);
-    if (Interrupted) kill(encoder, SIGTERM);
-    const int status = WaitFfmpeg(encoder);
-    if (status != 0 && failure.empty() && !Interrupted) {
+    std::string why = FfmpegFailure(WaitFfmpeg(encoder));
+    // Exit status 0 before the last frame: the video is not whole all the same.
+    if (why.empty() && refused >= 0) why = "ffmpeg ended (exit status 0) before it took frame " + std::to_string(refused);
+    if (!why.empty() && failure.empty()) {
       ok = false;
-      failure = out + ": ffmpeg failed (exit status " + std::to_string(status) + ")";
+      failure = out + ": " + why;
     }
   }
   if (wantSound && !sound.Close() && ok) {
@@ -556,15 +569,18 @@ int CmdCapture(int argc, char** argv) {
   }
   if (ok && !Interrupted && format) {
     std::vector<std::string> common = {"-nostdin", "-loglevel", "error", "-y", "-i", videoTemp};
+    std::string why;
     if (format->format == Format::Gif) {
       // A palette made for the whole clip, at 30 frames a second (what GIF delays can hold).
       std::string palette;
-      ok = temps.Make(target.parent_path(), target.filename().string(), &palette);
+      if (!temps.Make(target.parent_path(), target.filename().string(), &palette))
+        why = std::string("cannot make a temporary file: ") + std::strerror(errno);
       std::vector<std::string> make = common;
       make.insert(make.end(), {"-vf", "fps=30,palettegen=stats_mode=diff", "-f", "image2", "-c:v", "png", "-update", "1", palette});
       std::vector<std::string> use = common;
       use.insert(use.end(), {"-i", palette, "-lavfi", "fps=30[v];[v][1:v]paletteuse=dither=bayer", "-f", "gif", finalTemp});
-      ok = ok && RunFfmpeg(make, target) && RunFfmpeg(use, target);
+      if (why.empty()) why = RunFfmpeg(make);
+      if (why.empty()) why = RunFfmpeg(use);
     } else {
       std::vector<std::string> mux = common;
       const bool webm = format->format == Format::Webm;
@@ -572,7 +588,11 @@ int CmdCapture(int argc, char** argv) {
                              "-b:a", "192k", "-shortest"});
       if (format->format == Format::Mp4) mux.insert(mux.end(), {"-movflags", "+faststart"});
       mux.insert(mux.end(), {"-f", format->muxer, finalTemp});
-      ok = RunFfmpeg(mux, target);
+      why = RunFfmpeg(mux);
+    }
+    if (!why.empty()) {
+      ok = false;
+      failure = out + ": " + why;
     }
     if (ok && !temps.Keep(finalTemp, target)) {
       ok = false;
@@ -587,12 +607,10 @@ int CmdCapture(int argc, char** argv) {
   if (Interrupted) {
     // Ended as the signal would have ended it, with nothing left behind.
     std::fprintf(stderr, "vyrtool capture: interrupted; nothing written\n");
-    std::signal(Interrupted, SIG_DFL);
-    std::raise(Interrupted);
-    return ExitFailure;
+    EndBySignal(Interrupted);
   }
   if (!ok) {
-    if (!failure.empty()) std::fprintf(stderr, "vyrtool capture: %s\n", failure.c_str());
+    std::fprintf(stderr, "vyrtool capture: %s\n", failure.c_str());
     return ExitFailure;
   }
   if (digest) {

@@ -96,7 +96,7 @@ int CmdFrame(int argc, char** argv) {
     const std::string name = OutputName(out, tick);
     if (!host::WritePngRgb565(name, ShownPage(), 640, 480, error)) {
       progress.Clear();
-      return Fail("frame", name, "cannot write: " + error);
+      return Fail("frame", name, error);
     }
     progress.Clear();
     std::printf("%s\n", name.c_str());

@@ -3,10 +3,8 @@
 // archive named and from nothing else: its bytes are handed to the loader in a
 // memory file, since the loaders open by name and would prefer a plain file of
 // the member's name in the current folder.
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,16 +93,8 @@ int CmdImage(int argc, char** argv) {
   if (archiveName) {
     memberFd = MemberAsFile("image", archiveName, file, &loadName);
     if (memberFd < 0) return ExitFailure;
-  } else {
-    // The loaders take a missing file for an empty one: say so instead.
-    struct stat st;
-    if (stat(file, &st) != 0) return Fail("image", file, errno == ENOENT ? "no such file" : std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return Fail("image", file, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file");
-    if (st.st_size > StreamBufferSize) {
-      std::fprintf(stderr, "vyrtool image: %s: %lld bytes: more than the %d the show's loaders read\n", file,
-                   static_cast<long long>(st.st_size), StreamBufferSize);
-      return ExitFailure;
-    }
+  } else if (!LoadersTakeFile("image", file)) {
+    return ExitFailure;
   }
 
   AllocateStreamBuffer();
@@ -122,7 +112,7 @@ int CmdImage(int argc, char** argv) {
   if (memberFd >= 0) close(memberFd);
 
   std::string error;
-  if (!host::WritePngRgb565(output, pixels.data(), width, height, error)) return Fail("image", output, "cannot write: " + error);
+  if (!host::WritePngRgb565(output, pixels.data(), width, height, error)) return Fail("image", output, error);
   // The picture is written all the same: it is what the show would draw.
   if (decoded < area) {
     std::fprintf(stderr, "vyrtool image: %s: the picture data is short: %u of %u pixels\n",

@@ -96,6 +96,8 @@ int CmdModel(int argc, char** argv) {
   if (archiveName) {
     memberFd = MemberAsFile("model", archiveName, file, &loadName);
     if (memberFd < 0) return ExitFailure;
+  } else if (!LoadersTakeFile("model", file)) {
+    return ExitFailure;
   }
   AllocateStreamBuffer();
   // Load3DS leaves the camera and the light alone when the file has none. Any

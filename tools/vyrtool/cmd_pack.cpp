@@ -1,10 +1,9 @@
 // vyrtool pack ARCHIVE [--stored] FILE...: an archive of the files, each under
 // its relative path, deflated unless --stored. The archive is written under a
-// temporary name beside ARCHIVE, read back, and only then renamed over it: a
-// failure (a full disk) leaves the old file as it was.
-#include <fcntl.h>
+// temporary name beside ARCHIVE (beside the archive a link ARCHIVE names),
+// read back, and only then renamed over it: a failure (a full disk) leaves the
+// old file as it was.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +13,7 @@
 
 #include "archive_access.h"
 #include "commands.h"
+#include "host/replace_file.h"
 #include "writers/zip_writer.h"
 
 namespace {
@@ -47,17 +47,6 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes) {
   bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
-}
-
-bool WriteAllBytes(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 struct Collect {
@@ -94,6 +83,18 @@ bool ReadsBack(const std::string& path, const ZipArchive& packed) {
   return ok && !m;
 }
 
+bool HoldsZipOrNothing(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char magic[4] = {};
+  const std::size_t got = std::fread(magic, 1, 4, f);
+  std::fclose(f);
+  return got == 0 || (got == 4 && magic[0] == 'P' && magic[1] == 'K' &&
+                      ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6)));
+}
+
+const host::FileKind ZipFileKind{"a ZIP archive", HoldsZipOrNothing};
+
 // An existing target may be replaced when it is an archive (or empty, as
 // nothing is lost); anything else is somebody's file.
 bool MayReplace(const std::string& path, std::string* why) {
@@ -105,51 +106,30 @@ bool MayReplace(const std::string& path, std::string* why) {
   }
   if (S_ISDIR(st.st_mode)) *why = "is a folder";
   else if (!S_ISREG(st.st_mode)) *why = "not a regular file; not replacing it";
-  else if (st.st_size == 0) return true;
-  else {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    unsigned char magic[4] = {};
-    const bool read = f && std::fread(magic, 1, 4, f) == 4;
-    if (f) std::fclose(f);
-    if (read && magic[0] == 'P' && magic[1] == 'K' && ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6)))
-      return true;
-    *why = "exists and is not a ZIP archive; not replacing it";
-  }
+  else if (HoldsZipOrNothing(path)) return true;
+  else *why = "exists and is not a ZIP archive; not replacing it";
   return false;
 }
 
-// Writes the archive beside the target and renames it over the target.
-int WriteArchive(const std::string& target, const ZipArchive& archive) {
+// Writes the archive beside the target and renames it over the target once
+// it reads back.
+int WriteArchive(const std::string& named, const std::string& target, const ZipArchive& archive) {
   ZipLayout layout;
   std::string error;
-  if (!BuildZipArchive(archive.members, &layout, &error)) return Fail("pack", target, error);
-  namespace fs = std::filesystem;
-  fs::path folder = fs::path(target).parent_path();
-  if (folder.empty()) folder = ".";
-  std::string temp = (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return Fail("pack", target, std::string("cannot write in its folder: ") + std::strerror(errno));
-  // The mode a new file gets (the umask applied), or the old file's.
-  struct stat st;
-  mode_t mode = 0666;
-  if (stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode &= ~mask;
-  }
-  bool ok = WriteAllBytes(fd, layout.bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  const int writeError = errno;
-  ok = close(fd) == 0 && ok;
-  if (!ok) error = std::string("cannot write: ") + std::strerror(writeError);
-  else if (!ReadsBack(temp, archive)) ok = false, error = "the archive written does not read back";
-  else if (std::rename(temp.c_str(), target.c_str()) != 0) ok = false, error = std::string("cannot rename over it: ") + std::strerror(errno);
-  if (!ok) {
-    std::remove(temp.c_str());
-    return Fail("pack", target, error + (fs::exists(target) ? " (the file there is kept)" : ""));
-  }
-  return 0;
+  if (!BuildZipArchive(archive.members, &layout, &error)) return Fail("pack", named, error);
+  host::FileWriter writer;
+  writer.write = [&](std::FILE* file, std::string& why) {
+    if (std::fwrite(layout.bytes.data(), 1, layout.bytes.size(), file) == layout.bytes.size()) return true;
+    why = std::string("cannot write: ") + std::strerror(errno);
+    return false;
+  };
+  writer.check = [&](const std::string& temporary, std::string& why) {
+    if (ReadsBack(temporary, archive)) return true;
+    why = "the archive written does not read back";
+    return false;
+  };
+  if (host::ReplaceFile(target, writer, error)) return 0;
+  return Fail("pack", named, error + (std::filesystem::exists(target) ? " (the file there is kept)" : ""));
 }
 
 }  // namespace
@@ -159,8 +139,9 @@ int CmdPack(int argc, char** argv) {
   if (argc < 3) return UsageError(self, "give an archive and the files to pack");
   const std::string target = argv[1];
   if (target[0] == '-') return UsageError(self, "unknown option " + target);
-  std::string why;
-  if (!MayReplace(target, &why)) return Fail("pack", target, why);
+  // A link is written at its end, as editors do, when an archive is there.
+  std::string why, end;
+  if (!host::FindWriteTarget(target, ZipFileKind, end, why) || !MayReplace(end, &why)) return Fail("pack", target, why);
   bool stored = false;
   ZipArchive archive;
   for (int i = 2; i < argc; ++i) {
@@ -183,5 +164,5 @@ int CmdPack(int argc, char** argv) {
   }
   if (archive.members.empty()) return UsageError(self, "give the files to pack");
   for (ZipMember& m : archive.members) m.deflated = !stored;
-  return WriteArchive(target, archive);
+  return WriteArchive(target, end, archive);
 }

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive_access.h"
 #include "commands.h"
+#include "terminal_signals.h"
 
 // Each command is defined in its own file.
 int CmdLs(int argc, char** argv);
@@ -35,7 +37,8 @@ const ToolCommand Commands[] = {
      "Each FILE (a relative path without \"..\") becomes a member of that name,\n"
      "deflated unless --stored. The archive is written beside ARCHIVE under a\n"
      "temporary name and takes its place only when complete; an existing ARCHIVE\n"
-     "that is not a ZIP archive is never replaced.\n",
+     "that is not a ZIP archive is never replaced. A link is written at its end\n"
+     "when a ZIP archive is there.\n",
      CmdPack},
     {"model", "model FILE [--archive ARCHIVE]", "describe a 3DS model as the show loads it, as JSON",
      "Loads FILE (with --archive, a member of ARCHIVE) with the show's 3DS loader\n"
@@ -60,7 +63,8 @@ const ToolCommand Commands[] = {
      "screen, the default) or a whole multiple of 640x360 (the band alone, each\n"
      "pixel repeated). --wav writes the sound, --png-dir every frame as a PNG.\n"
      "--digest prints a hash of the frames shown, per scene and for the whole run.\n"
-     "--from and --frames choose the range. WORD: mblur, vsync.\n",
+     "--from and --frames choose the range (one past the show's end is refused).\n"
+     "WORD: mblur, vsync.\n",
      CmdCapture},
     {"bench", "bench [--frames N] [--passes N] [--scene N] [--data DIR] [WORD...]",
      "time each scene's frames against a copy of the band",
@@ -145,5 +149,7 @@ int main(int argc, char** argv) {
       PrintCommandHelp(*command);
       return std::fflush(stdout) == 0 ? 0 : ExitFailure;
     }
-  return command->run(argc - 1, argv + 1);
+  HandleTerminalSignals();
+  const int status = command->run(argc - 1, argv + 1);
+  return status == 0 && EarlyEndReported ? ExitFailure : status;
 }

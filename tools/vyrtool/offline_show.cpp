@@ -1,7 +1,11 @@
 #include "offline_show.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <chrono>
@@ -12,6 +16,8 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <string_view>
 
+#include "archive/archive_file.h"
+#include "archive_access.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
 #include "driver/frame_clock.h"
@@ -136,6 +142,12 @@ bool StartOfflineShow(const char* command, const ShowOptions& options) {
     std::fprintf(stderr, "vyrtool %s: %s: %s\n", command, dir.string().c_str(), ec.message().c_str());
     return false;
   }
+  // The show plays on with what it finds of a damaged archive, its missing
+  // pictures black: the tools say so first, and fail when done.
+  if (Archive* data = OpenArchive("vyr.dat")) {
+    if (ArchiveEndedEarly(*data)) ReportEarlyEnd(command, (dir / "vyr.dat").string(), *data);
+    CloseArchive(data);
+  }
   StartHost(HostKind::Offline);
   std::vector<const char*> argv = {"vyr"};
   for (const std::string& w : options.words) argv.push_back(w.c_str());
@@ -164,13 +176,14 @@ double ThreadSeconds() {
 // Scenes whose frames start from a white band and whose state no other scene reads.
 bool SkippableScene(int scene) { return scene == 4 || scene == 5 || scene == 7; }
 
-// One pass of the main loop, drawing unless the scene is one to leave out.
-OfflineFrame OfflinePass(int skipBefore) {
+// One pass of the main loop, drawing unless the scene is one to leave out
+// (any scene, with draw false).
+OfflineFrame OfflinePass(int skipBefore, bool draw = true) {
   auto start = std::chrono::steady_clock::now();
   const double cpuStart = ThreadSeconds();
   QueryStatusAndCues();
   int scene = SceneNumber(SceneProc);
-  if (!(SkippableScene(scene) && scene < skipBefore)) SceneProc();
+  if (draw && !(SkippableScene(scene) && scene < skipBefore)) SceneProc();
   const double cpu = ThreadSeconds() - cpuStart;
   OfflineFrame frame{MainLoopShouldEnd(), scene, SceneTicks.load(), SongStatus.Position, SongStatus.Row,
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu};
@@ -182,6 +195,42 @@ OfflineFrame OfflinePass(int skipBefore) {
 }  // namespace
 
 OfflineFrame RunOfflineFrame() { return OfflinePass(0); }
+
+long long CountShowFrames(std::string& songOver) {
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) return -1;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The copy plays on silently: its text would repeat the show's.
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    long long frames = 0;
+    std::string over;
+    for (OfflineFrame frame{}; !frame.ended && over.empty(); ++frames) {
+      frame = OfflinePass(0, false);
+      if (!frame.ended) over = SongOverMessage();
+    }
+    const std::string answer = over.empty() ? std::to_string(frames) : "-" + over;
+    const bool sent = write(channel[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  std::string answer;
+  char piece[512];
+  for (ssize_t n; pid > 0 && ((n = read(channel[0], piece, sizeof piece)) > 0 || (n < 0 && errno == EINTR));)
+    if (n > 0) answer.append(piece, static_cast<std::size_t>(n));
+  close(channel[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty())
+    return -1;
+  if (answer[0] == '-') {
+    songOver = answer.substr(1);
+    return -1;
+  }
+  return std::stoll(answer);
+}
 
 std::string SongOverMessage() {
   // One frame of grace: the status a pass sees is of the music already mixed.

@@ -24,7 +24,9 @@ bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::
 // Starts the show in the data directory; its console text goes to standard
 // error, without the loading line. False after saying why when there is no
 // data; when the show ends the run while starting (its music failed), the
-// program exits with 1 after the show's own message.
+// program exits with 1 after the show's own message. A vyr.dat that ends
+// before the members its end record counts is named first, and the run then
+// ends with 1 (the show itself plays on with what it found).
 bool StartOfflineShow(const char* command, const ShowOptions& options);
 
 // What one pass of the main loop drew.
@@ -40,6 +42,12 @@ struct OfflineFrame {
 
 // One pass of the main loop and one tick.
 OfflineFrame RunOfflineFrame();
+
+// How many frames the show runs from where it is to its end, counted by a
+// copy of this process that plays them without drawing (the music alone
+// decides when the show ends). -1 when the count failed, or when the song
+// ends before a cue (songOver then says so, as SongOverMessage would).
+long long CountShowFrames(std::string& songOver);
 
 // Empty while the show can go on; otherwise why not: the song has played to
 // its end (or looped) and a cue it never reached is still waiting, so no later
