@@ -54,6 +54,7 @@ const Known LongNames[] = {
     {"--unpaced", Value::None, 0, 0},    {"--mblur", Value::None, 0, 0},   {"--vsync", Value::None, 0, 0},
     {"--allow16bit", Value::None, 0, 0}, {"--scale", Value::Number, 1, 8}, {"--scene", Value::Number, 1, 8},
     {"--display", Value::Number, 0, 8},
+    {"--loop", Value::None, 0, 0},       {"--pause-on-focus-loss", Value::None, 0, 0},
 };
 
 const char* const Help[] = {
@@ -71,9 +72,15 @@ const char* const Help[] = {
     " --display N     open the window on screen N (0 is the first)",
     " --scene K       start at scene K, 1 to 8",
     " --unpaced       draw frames as fast as possible instead of at the display's pace",
+    " --loop          play the show again from its start after the closing, until Escape",
+    " --pause-on-focus-loss",
+    "                 pause while the window is not the focused one",
     "",
     " Keys: Escape ends the show, Alt+Enter toggles fullscreen, F12 saves the",
-    " picture shown as vyr-NNNN.png in the current folder.",
+    " picture shown as vyr-NNNN.png in the current folder (its line names the",
+    " scene and tick). Space pauses and resumes; '.' steps one frame while paused;",
+    " Left/Right seek one bar (with Shift one pattern); Page Up/Page Down and",
+    " Ctrl+1 to Ctrl+8 jump to a scene's start; L loops the scene playing.",
     nullptr,
 };
 
@@ -118,6 +125,8 @@ void Set(LongOptions& o, const std::string& name, int number) {
   if (name == "--scale") o.scale = number;
   if (name == "--scene") o.scene = number;
   if (name == "--display") o.display = number;
+  if (name == "--loop") o.loop = true;
+  if (name == "--pause-on-focus-loss") o.pauseOnFocusLoss = true;
 }
 
 }  // namespace

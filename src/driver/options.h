@@ -21,6 +21,8 @@ struct LongOptions {
   int scale = 0;            // --scale N (1 to 8): the window N times the picture; 0: as the screen allows
   int scene = 1;            // --scene K (1 to 8): the scene the show starts at
   int display = 0;          // --display N (0 to 8): the screen the window opens on
+  bool loop = false;        // --loop: the show again from its start after the closing, until Escape
+  bool pauseOnFocusLoss = false;  // --pause-on-focus-loss
   std::string error;        // set when an option is unknown, or a value missing or out of range
 };
 // Reads them from the command line SetCommandLine stored. Values follow as
