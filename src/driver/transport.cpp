@@ -159,8 +159,9 @@ bool TransportLoopingScene() { return LoopedScene != 0; }
 
 void KeepSceneLoop() {
   if (!LoopedScene) return;
-  // Before the next cue can fire, or at once if it has.
-  if (SceneNumber(SceneProc) != LoopedScene || SceneTicks.load() >= SceneLength(LoopedScene) - 1)
+  // Before the next cue can fire (the song heard may run a frame ahead of
+  // the clock), or at once if it has.
+  if (SceneNumber(SceneProc) != LoopedScene || SceneTicks.load() >= SceneLength(LoopedScene) - 2)
     TransportSeek({LoopedScene, 0});
 }
 

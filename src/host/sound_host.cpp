@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -349,7 +350,26 @@ void PauseSong(bool paused) {
 bool SetSongTime(double seconds) {
   std::lock_guard<std::mutex> g(Mixer);
   if (!Playing || !Song) return false;
-  Song->set_position_seconds(std::max(seconds, 0.0));
+  // libopenmpt lands on the start of a row at or after the time asked; from
+  // a row start before it the song is played on, unheard, to the sample, so
+  // that it stands where a song played from its start would (which, exactly
+  // on a row's boundary, has not yet begun the row).
+  seconds = std::max(seconds, 0.0);
+  double start = Song->set_position_seconds(seconds);
+  for (double back = 0.05; start > seconds - 1e-5 && seconds > 0 && back < 8; back *= 2)
+    start = Song->set_position_seconds(seconds - back);
+  if (start < seconds) {
+    std::int16_t scratch[2048];
+    // Counted in whole samples from the song's start, as a song played from
+    // there has them: a time on a row's boundary is not yet in the next row.
+    std::size_t frames =
+        static_cast<std::size_t>(std::llround(seconds * Settings.rate) - std::llround(start * Settings.rate));
+    while (frames > 0) {
+      std::size_t n = Song->read_interleaved_stereo(Settings.rate, std::min<std::size_t>(frames, 1024), scratch);
+      if (n == 0) break;
+      frames -= n;
+    }
+  }
   Heard.store(SongPlace(), std::memory_order_release);
   return true;
 }
