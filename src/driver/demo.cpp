@@ -16,12 +16,14 @@
 #include "driver/options.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
+#include "driver/transport.h"
 #include "music/music.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
 
 void (*AfterFramePass)() = nullptr;
 int StartScene = 1;
+bool LoopShow = false;
 
 namespace {
 
@@ -91,8 +93,16 @@ void RunDemo() {
   PrintHelpAndEndIfAsked();
   StartShow();
   for (;;) {
+    KeepSceneLoop();
     bool done = MainLoopPass();
+    const std::uint32_t seeks = TransportSeeks();
     if (AfterFramePass) AfterFramePass();
+    // A seek after the pass (a player's key) leaves the show somewhere else.
+    if (done && TransportSeeks() != seeks) done = MainLoopShouldEnd();
+    if (done && LoopShow && !KeyState[ScanEscape].load(std::memory_order_relaxed)) {
+      TransportSeek({1, 0});
+      continue;
+    }
     if (done) break;
   }
   ShutDown();

@@ -9,6 +9,10 @@ extern void (*AfterFramePass)();
 // that scene's cue. 1 is the show from its beginning.
 extern int StartScene;
 
+// vyr's --loop: after the closing the show plays again from its start, until
+// Escape.
+extern bool LoopShow;
+
 // Runs the whole show and ends the program with its exit code.
 [[noreturn]] void RunDemo();
 

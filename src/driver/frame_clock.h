@@ -8,4 +8,7 @@
 extern std::atomic<std::int32_t> TotalTicks;  // since the main loop started
 extern std::atomic<std::int32_t> SceneTicks;  // since the current scene was switched in
 
+// Set while the player holds the show: OnTick counts nothing.
+extern std::atomic<bool> ClockStopped;
+
 void OnTick();

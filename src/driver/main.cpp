@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
                                .band = saved.band,
                                .unpaced = options.unpaced,
                                .integer = options.integer,
-                               .display = options.display});
+                               .display = options.display,
+                               .pauseOnFocusLoss = options.pauseOnFocusLoss});
   StartScene = options.scene;
+  LoopShow = options.loop;
+  AfterFramePass = ServePlayerControls;
   RunDemo();
 }

@@ -55,6 +55,7 @@ const Known LongNames[] = {
     {"--allow16bit", Value::None, 0, 0}, {"--scale", Value::Number, 1, 8}, {"--scene", Value::Number, 1, 8},
     {"--display", Value::Number, 0, 8},  {"--defaults", Value::None, 0, 0}, {"--no-setup", Value::None, 0, 0},
     {"--sound", Value::Text, 0, 0},
+    {"--loop", Value::None, 0, 0},       {"--pause-on-focus-loss", Value::None, 0, 0},
 };
 
 const char* const Help[] = {
@@ -76,9 +77,15 @@ const char* const Help[] = {
     "                 this sound output (a name the setup step lists, or none) without asking",
     " --no-setup      the default sound output without asking",
     " --defaults      ignore the settings file (~/.config/vyr/vyr.conf)",
+    " --loop          play the show again from its start after the closing, until Escape",
+    " --pause-on-focus-loss",
+    "                 pause while the window is not the focused one",
     "",
     " Keys: Escape ends the show, Alt+Enter toggles fullscreen, F12 saves the",
-    " picture shown as vyr-NNNN.png in the current folder.",
+    " picture shown as vyr-NNNN.png in the current folder (its line names the",
+    " scene and tick). Space pauses and resumes; '.' steps one frame while paused;",
+    " Left/Right seek one bar (with Shift one pattern); Page Up/Page Down and",
+    " Ctrl+1 to Ctrl+8 jump to a scene's start; L loops the scene playing.",
     nullptr,
 };
 
@@ -125,6 +132,8 @@ void Set(LongOptions& o, const std::string& name, int number) {
   if (name == "--display") o.display = number;
   if (name == "--defaults") o.defaults = true;
   if (name == "--no-setup") o.noSetup = true;
+  if (name == "--loop") o.loop = true;
+  if (name == "--pause-on-focus-loss") o.pauseOnFocusLoss = true;
 }
 
 // DEVICE[,RATE]: the rate, when there is one, is the part after the last comma.

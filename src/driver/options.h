@@ -25,6 +25,8 @@ struct LongOptions {
   bool noSetup = false;     // --no-setup: the default sound output, without asking
   std::string sound;        // --sound DEVICE[,RATE]: this sound output, without asking ("none": no sound)
   int rate = 0;             // the RATE of --sound, 8000 to 96000; 0: not given
+  bool loop = false;        // --loop: the show again from its start after the closing, until Escape
+  bool pauseOnFocusLoss = false;  // --pause-on-focus-loss
   std::string error;        // set when an option is unknown, or a value missing or out of range
 };
 // Reads them from the command line SetCommandLine stored. Values follow as

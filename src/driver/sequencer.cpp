@@ -2,6 +2,7 @@
 
 #include "driver/frame_clock.h"
 #include "driver/music_errors.h"
+#include "driver/transport.h"
 #include "platform/keyboard.h"
 
 const std::int32_t CueTable[9] = {5, 13, 17, 29, 49, 60, 32, 68, 32};
@@ -72,6 +73,8 @@ bool MainLoopShouldEnd() {
 
 bool MainLoopPass() {
   QueryStatusAndCues();
+  const std::int32_t tick = SceneTicks.load();
   SceneProc();
+  NoteFrameDrawn(SceneNumber(SceneProc), tick);
   return MainLoopShouldEnd();
 }

@@ -202,7 +202,7 @@ VYR_LANES512_TARGET inline void SingleRow(std::uint16_t* out, const std::uint16_
 
 // Row r's (lane r's) end of an edge from a to c: ((a << 8) + r x step) >> 8,
 // as the walk's running sums give it.
-VYR_LANES512_TARGET inline __m512i EdgeRows(__m512i r, std::int32_t a, std::int32_t c) {
+VYR_LANES512_TARGET inline __m512i EdgeRowLanes(__m512i r, std::int32_t a, std::int32_t c) {
   const std::int32_t step = ((c - a) << 8) / WarpBlockSize;
   return _mm512_srai_epi32(_mm512_add_epi32(_mm512_set1_epi32(a << 8), _mm512_mullo_epi32(r, _mm512_set1_epi32(step))),
                            8);
@@ -277,8 +277,8 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
                                       std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
                                       std::int32_t vC, std::int32_t uD, std::int32_t vD) {
   const __m512i r = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i uL = EdgeRows(r, uA, uC), vL = EdgeRows(r, vA, vC);
-  const __m512i du = _mm512_sub_epi32(EdgeRows(r, uB, uD), uL), dv = _mm512_sub_epi32(EdgeRows(r, vB, vD), vL);
+  const __m512i uL = EdgeRowLanes(r, uA, uC), vL = EdgeRowLanes(r, vA, vC);
+  const __m512i du = _mm512_sub_epi32(EdgeRowLanes(r, uB, uD), uL), dv = _mm512_sub_epi32(EdgeRowLanes(r, vB, vD), vL);
   const __m512i uLast = _mm512_srai_epi32(_mm512_mullo_epi32(du, _mm512_set1_epi32(15)), 4);
   const __m512i vLast = _mm512_srai_epi32(_mm512_mullo_epi32(dv, _mm512_set1_epi32(15)), 4);
   const __m512i zero = _mm512_setzero_si512();

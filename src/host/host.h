@@ -40,6 +40,7 @@ struct WindowConfig {
   bool unpaced = false;     // flips never wait for the display (benchmarks): no flip queue
   bool integer = false;     // whole-number scaling only, the rest black
   int display = 0;          // the screen the window opens on
+  bool pauseOnFocusLoss = false;  // the show pauses while the window has not the focus
 };
 
 // Chooses the host; called once by main() or a test before anything else.
@@ -67,6 +68,11 @@ const WindowConfig& WindowSettings();
 // StartHost sets both cards and the window to their defaults (everything works).
 void ConfigureSoundCard(const SoundCardConfig& config);
 const SoundCardConfig& SoundCard();
+
+// The window's player keys (pause, step, seek, scene loop), served on the main
+// loop's thread between passes; while the show is paused it waits here. vyr
+// puts it in the main loop's AfterFramePass.
+void ServePlayerControls();
 
 // Inspection of the video card, for tests and the tools.
 const std::uint8_t* VideoMemory();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -34,6 +35,7 @@ std::mutex Mixer;  // guards the song against being swapped while it is mixed
 std::unique_ptr<openmpt::module_ext> Song;
 openmpt::ext::interactive* Interactive = nullptr;
 bool Playing = false;
+bool Paused = false;  // under Mixer
 SoundSettings Settings;
 bool SoundInitialised = false;
 
@@ -92,7 +94,7 @@ void ApplyVolumes() {
 
 // Renders frames into out (interleaved 16-bit stereo); silence when idle.
 void Mix(std::int16_t* out, std::size_t frames, int rate) {
-  if (!Playing || !Song) {
+  if (!Playing || !Song || Paused) {
     std::memset(out, 0, frames * 4);
     return;
   }
@@ -346,6 +348,7 @@ bool PlayModule(Module* module, bool loop) {
   VolumesChanged.store(false);
   SongChannels.store(channels);
   Playing = true;
+  Paused = false;
   Heard.store(SongPlace(), std::memory_order_release);
   return true;
 }
@@ -374,6 +377,77 @@ bool SetSongPosition(int order, int row) {
   Song->set_position_order_row(order, row);
   Heard.store(SongPlace(), std::memory_order_release);
   return true;
+}
+
+void PauseSong(bool paused) {
+  std::lock_guard<std::mutex> g(Mixer);
+  Paused = paused;
+}
+
+bool SetSongTime(double seconds) {
+  std::lock_guard<std::mutex> g(Mixer);
+  if (!Playing || !Song) return false;
+  // libopenmpt lands on the start of a row at or after the time asked; from
+  // a row start before it the song is played on, unheard, to the sample, so
+  // that it stands where a song played from its start would (which, exactly
+  // on a row's boundary, has not yet begun the row).
+  seconds = std::max(seconds, 0.0);
+  double start = Song->set_position_seconds(seconds);
+  for (double back = 0.05; start > seconds - 1e-5 && seconds > 0 && back < 8; back *= 2)
+    start = Song->set_position_seconds(seconds - back);
+  if (start < seconds) {
+    std::int16_t scratch[2048];
+    // Counted in whole samples from the song's start, as a song played from
+    // there has them: a time on a row's boundary is not yet in the next row.
+    std::size_t frames =
+        static_cast<std::size_t>(std::llround(seconds * Settings.rate) - std::llround(start * Settings.rate));
+    while (frames > 0) {
+      std::size_t n = Song->read_interleaved_stereo(Settings.rate, std::min<std::size_t>(frames, 1024), scratch);
+      if (n == 0) break;
+      frames -= n;
+    }
+  }
+  Heard.store(SongPlace(), std::memory_order_release);
+  return true;
+}
+
+namespace {
+
+// A second reading of the module, never mixed, to look up its times.
+std::unique_ptr<openmpt::module> SongTimes(const Module* module) {
+  if (!module) return nullptr;
+  try {
+    return std::make_unique<openmpt::module>(module->bytes);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+double SongTimeAt(const Module* module, int order, int row) {
+  std::unique_ptr<openmpt::module> song = SongTimes(module);
+  if (!song || order < 0 || order >= song->get_num_orders() || row < 0) return -1;
+  const int pattern = song->get_order_pattern(order);
+  if (row >= song->get_pattern_num_rows(pattern)) return -1;
+  return song->set_position_order_row(order, row);
+}
+
+double SongTimeAway(const Module* module, double seconds, int orders, int rows) {
+  std::unique_ptr<openmpt::module> song = SongTimes(module);
+  if (!song || song->get_num_orders() <= 0) return -1;
+  song->set_position_seconds(std::max(seconds, 0.0));
+  const int count = song->get_num_orders();
+  auto rowsOf = [&](int o) { return std::max(1, song->get_pattern_num_rows(song->get_order_pattern(o))); };
+  int order = song->get_current_order() + orders;
+  if (order < 0) return 0;
+  if (order >= count) return song->get_duration_seconds();
+  int row = std::min(song->get_current_row(), rowsOf(order) - 1) + rows;
+  while (row < 0 && order > 0) row += rowsOf(--order);
+  while (order < count && row >= rowsOf(order)) row -= rowsOf(order++);
+  if (row < 0) return 0;
+  if (order >= count) return song->get_duration_seconds();
+  return song->set_position_order_row(order, row);
 }
 
 bool SetChannelVolume(int channel, double volume) {

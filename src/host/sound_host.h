@@ -53,6 +53,16 @@ struct SongStatus {
 };
 bool AudibleStatus(SongStatus* status);  // false when nothing is playing
 bool SetSongPosition(int order, int row);  // false when nothing plays or there is no such place
+// The player's hold on the song: paused, it mixes silence and stands still;
+// moved to a time, it plays on from there.
+void PauseSong(bool paused);
+bool SetSongTime(double seconds);  // false when nothing plays
+// Song times in the module itself, whatever plays: where the row of the order
+// begins, and the time some orders and rows away from a time (held within
+// the song; orders first, the row kept, then rows). Negative when the module
+// has no such place.
+double SongTimeAt(const Module* module, int order, int row);
+double SongTimeAway(const Module* module, double seconds, int orders, int rows);
 bool SetChannelVolume(int channel, double volume);  // volume 0..1
 double ChannelVolumeSetting(int channel);           // as last set; -1 when there is no such channel
 

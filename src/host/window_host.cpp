@@ -23,10 +23,12 @@
 #include "host/host.h"
 #include "host/key_hold.h"
 #include "host/keyboard_controller.h"
+#include "host/player_keys.h"
 #include "host/screenshot.h"
 #include "host/sdl_driver.h"
 #include "host/video_card.h"
 #include "host/window_view.h"
+#include "driver/transport.h"
 
 namespace host {
 
@@ -58,7 +60,10 @@ void OnDisplayLost() {
     if (starting) Display = Probe::No;
   }
   Changed.notify_all();
-  if (!starting) KeyboardControllerReceive(0x01);
+  if (!starting) {
+    KeyboardControllerReceive(0x01);
+    WakePlayerForEscape();
+  }
 }
 
 bool UsableVideoDriver() {
@@ -272,14 +277,18 @@ struct Screen {
 
   // The picture as the window shows it (the band alone, or all of it), to a
   // new file in the current folder.
+  // Named with the scene and tick of the frame last drawn, which is the one
+  // shown while the show is paused: vyrtool frame draws it again.
   void SaveShown() {
+    const ShowPlace place = TransportPlace();
     std::string why;
     const std::string name =
         SaveScreenshot(CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines, &why);
     if (name.empty())
       std::fprintf(stderr, "vyr: cannot save the picture in %s: %s\n", CurrentFolder().c_str(), why.c_str());
     else
-      std::fprintf(stderr, "vyr: saved %s/%s\n", CurrentFolder().c_str(), name.c_str());
+      std::fprintf(stderr, "vyr: saved %s/%s (scene %d, tick %d)\n", CurrentFolder().c_str(), name.c_str(), place.scene,
+                   int(place.tick));
   }
 };
 
@@ -302,6 +311,7 @@ struct RefreshCount {
 };
 
 void Deliver(int scancode, bool pressed) {
+  if (scancode == SDL_SCANCODE_ESCAPE && pressed) WakePlayerForEscape();
   std::uint8_t bytes[2];
   int n = ScanCodeBytes(scancode, pressed, bytes);
   for (int i = 0; i < n; ++i) KeyboardControllerReceive(bytes[i]);
@@ -323,21 +333,29 @@ bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
           if (!e.key.repeat) screen.SaveShown();
           break;
         }
+        if (PlayerKey key = PlayerKeyFor(e.key.keysym.sym, e.key.keysym.mod); key.action != PlayerAction::None) {
+          if (!e.key.repeat || key.action == PlayerAction::Step) QueuePlayerKey(key);
+          break;
+        }
         if (!e.key.repeat) hold.Press(e.key.keysym.scancode, PagesFlipped(), Clock::now());
         Deliver(e.key.keysym.scancode, true);
         break;
       case SDL_KEYUP:
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && escapeHeld) break;
         if (e.key.keysym.scancode == SDL_SCANCODE_F12) break;  // the show never saw it go down
+        if (PlayerKeyFor(e.key.keysym.sym, e.key.keysym.mod).action != PlayerAction::None) break;
         if (hold.Release(e.key.keysym.scancode, PagesFlipped(), Clock::now())) Deliver(e.key.keysym.scancode, false);
         break;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) QueuePlayerKey({PlayerAction::FocusLost});
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) QueuePlayerKey({PlayerAction::FocusGained});
         redraw = redraw || e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                  e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
         break;
       case SDL_QUIT:
         escapeHeld = true;
         KeyboardControllerReceive(0x01);
+        WakePlayerForEscape();
         break;
       default:
         break;

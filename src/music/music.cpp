@@ -121,6 +121,37 @@ bool MusicSetPosition(MusicPlayHandle play, int position, int row) {
   return true;
 }
 
+bool MusicPause(MusicPlayHandle play, bool paused) {
+  if (!Playing || play != CurrentPlay) return Fail(MusicErrorNotPlaying);
+  host::PauseSong(paused);
+  return true;
+}
+
+bool MusicSetTime(MusicPlayHandle play, double seconds) {
+  if (!Playing || play != CurrentPlay) return Fail(MusicErrorNotPlaying);
+  if (!host::SetSongTime(seconds)) return Fail(MusicErrorNotPlaying);
+  // Moved by hand, not looped: the next status counts no loop.
+  host::SongStatus s;
+  if (host::AudibleStatus(&s)) LastPosition = s.position;
+  return true;
+}
+
+bool MusicPositionTime(MusicModule module, int position, int row, double* seconds) {
+  if (!module) return Fail(MusicErrorBadArguments);
+  const double t = host::SongTimeAt(module->module, position, row);
+  if (t < 0) return Fail(MusicErrorBadArguments);
+  *seconds = t;
+  return true;
+}
+
+bool MusicRowsAwayTime(MusicModule module, double seconds, int positions, int rows, double* result) {
+  if (!module) return Fail(MusicErrorBadArguments);
+  const double t = host::SongTimeAway(module->module, seconds, positions, rows);
+  if (t < 0) return Fail(MusicErrorBadArguments);
+  *result = t;
+  return true;
+}
+
 bool MusicFadeChannel(MusicPlayHandle play, int channel, int level) {
   if (!Playing || play != CurrentPlay) return Fail(MusicErrorNotPlaying);
   if (level < 0) level = 0;

@@ -50,6 +50,14 @@ MusicPlayHandle MusicPlayModule(MusicModule module, bool loop);
 bool MusicGetStatus(MusicPlayHandle play, PlayStatus* status);
 // Moves the playing song to the row of the order-list position.
 bool MusicSetPosition(MusicPlayHandle play, int position, int row);
+// The player's controls: the song held where it is (silent) or let go on, moved
+// to a time in seconds; and the module's own times, whether it plays or not:
+// where a row of an order-list position begins, and the time some order-list
+// positions (the row kept) and then some rows away.
+bool MusicPause(MusicPlayHandle play, bool paused);
+bool MusicSetTime(MusicPlayHandle play, double seconds);
+bool MusicPositionTime(MusicModule module, int position, int row, double* seconds);
+bool MusicRowsAwayTime(MusicModule module, double seconds, int positions, int rows, double* result);
 bool MusicFadeChannel(MusicPlayHandle play, int channel, int level);
 bool MusicStopModule(MusicPlayHandle play);
 bool MusicFreeModule(MusicModule module);

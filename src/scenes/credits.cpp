@@ -29,11 +29,18 @@ const PortraitSlot Portraits[3] = {
     {&PortraitSource3, &PortraitImage3, &PortraitTrack3, 1050, 1550},
 };
 
+bool PortraitShown(const PortraitSlot& slot, std::int32_t tick) { return tick > slot.after && tick < slot.before; }
+
+// Where the portrait flies at the tick, and the smear's new random length.
+std::int32_t MovePortrait(const PortraitSlot& slot, std::int32_t tick) {
+  SplineEvaluate(*slot.track, tick, TrackX, TrackY, TrackZ);
+  return RandomNumber(8) + 2;
+}
+
 // Smeared sideways by a new random length each frame, coloured by the ramp
 // and added onto the frame.
 void DrawPortrait(const PortraitSlot& slot) {
-  SplineEvaluate(*slot.track, SceneTicks.load(), TrackX, TrackY, TrackZ);
-  std::int32_t n = RandomNumber(8) + 2;
+  const std::int32_t n = MovePortrait(slot, SceneTicks.load());
   RampBoxFilter(slot.image->pixels, *slot.source, n, PortraitShownPixels);
   DrawSprite(FramePtr, static_cast<std::int32_t>(TrackX) + n / 2, static_cast<std::int32_t>(TrackY), 0, 0,
              *slot.image, 5);
@@ -97,7 +104,13 @@ void SceneCredits() {
   DrawWarpGrid(CreditsBackground);
   DrawSprite(FramePtr, 320, 180, 0, 0, CreditsEmblem, 2);
   for (const PortraitSlot& slot : Portraits)
-    if (SceneTicks.load() > slot.after && SceneTicks.load() < slot.before) DrawPortrait(slot);
+    if (PortraitShown(slot, SceneTicks.load())) DrawPortrait(slot);
   if (SceneTicks.load() < 255) MaskFill(FramePtr, CreditsMask, 0xFFFF, 255 - SceneTicks.load(), BandBytes);
   PresentFrame();
+}
+
+void ReplayCredits(std::int32_t ticks) {
+  for (std::int32_t t = 0; t < ticks; ++t)
+    for (const PortraitSlot& slot : Portraits)
+      if (PortraitShown(slot, t)) MovePortrait(slot, t);
 }

@@ -23,7 +23,16 @@ Vec3 DrifterPosition = {0, 0, 0};
 constexpr std::int32_t Drifter = 65;
 constexpr std::int32_t FarSea = 69;
 
+void MoveDrifter(std::int32_t tick) {
+  SplineEvaluate(LandMeshes[Drifter].pathTrack, tick, DrifterPosition.x, DrifterPosition.y, DrifterPosition.z);
+}
+
 }  // namespace
+
+void ReplayLandscape(std::int32_t ticks) {
+  DrifterPosition = {0, 0, 0};
+  for (std::int32_t t = 0; t < ticks; ++t) MoveDrifter(t);
+}
 
 void SceneLandscape() {
   EnterLetterbox();
@@ -36,7 +45,7 @@ void SceneLandscape() {
 
   for (std::int32_t m = 0; m < LandCount; ++m) TransformMesh(LandMeshes[m], {1, 1, 1}, {0, 0, 0}, {0, 0, 0});
   Mesh& drifter = LandMeshes[Drifter];
-  SplineEvaluate(drifter.pathTrack, SceneTicks, DrifterPosition.x, DrifterPosition.y, DrifterPosition.z);
+  MoveDrifter(SceneTicks);
   TransformMesh(drifter, {1, 1, 1}, {0, 0, 0},
                 {DrifterPosition.x - drifter.centre.x, DrifterPosition.y - drifter.centre.y,
                  DrifterPosition.z - drifter.centre.z});

@@ -23,14 +23,24 @@ Vec3 ShroomLight = {0, 0, 0};
 
 constexpr std::int32_t MaskTicks = 128;
 
+void MoveShroomLight(std::int32_t tick) {
+  SplineEvaluate(LightPathTrack, tick, ShroomLight.x, ShroomLight.y, ShroomLight.z);
+}
+
 }  // namespace
+
+void ReplayMushrooms(std::int32_t ticks) {
+  ShroomLight = {0, 0, 0};
+  RestoreKeyframes(ShroomKeys);
+  for (std::int32_t t = 0; t < ticks; ++t) MoveShroomLight(t);
+}
 
 void SceneMushrooms() {
   EnterLetterbox();
   if (MmxPresent) EndMmx();
   RestoreKeyframes(ShroomKeys);
   FollowCameraTracks();
-  SplineEvaluate(LightPathTrack, SceneTicks, ShroomLight.x, ShroomLight.y, ShroomLight.z);
+  MoveShroomLight(SceneTicks);
   LightPosition = TruncatePoint(ShroomLight);
   ShroomMeshes[2].vertices[0] = LightPosition;  // the flare shines where the light is
 

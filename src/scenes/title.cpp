@@ -23,6 +23,8 @@ struct Wash {
 
 constexpr Wash Washes[4] = {{-1, 128, 255}, {780, 908, 1815}, {1175, 1303, 2605}, {1570, 1698, 3395}};
 
+constexpr std::int32_t LogoAfter = 780;  // the blurred logo shows from the tick after
+
 }  // namespace
 
 namespace {
@@ -122,7 +124,7 @@ void SceneTitle() {
   if (MmxPresent) EndMmx();
   BuildSwirlGrid();
   DrawWarpGrid(TitleBackground);
-  if (SceneTicks.load() > 780) {
+  if (SceneTicks.load() > LogoAfter) {
     std::int32_t n = RandomNumber(8) + 2;
     RampBoxFilter(TitleLogoImage.pixels, TitleLogoSource, n, TitleLogoLevels);
     DrawSprite(FramePtr, 320 + n / 2, 180, 0, 0, TitleLogoImage, 5);
@@ -131,4 +133,9 @@ void SceneTitle() {
     if (SceneTicks.load() > wash.after && SceneTicks.load() < wash.before)
       BlendTowardsWhite(FramePtr, FramePtr, wash.base - 2 * SceneTicks.load(), BandBytes);
   PresentFrame();
+}
+
+void ReplayTitle(std::int32_t ticks) {
+  // Each frame of the logo smears it by a new random length.
+  for (std::int32_t t = LogoAfter + 1; t < ticks; ++t) RandomNumber(8);
 }

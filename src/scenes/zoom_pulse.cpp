@@ -14,6 +14,10 @@ double TrackX = 0;
 double TrackY = 0;
 double TrackZ = 0;
 
+void ReplayZoomPulse(const SplineTrack& track, std::int32_t ticks) {
+  for (std::int32_t t = 0; t < ticks; ++t) SplineEvaluate(track, t, TrackX, TrackY, TrackZ);
+}
+
 void DrawZoomPulse(const Image16& picture, const SplineTrack& track) {
   EnterLetterbox();
   if (MmxPresent) EndMmx();

@@ -5,3 +5,5 @@
 #include "gfx/image.h"
 
 void DrawZoomPulse(const Image16& picture, const SplineTrack& track);
+// The track's last place after its frames of ticks 0 to ticks - 1.
+void ReplayZoomPulse(const SplineTrack& track, std::int32_t ticks);

@@ -1,0 +1,111 @@
+#include "host/player_keys.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "driver/transport.h"
+#include "host/host.h"
+
+namespace host {
+
+namespace {
+
+// Never destroyed: exit() may run while the window thread still queues.
+std::mutex& QueueLock = *new std::mutex;
+std::condition_variable& Queued = *new std::condition_variable;
+std::deque<PlayerKey>& Keys = *new std::deque<PlayerKey>;
+std::atomic<bool> EscapeArrived{false};
+bool PausedByFocus = false;  // main thread only
+
+void Serve(const PlayerKey& key) {
+  const ShowPlace now = TransportPlace();
+  switch (key.action) {
+    case PlayerAction::PauseResume:
+      PausedByFocus = false;
+      TransportPause(!TransportPaused());
+      break;
+    case PlayerAction::Step:
+      if (TransportPaused()) TransportSeek({now.scene, now.tick + 1});
+      break;
+    case PlayerAction::BarBack: TransportSkipBars(-1); break;
+    case PlayerAction::BarForward: TransportSkipBars(1); break;
+    case PlayerAction::PatternBack: TransportSkipPatterns(-1); break;
+    case PlayerAction::PatternForward: TransportSkipPatterns(1); break;
+    case PlayerAction::ScenePrevious: TransportSeek({now.scene - 1, 0}); break;
+    case PlayerAction::SceneNext: TransportSeek({now.scene + 1, 0}); break;
+    case PlayerAction::Scene: TransportSeek({key.scene, 0}); break;
+    case PlayerAction::LoopScene: TransportLoopScene(!TransportLoopingScene()); break;
+    case PlayerAction::FocusLost:
+      if (WindowSettings().pauseOnFocusLoss && !TransportPaused()) {
+        TransportPause(true);
+        PausedByFocus = true;
+      }
+      break;
+    case PlayerAction::FocusGained:
+      if (PausedByFocus) TransportPause(false);
+      PausedByFocus = false;
+      break;
+    case PlayerAction::None: break;
+  }
+}
+
+}  // namespace
+
+PlayerKey PlayerKeyFor(int keycode, unsigned modifiers) {
+  const bool shift = modifiers & KMOD_SHIFT, ctrl = modifiers & KMOD_CTRL, alt = modifiers & KMOD_ALT;
+  if (alt) return {};
+  if (ctrl) {
+    if (keycode >= SDLK_1 && keycode <= SDLK_8) return {PlayerAction::Scene, keycode - SDLK_1 + 1};
+    return {};
+  }
+  switch (keycode) {
+    case SDLK_SPACE: return {PlayerAction::PauseResume};
+    case SDLK_PERIOD: return {PlayerAction::Step};
+    case SDLK_LEFT: return {shift ? PlayerAction::PatternBack : PlayerAction::BarBack};
+    case SDLK_RIGHT: return {shift ? PlayerAction::PatternForward : PlayerAction::BarForward};
+    case SDLK_PAGEUP: return {PlayerAction::ScenePrevious};
+    case SDLK_PAGEDOWN: return {PlayerAction::SceneNext};
+    case SDLK_l: return {PlayerAction::LoopScene};
+    default: return {};
+  }
+}
+
+void QueuePlayerKey(PlayerKey key) {
+  {
+    std::lock_guard<std::mutex> g(QueueLock);
+    Keys.push_back(key);
+  }
+  Queued.notify_all();
+}
+
+void WakePlayerForEscape() {
+  {
+    std::lock_guard<std::mutex> g(QueueLock);
+    EscapeArrived.store(true);
+  }
+  Queued.notify_all();
+}
+
+}  // namespace host
+
+void ServePlayerControls() {
+  using namespace host;
+  std::unique_lock<std::mutex> g(QueueLock);
+  for (;;) {
+    while (!Keys.empty()) {
+      const PlayerKey key = Keys.front();
+      Keys.pop_front();
+      g.unlock();
+      Serve(key);
+      g.lock();
+    }
+    // Paused, the main loop waits here; Escape lets it draw its last frame and end.
+    if (!TransportPaused() || EscapeArrived.load()) return;
+    Queued.wait(g, [] { return !Keys.empty() || EscapeArrived.load(); });
+  }
+}

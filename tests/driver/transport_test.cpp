@@ -1,0 +1,153 @@
+// The player's transport on the offline host: a seek reaches the frame the
+// show's own run draws, a pause holds the clock and the song, places run on
+// across scenes.
+#include "driver/transport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "driver/console_out.h"
+#include "driver/demo.h"
+#include "driver/frame_clock.h"
+#include "driver/options.h"
+#include "driver/sequencer.h"
+#include "driver/startup.h"
+#include "host/host.h"
+#include "music/music.h"
+
+namespace {
+
+class Transport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(chdir(VYR_BUILD_DIR), 0);
+    ConsoleOut = std::fopen("/dev/null", "w");
+    StartHost(HostKind::Offline);
+    const char* argv[] = {"vyr"};
+    SetCommandLine(1, argv);
+    RunStartupSteps();
+    StartShow();
+  }
+
+  // One pass of the main loop and one tick, as the offline show runs.
+  static void Pass() {
+    MainLoopPass();
+    OfflineAdvanceFrame();
+  }
+
+  static std::vector<std::uint16_t> Shown() {
+    const auto* page = reinterpret_cast<const std::uint16_t*>(VideoMemory() + std::uint32_t(DisplayStartLine()) * 1280u);
+    return std::vector<std::uint16_t>(page, page + 640 * 480);
+  }
+};
+
+// From the scene's start, frame by frame, the show reaches the same picture
+// a seek draws at once: also where the credits' portraits smear by random
+// lengths and the mushrooms' light has moved.
+TEST_F(Transport, ASeekDrawsTheFrameTheRunningShowDraws) {
+  const ShowPlace places[] = {{1, 40}, {2, 300}, {4, 90}, {6, 800}};
+  for (const ShowPlace& place : places) {
+    TransportSeek({place.scene, 0});
+    OfflineAdvanceFrame();
+    for (std::int32_t t = 1; t <= place.tick; ++t) Pass();
+    ASSERT_EQ(TransportPlace().scene, place.scene);
+    ASSERT_EQ(TransportPlace().tick, place.tick);
+    const std::vector<std::uint16_t> played = Shown();
+    TransportSeek({7, 10});  // somewhere else first
+    TransportSeek(place);
+    EXPECT_EQ(TransportPlace().scene, place.scene);
+    EXPECT_EQ(TransportPlace().tick, place.tick);
+    EXPECT_TRUE(Shown() == played) << "scene " << place.scene << " tick " << place.tick;
+  }
+}
+
+// The song is where the offline show has it when it draws that tick: the
+// same position and row when the show has played into the place (its cue
+// firing on the way) as after a seek straight to it.
+TEST_F(Transport, ASeekMovesTheSongToTheTicksTime) {
+  const ShowPlace places[] = {{2, 0}, {2, 1}, {3, 200}, {5, 0}, {7, 0}, {8, 0}, {8, 7}};
+  for (const ShowPlace& place : places) {
+    TransportSeek({place.scene, place.tick - 20});
+    OfflineAdvanceFrame();
+    for (int t = 0; t < 20; ++t) Pass();
+    ASSERT_EQ(TransportPlace().scene, place.scene);
+    ASSERT_EQ(TransportPlace().tick, place.tick);
+    const PlayStatus played = SongStatus;
+    TransportSeek({1, 0});
+    TransportSeek(place);
+    PlayStatus sought{};
+    ASSERT_TRUE(MusicGetStatus(PlayHandle, &sought));
+    EXPECT_EQ(sought.Position, played.Position) << "scene " << place.scene << " tick " << place.tick;
+    EXPECT_EQ(sought.Row, played.Row) << "scene " << place.scene << " tick " << place.tick;
+  }
+}
+
+TEST_F(Transport, PauseHoldsTheClockAndTheSongAndResumeGoesOn) {
+  TransportSeek({3, 100});
+  TransportPause(true);
+  PlayStatus before{}, after{};
+  ASSERT_TRUE(MusicGetStatus(PlayHandle, &before));
+  for (int i = 0; i < 120; ++i) OfflineAdvanceFrame();
+  ASSERT_TRUE(MusicGetStatus(PlayHandle, &after));
+  EXPECT_EQ(SceneTicks.load(), 100);
+  EXPECT_EQ(after.Position, before.Position);
+  EXPECT_EQ(after.Row, before.Row);
+  TransportPause(false);
+  for (int i = 0; i < 120; ++i) OfflineAdvanceFrame();
+  ASSERT_TRUE(MusicGetStatus(PlayHandle, &after));
+  EXPECT_EQ(SceneTicks.load(), 220);
+  EXPECT_GT(after.Position * 64 + after.Row, before.Position * 64 + before.Row);
+}
+
+// Ticks past a scene's end go on into the next, negative ones back into the
+// one before; the show's first frame and the closing's last are the ends.
+TEST_F(Transport, PlacesRunOnAcrossScenes) {
+  const std::int32_t four = SceneLength(4), seven = SceneLength(7);
+  struct Case {
+    ShowPlace asked, got;
+  } cases[] = {
+      {{5, -1}, {4, four - 1}}, {{4, four}, {5, 0}},   {{1, -5}, {1, 0}},
+      {{8, 5000}, {8, ClosingTicks}}, {{0, 3}, {1, 3}}, {{9, 0}, {8, 0}},
+      {{7, seven + 2}, {8, 2}},
+  };
+  for (const Case& c : cases) {
+    const ShowPlace p = ShowPlaceWithin(c.asked);
+    EXPECT_EQ(p.scene, c.got.scene) << c.asked.scene << " " << c.asked.tick;
+    EXPECT_EQ(p.tick, c.got.tick) << c.asked.scene << " " << c.asked.tick;
+  }
+}
+
+// The scenes' lengths are the offline show's: its cues fire at these frames.
+TEST_F(Transport, TheTimelineIsTheOfflineShows) {
+  TransportSeek({1, 0});
+  OfflineAdvanceFrame();
+  std::int32_t frame = 1;
+  int scene = 1;
+  while (scene < 3) {
+    Pass();
+    ++frame;
+    if (SceneNumber(SceneProc) != scene) {
+      scene = SceneNumber(SceneProc);
+      EXPECT_EQ(SceneStartFrame(scene), frame - 1) << "scene " << scene;
+    }
+  }
+}
+
+// A scene loop starts the scene over at its end instead of letting the next cue in.
+TEST_F(Transport, ALoopedSceneStartsOverAtItsEnd) {
+  TransportSeek({3, SceneLength(3) - 3});
+  TransportLoopScene(true);
+  for (int i = 0; i < 6; ++i) {
+    KeepSceneLoop();
+    Pass();
+    EXPECT_EQ(TransportPlace().scene, 3);
+  }
+  EXPECT_LT(TransportPlace().tick, 6);
+  TransportLoopScene(false);
+}
+
+}  // namespace
