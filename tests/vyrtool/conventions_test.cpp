@@ -59,9 +59,12 @@ TEST_F(ToolConventions, EveryCommandAnswersHelpAndRefusesAnUnknownOption) {
     EXPECT_NE(wrong.err.find("\n" + usage), std::string::npos) << wrong.err;
     EXPECT_EQ(wrong.err.rfind(std::string("vyrtool ") + command + ": ", 0), 0u) << "says what is wrong: " << wrong.err;
   }
+  // One version for both programs.
   Result version = Run("--version");
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out.rfind("vyrtool ", 0), 0u) << version.out;
+  const CommandResult vyr = RunCommand(std::string(VYR_BUILD_DIR) + "/vyr --version </dev/null");
+  ASSERT_EQ(vyr.out.rfind("vyr ", 0), 0u) << vyr.out;
+  EXPECT_EQ(version.out, "vyrtool " + vyr.out.substr(4));
   Result list = Run("--help");
   EXPECT_EQ(list.code, 0);
   for (const char* command : Commands) EXPECT_NE(list.out.find(std::string("  ") + command + " "), std::string::npos) << command;
@@ -87,6 +90,9 @@ TEST_F(ToolConventions, FileFaultsNameTheFile) {
       {"model x.3ds --archive missing.dat", "vyrtool model: missing.dat: no such file\n"},
       {"image x.dvk --size 4x4 -o x.png --archive missing.dat", "vyrtool image: missing.dat: no such file\n"},
       {"image x.dvk --size 4x4 -o x.png", "vyrtool image: x.dvk: no such file\n"},
+      {"image x.pcx -o x.png", "vyrtool image: x.pcx: no such file\n"},
+      {"model x.3ds", "vyrtool model: x.3ds: no such file\n"},
+      {"capture --frames 1 --png-dir nowhere/frames", "vyrtool capture: nowhere/frames: no such folder above it\n"},
       {"image x.dvk --size 4x4 -o x.jpg", "vyrtool image: x.jpg: only PNG pictures are written (name it .png)\n"},
       {"frame 3 -o x.jpg", "vyrtool frame: x.jpg: only PNG pictures are written (name it .png)\n"},
       {"frame 3 -o x.png --data folder", "vyrtool frame: folder: no vyr.dat and system.xm in this folder (give --data DIR)\n"},
@@ -109,6 +115,22 @@ TEST_F(ToolConventions, FileFaultsNameTheFile) {
   EXPECT_EQ(entries, 3u);  // folder, folder.mp4, text.txt
 }
 
+// A member's bytes never scramble a terminal unless asked for.
+TEST_F(ToolConventions, CatRefusesATerminalUnlessForced) {
+  if (!ProgramAvailable("script")) GTEST_SKIP() << "script (util-linux) is needed for a terminal";
+  const std::string data = std::string(VYR_BUILD_DIR) + "/vyr.dat";
+  const std::string log = (dir / "typescript").string();
+  CommandResult refused = RunCommand("script -qec '" + Tool + " cat " + data + " all/up.dvk' " + log + " >/dev/null");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(FileBytes(log).find("vyrtool cat: standard output: is a terminal; redirect it to a file or a pipe, or give "
+                                "--force"),
+            std::string::npos)
+      << FileBytes(log);
+  CommandResult forced =
+      RunCommand("script -qec '" + Tool + " cat " + data + " all/up.dvk --force --count 4' " + log + " >/dev/null");
+  EXPECT_EQ(forced.code, 0) << FileBytes(log);
+}
+
 TEST_F(ToolConventions, UsageMistakesSayWhatIsWrong) {
   const struct {
     const char* arguments;
@@ -119,6 +141,10 @@ TEST_F(ToolConventions, UsageMistakesSayWhatIsWrong) {
       {"capture a.mp4 b.mp4", "vyrtool capture: unexpected \"b.mp4\"\n"},
       {"capture --size 1000x1000", "vyrtool capture: --size takes 640x480 or a whole multiple of 640x360 up to 5120x2880\n"},
       {"cat", "vyrtool cat: give an archive and a member's name\n"},
+      {"capture --scene 9", "vyrtool capture: --scene takes a scene from 1 to 8\n"},
+      {"capture --scene 3 --to 2", "vyrtool capture: --to names a scene before --scene's\n"},
+      {"capture --to 2", "vyrtool capture: --to needs --scene\n"},
+      {"capture --scene 2 --frames 5", "vyrtool capture: --scene chooses the range itself: leave out --from and --frames\n"},
   };
   for (const auto& c : cases) {
     Result r = Run(c.arguments);

@@ -129,6 +129,31 @@ TEST_F(OfflineShow, CaptureDigestIsTheSameOnEveryRun) {
   EXPECT_EQ(first.out.substr(whole + 8, 16).find_first_not_of("0123456789abcdef"), std::string::npos) << first.out;
 }
 
+// The lines of a report that name a scene's frames and digest.
+std::string SceneDigestLine(const std::string& report, int scene) {
+  const std::string start = "scene " + std::to_string(scene) + " frames ";
+  const std::size_t at = report.find(start);
+  return at == std::string::npos ? "" : report.substr(at, report.find('\n', at) - at);
+}
+
+// capture --scene K [--to L] records exactly the frames the whole show has
+// there: the same switch lines and the same digests as a run from the start.
+TEST_F(OfflineShow, CaptureOfScenesGivesTheWholeShowsFramesOfThem) {
+  CommandResult fromStart = RunCommand(Tool + " capture --frames 3500 --digest");
+  CommandResult two = RunCommand(Tool + " capture --scene 2 --digest");
+  CommandResult twoToThree = RunCommand(Tool + " capture --scene 2 --to 3 --digest");
+  ASSERT_EQ(fromStart.code, 0) << fromStart.out;
+  ASSERT_EQ(two.code, 0);
+  ASSERT_EQ(twoToThree.code, 0);
+  ASSERT_NE(fromStart.out.find("\nscene 4 frame "), std::string::npos) << "3500 frames reach scene 4: " << fromStart.out;
+  for (int scene : {2, 3}) EXPECT_NE(SceneDigestLine(fromStart.out, scene), "") << scene;
+  EXPECT_EQ(SceneDigestLine(two.out, 2), SceneDigestLine(fromStart.out, 2)) << two.out;
+  EXPECT_EQ(SceneDigestLine(two.out, 3), "") << two.out;
+  EXPECT_EQ(SceneDigestLine(twoToThree.out, 2), SceneDigestLine(fromStart.out, 2));
+  EXPECT_EQ(SceneDigestLine(twoToThree.out, 3), SceneDigestLine(fromStart.out, 3));
+  EXPECT_EQ(SceneDigestLine(twoToThree.out, 4), "") << twoToThree.out;
+}
+
 // The frame at which each scene starts, from capture's report of a whole run.
 std::map<int, long long> SceneStarts(const std::string& report) {
   std::map<int, long long> starts;

@@ -26,6 +26,7 @@
 #include "driver/exit_report.h"
 #include "driver/demo.h"
 #include "driver/frame_clock.h"
+#include "driver/transport.h"
 #include "host/host.h"
 #include "host/png_file.h"
 #include "offline_show.h"
@@ -404,7 +405,7 @@ int CmdCapture(int argc, char** argv) {
   if (!TakeShowOptions(args, show, error)) return UsageError(self, error);
   std::string out, wav, pngDir;
   bool digest = false;
-  long long from = 0, frames = -1;
+  long long from = 0, frames = -1, firstScene = 0, lastScene = 0;
   OutputSize size;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
@@ -412,6 +413,10 @@ int CmdCapture(int argc, char** argv) {
       if (!ParseWholeNumber(args[++i], 0, 100000000, from)) return UsageError(self, "--from takes a tick from 0");
     } else if (args[i] == "--frames" && hasValue) {
       if (!ParseWholeNumber(args[++i], 1, 100000000, frames)) return UsageError(self, "--frames takes a count from 1");
+    } else if (args[i] == "--scene" && hasValue) {
+      if (!ParseWholeNumber(args[++i], 1, 8, firstScene)) return UsageError(self, "--scene takes a scene from 1 to 8");
+    } else if (args[i] == "--to" && hasValue) {
+      if (!ParseWholeNumber(args[++i], 1, 8, lastScene)) return UsageError(self, "--to takes a scene from 1 to 8");
     } else if (args[i] == "--wav" && hasValue) {
       wav = args[++i];
     } else if (args[i] == "--digest") {
@@ -428,6 +433,11 @@ int CmdCapture(int argc, char** argv) {
       out = args[i];
     }
   }
+
+  if (firstScene && (from > 0 || frames > 0))
+    return UsageError(self, "--scene chooses the range itself: leave out --from and --frames");
+  if (lastScene && !firstScene) return UsageError(self, "--to needs --scene");
+  if (lastScene && lastScene < firstScene) return UsageError(self, "--to names a scene before --scene's");
 
   // Everything about the outputs is checked before the show starts. Paths are
   // made absolute: the show runs in its data folder.
@@ -447,13 +457,24 @@ int CmdCapture(int argc, char** argv) {
     if (!CheckFolderFor(wavTarget, wav)) return ExitFailure;
   }
   if (!pngDir.empty()) {
-    pngFolder = fs::absolute(pngDir);
+    // Only the last folder is made: a mistyped parent is a mistake to say, as
+    // it is for the video's own folder.
+    pngFolder = fs::absolute(pngDir).lexically_normal();
+    if (pngFolder.has_filename() == false) pngFolder = pngFolder.parent_path();
     std::error_code ec;
-    fs::create_directories(pngFolder, ec);
-    if (ec) return Fail("capture", pngDir, ec.message());
+    fs::create_directory(pngFolder, ec);
+    if (ec) return Fail("capture", pngDir, ec == std::errc::no_such_file_or_directory ? "no such folder above it" : ec.message());
+    if (!fs::is_directory(pngFolder)) return Fail("capture", pngDir, "not a folder");
   }
 
   if (!StartOfflineShow("capture", show)) return ExitFailure;
+  if (firstScene) {
+    // Scenes K to L are the frames from K's cue to the next one after L (the
+    // closing: to the show's end), as the whole show has them.
+    const int last = int(lastScene ? lastScene : firstScene);
+    from = SceneStartFrame(int(firstScene));
+    if (last < 8) frames = SceneStartFrame(last + 1) - from;
+  }
   if (from > 0 || frames > 0) {
     // A range past the show's end is said before any frame is drawn.
     std::string songOver;

@@ -1,8 +1,10 @@
-// vyrtool cat ARCHIVE NAME [--offset N] [--count N]: the member's bytes on
+// vyrtool cat ARCHIVE NAME [--offset N] [--count N] [--force]: the member's bytes on
 // standard output, decoded by the show's own decoder in one pass from the
 // offset (or the checkpoint below it) to the end of the range, in the
 // decoder's memory alone. Data that ends before the range does is an error,
 // after what there is has been written; never padding.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -31,8 +33,13 @@ int CmdCat(int argc, char** argv) {
   if (argv[1][0] == '-') return UsageError(self, std::string("unknown option ") + argv[1]);
   const char* name = argv[2];
   std::uint32_t offset = 0, count = UINT32_MAX;
-  bool counted = false;
+  bool counted = false, force = false;
   for (int i = 3; i < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--force")) {
+      force = true;
+      --i;  // takes no value
+      continue;
+    }
     const bool isOffset = !std::strcmp(argv[i], "--offset");
     if (!isOffset && std::strcmp(argv[i], "--count")) return UsageError(self, std::string("unknown option ") + argv[i]);
     long long value;
@@ -41,6 +48,9 @@ int CmdCat(int argc, char** argv) {
     (isOffset ? offset : count) = static_cast<std::uint32_t>(value);
     counted |= !isOffset;
   }
+  // A member's bytes are binary: on a terminal they would scramble it.
+  if (!force && isatty(STDOUT_FILENO))
+    return Fail("cat", "standard output", "is a terminal; redirect it to a file or a pipe, or give --force");
   Archive* archive = OpenNamedArchive("cat", argv[1]);
   if (!archive) return ExitFailure;
   int status = 0;

@@ -78,6 +78,8 @@ int CmdImage(int argc, char** argv) {
   if (!HasExtension(output, ".png")) return Fail("image", output, "only PNG pictures are written (name it .png)");
   const bool pcx = HasExtension(file, ".pcx");
   if (!pcx && !HasExtension(file, ".dvk")) return Fail("image", file, "not a .pcx or .dvk picture");
+  // A missing file is said first, in the words every command uses for it.
+  if (!archiveName && !LoadersTakeFile("image", file)) return ExitFailure;
   int width = 0, height = 0;
   if (size) {
     if (!ParseSize(size, width, height))
@@ -93,8 +95,6 @@ int CmdImage(int argc, char** argv) {
   if (archiveName) {
     memberFd = MemberAsFile("image", archiveName, file, &loadName);
     if (memberFd < 0) return ExitFailure;
-  } else if (!LoadersTakeFile("image", file)) {
-    return ExitFailure;
   }
 
   AllocateStreamBuffer();

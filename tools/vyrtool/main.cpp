@@ -19,7 +19,8 @@ int CmdBench(int argc, char** argv);
 
 namespace {
 
-constexpr const char* ToolVersion = "vyrtool 1.0";
+// One version for both programs: the project's.
+constexpr const char* ToolVersion = "vyrtool " VYR_VERSION;
 
 const ToolCommand Commands[] = {
     {"ls", "ls ARCHIVE", "list the members of a ZIP archive",
@@ -27,7 +28,7 @@ const ToolCommand Commands[] = {
      "compression method (0 stored, 8 deflated), the compressed and uncompressed\n"
      "sizes, the number of checkpoints and the name (control characters as \\u00XX).\n",
      CmdLs},
-    {"cat", "cat ARCHIVE NAME [--offset N] [--count N]", "write a member of an archive to standard output",
+    {"cat", "cat ARCHIVE NAME [--offset N] [--count N] [--force]", "write a member of an archive to standard output",
      "Reads the member from ARCHIVE only (a file of that name in the current folder\n"
      "is never read), in one pass from --offset (default 0), --count bytes (default:\n"
      "to the member's end). Exits with 1 after writing what there is when the data\n"
@@ -55,7 +56,7 @@ const ToolCommand Commands[] = {
      "TICK of the show, or with --scene N (1 to 8) at each tick of that scene.\n"
      "Several ticks need %d in OUT, which becomes the tick. WORD: mblur, vsync.\n",
      CmdFrame},
-    {"capture", "capture [OUT] [--size WxH] [--wav FILE] [--png-dir DIR] [--digest] [--from TICK] [--frames N] [--data DIR] [WORD...]",
+    {"capture", "capture [OUT] [--size WxH] [--wav FILE] [--png-dir DIR] [--digest] [--from TICK] [--frames N | --scene K [--to L]] [--data DIR] [WORD...]",
      "record the show as a video, its sound, or its frames",
      "Plays the show offline, 60 frames a second, and prints a line per scene\n"
      "switch. OUT ending in .mp4, .mkv, .webm or .gif is written through ffmpeg\n"
