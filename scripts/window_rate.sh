@@ -7,8 +7,9 @@
 #
 # The show runs in the build folder (where its data are), as build-dir/vyr
 # unless -p names another build of the program. -l N runs N busy loops beside
-# the show (a loaded machine). Prints one line:
-#   size=1280x1024 words=vsync seconds=20 busy=0 window_hz=60.00 average=59.87 exit=0
+# the show (a loaded machine). Prints one line (cpu_s: the processor seconds
+# the program used, loading included):
+#   size=1280x1024 words=vsync seconds=20 busy=0 window_hz=60.00 average=59.87 cpu_s=0.71 exit=0
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$here/../build"
@@ -66,6 +67,12 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 sleep "$seconds"
+# The processor time the program has used so far (user and system, seconds):
+# what the window costs a machine.
+cpu="?"
+if vyr_pid="$(pgrep -P "$show" -f "$program" | head -1)" && [[ -r /proc/$vyr_pid/stat ]]; then
+  cpu="$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$vyr_pid/stat")"
+fi
 DISPLAY=$display xdotool search --name '^vyr$' windowfocus --sync keydown Escape >/dev/null 2>&1 || true
 for _ in $(seq 600); do
   [[ -s "$work/code" ]] && break
@@ -80,5 +87,5 @@ wait "$show" 2>/dev/null || true
 
 hz="$(sed -n 's/^window: .* \([0-9.]*\) Hz$/\1/p' "$work/err" | tail -1)"
 average="$(sed -n 's/^ average:\([0-9.]*\) fps$/\1/p' "$work/out")"
-echo "size=$size words=${*:-none} seconds=$seconds busy=$busy window_hz=${hz:-?} average=${average:-?}" \
+echo "size=$size words=${*:-none} seconds=$seconds busy=$busy window_hz=${hz:-?} average=${average:-?} cpu_s=$cpu" \
   "exit=$(cat "$work/code" 2>/dev/null || echo hung)"
