@@ -1,5 +1,6 @@
 // vyr: the show, in a window, with sound.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ host::UserSettings KeepSettings(const LongOptions& options) {
   if (!warning.empty()) std::fprintf(stderr, "vyr: %s\n", warning.c_str());
   const bool keep = !path.empty() && warning.empty();
   const host::UserSettings before = s;
+  // The volume alone makes no file; it is kept once there is one.
+  const bool fileThere = keep && std::filesystem::exists(path);
+  if (options.volume >= 0 && fileThere) s.volume = options.volume;
   if (options.scale) s.scale = options.scale;
   s.fullscreen = s.fullscreen || options.fullscreen;
   s.nearest = s.nearest || options.nearest;
@@ -38,6 +42,7 @@ host::UserSettings KeepSettings(const LongOptions& options) {
   else if (!s.sound.empty())
     ChooseSoundBeforehand(s.sound, s.rate);
   RememberSoundChoiceIn(keep ? path : "");
+  SetListeningVolume(options.volume >= 0 ? options.volume : s.volume >= 0 ? s.volume : 100);
   return s;
 }
 

@@ -56,6 +56,7 @@ const Known LongNames[] = {
     {"--display", Value::Number, 0, 8},  {"--defaults", Value::None, 0, 0}, {"--no-setup", Value::None, 0, 0},
     {"--sound", Value::Text, 0, 0},
     {"--loop", Value::None, 0, 0},       {"--pause-on-focus-loss", Value::None, 0, 0},
+    {"--volume", Value::Number, 0, 100},
 };
 
 const char* const Help[] = {
@@ -73,6 +74,7 @@ const char* const Help[] = {
     " --display N     open the window on screen N (0 is the first)",
     " --scene K       start at scene K, 1 to 8",
     " --unpaced       draw frames as fast as possible instead of at the display's pace",
+    " --volume N      the sound's volume, 0 to 100 percent (+, - and M change it while playing)",
     " --sound DEVICE[,RATE]",
     "                 this sound output (a name the setup step lists, or none) without asking",
     " --no-setup      the default sound output without asking",
@@ -112,10 +114,10 @@ std::string Nearest(const std::string& name) {
   return best->name;
 }
 
-// A whole number from low to high, or -1.
+// A whole number from low to high (at most three digits), or -1.
 int NumberIn(const std::string& s, int low, int high) {
-  if (s.size() != 1 || s[0] < '0' || s[0] > '9') return -1;
-  int n = s[0] - '0';
+  if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const int n = std::stoi(s);
   return n >= low && n <= high ? n : -1;
 }
 
@@ -130,6 +132,7 @@ void Set(LongOptions& o, const std::string& name, int number) {
   if (name == "--scale") o.scale = number;
   if (name == "--scene") o.scene = number;
   if (name == "--display") o.display = number;
+  if (name == "--volume") o.volume = number;
   if (name == "--defaults") o.defaults = true;
   if (name == "--no-setup") o.noSetup = true;
   if (name == "--loop") o.loop = true;

@@ -21,6 +21,7 @@ struct LongOptions {
   int scale = 0;            // --scale N (1 to 8): the window N times the picture; 0: as the screen allows
   int scene = 1;            // --scene K (1 to 8): the scene the show starts at
   int display = 0;          // --display N (0 to 8): the screen the window opens on
+  int volume = -1;          // --volume N (0 to 100): the listener's volume in percent; -1: not given
   bool defaults = false;    // --defaults: the settings file is neither read nor written
   bool noSetup = false;     // --no-setup: the default sound output, without asking
   std::string sound;        // --sound DEVICE[,RATE]: this sound output, without asking ("none": no sound)

@@ -60,6 +60,12 @@ void StopHost();
 void ChooseSoundBeforehand(const std::string& device, int rate);
 // Where the setup step writes the choice the user accepted ("" for nowhere).
 void RememberSoundChoiceIn(const std::string& settingsPath);
+// The listener's volume (0 to 100 percent) and mute, on what the sound device
+// plays; the song, the show and a capture never hear of them.
+void SetListeningVolume(int percent);
+int ListeningVolume();
+void SetMuted(bool muted);
+bool ListeningMuted();
 
 void ConfigureVideoCard(const VideoCardConfig& config);
 const VideoCardConfig& VideoCard();

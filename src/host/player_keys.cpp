@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -21,6 +22,7 @@ std::condition_variable& Queued = *new std::condition_variable;
 std::deque<PlayerKey>& Keys = *new std::deque<PlayerKey>;
 std::atomic<bool> EscapeArrived{false};
 bool PausedByFocus = false;  // main thread only
+constexpr int VolumeStep = 10;  // percent
 
 void Serve(const PlayerKey& key) {
   const ShowPlace now = TransportPlace();
@@ -40,6 +42,16 @@ void Serve(const PlayerKey& key) {
     case PlayerAction::SceneNext: TransportSeek({now.scene + 1, 0}); break;
     case PlayerAction::Scene: TransportSeek({key.scene, 0}); break;
     case PlayerAction::LoopScene: TransportLoopScene(!TransportLoopingScene()); break;
+    case PlayerAction::VolumeUp:
+    case PlayerAction::VolumeDown:
+      SetMuted(false);
+      SetListeningVolume(ListeningVolume() + (key.action == PlayerAction::VolumeUp ? VolumeStep : -VolumeStep));
+      std::fprintf(stderr, "vyr: volume %d %%\n", ListeningVolume());
+      break;
+    case PlayerAction::Mute:
+      SetMuted(!ListeningMuted());
+      std::fprintf(stderr, "vyr: sound %s\n", ListeningMuted() ? "muted" : "on");
+      break;
     case PlayerAction::FocusLost:
       if (WindowSettings().pauseOnFocusLoss && !TransportPaused()) {
         TransportPause(true);
@@ -71,6 +83,12 @@ PlayerKey PlayerKeyFor(int keycode, unsigned modifiers) {
     case SDLK_PAGEUP: return {PlayerAction::ScenePrevious};
     case SDLK_PAGEDOWN: return {PlayerAction::SceneNext};
     case SDLK_l: return {PlayerAction::LoopScene};
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS: return {PlayerAction::VolumeUp};
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return {PlayerAction::VolumeDown};
+    case SDLK_m: return {PlayerAction::Mute};
     default: return {};
   }
 }

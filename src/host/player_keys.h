@@ -18,6 +18,9 @@ enum class PlayerAction {
   SceneNext,       // Page Down
   Scene,           // Ctrl+1 to Ctrl+8
   LoopScene,       // L
+  VolumeUp,        // + (or =, or the keypad's +)
+  VolumeDown,      // - (or the keypad's -)
+  Mute,            // M
   FocusLost,       // the window lost the focus (--pause-on-focus-loss)
   FocusGained,
 };

@@ -47,6 +47,7 @@ bool Take(const std::string& key, const std::string& value, UserSettings& s) {
   if (key == "fullscreen") return YesNo(value, &s.fullscreen);
   if (key == "nearest") return YesNo(value, &s.nearest);
   if (key == "band") return YesNo(value, &s.band);
+  if (key == "volume") return Number(value, 0, 100, &s.volume);
   return false;
 }
 
@@ -99,6 +100,7 @@ std::string SettingsText(const UserSettings& s) {
   out << "fullscreen = " << (s.fullscreen ? "yes" : "no") << "\n";
   out << "nearest = " << (s.nearest ? "yes" : "no") << "\n";
   out << "band = " << (s.band ? "yes" : "no") << "\n";
+  if (s.volume >= 0) out << "volume = " << s.volume << "\n";
   return out.str();
 }
 

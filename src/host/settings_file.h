@@ -7,6 +7,7 @@
 //   bits = 16                    (8 or 16)
 //   scale = 2                    (1 to 8)
 //   fullscreen = no              (yes or no; nearest and band the same)
+//   volume = 80                  (0 to 100)
 #pragma once
 #include <string>
 
@@ -20,6 +21,7 @@ struct UserSettings {
   bool fullscreen = false;
   bool nearest = false;
   bool band = false;
+  int volume = -1;  // percent; -1: not chosen
 };
 
 // The file's place; "" when neither XDG_CONFIG_HOME nor HOME is set.

@@ -20,6 +20,7 @@
 #include "host/console.h"
 #include "host/dos_file.h"
 #include "host/host.h"
+#include "host/listening_volume.h"
 #include "host/sdl_driver.h"
 #include "host/settings_file.h"
 
@@ -56,6 +57,9 @@ std::atomic<int> SongChannels{0};
 // has no destructor that could run while the audio thread still writes it.
 constexpr std::size_t WideFrames = 1024;
 std::int16_t Wide[WideFrames * 2];
+
+std::atomic<int> Volume{FullVolume};
+std::atomic<bool> Muted{false};
 
 SDL_AudioDeviceID Device = 0;
 std::thread SilentMixer;
@@ -123,14 +127,19 @@ void DeviceCallback(void*, Uint8* stream, int length) {
   ApplyVolumes();
   bool playing = Playing && Song;
   std::uint64_t before = playing ? SongPlace() : 0;
+  const int volume = Volume.load(std::memory_order_relaxed);
+  const bool muted = Muted.load(std::memory_order_relaxed);
   if (Settings.sixteenBit) {
-    Mix(reinterpret_cast<std::int16_t*>(stream), std::size_t(length) / 4, Settings.rate);
+    auto* samples = reinterpret_cast<std::int16_t*>(stream);
+    Mix(samples, std::size_t(length) / 4, Settings.rate);
+    ScaleForListener(samples, std::size_t(length) / 2, volume, muted);
   } else {
     // 8-bit unsigned output: the top byte of each 16-bit sample.
     std::size_t frames = std::size_t(length) / 2;
     for (std::size_t at = 0; at < frames; at += WideFrames) {
       std::size_t n = std::min(WideFrames, frames - at);
       Mix(Wide, n, Settings.rate);
+      ScaleForListener(Wide, n * 2, volume, muted);
       for (std::size_t i = 0; i < n * 2; ++i) stream[at * 2 + i] = static_cast<Uint8>((Wide[i] >> 8) + 128);
     }
   }
@@ -483,3 +492,8 @@ void ChooseSoundBeforehand(const std::string& device, int rate) {
 }
 
 void RememberSoundChoiceIn(const std::string& settingsPath) { host::RememberIn = settingsPath; }
+
+void SetListeningVolume(int percent) { host::Volume.store(std::clamp(percent, 0, host::FullVolume)); }
+int ListeningVolume() { return host::Volume.load(); }
+void SetMuted(bool muted) { host::Muted.store(muted); }
+bool ListeningMuted() { return host::Muted.load(); }

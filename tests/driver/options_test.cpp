@@ -90,6 +90,16 @@ TEST(LongOptions, EachSpellingSetsItsChoice) {
   }
 }
 
+TEST(LongOptions, VolumeTakesAPercentage) {
+  EXPECT_EQ(ReadFrom({}).volume, -1);
+  for (const char* given : {"0", "7", "75", "100"}) {
+    const LongOptions o = ReadFrom({"--volume", given});
+    EXPECT_EQ(o.error, "") << given;
+    EXPECT_EQ(o.volume, std::stoi(given)) << given;
+  }
+  EXPECT_EQ(ReadFrom({"--volume=55"}).volume, 55);
+}
+
 TEST(LongOptions, AValueOutOfRangeOrMissingIsAnError) {
   const struct {
     std::vector<const char*> args;
@@ -101,6 +111,8 @@ TEST(LongOptions, AValueOutOfRangeOrMissingIsAnError) {
       {{"--scene=12"}, "--scene needs a number from 1 to 8, not \"12\""},
       {{"--scene"}, "--scene needs a number from 1 to 8, not \"\""},
       {{"--display", "9"}, "--display needs a number from 0 to 8, not \"9\""},
+      {{"--volume", "101"}, "--volume needs a number from 0 to 100, not \"101\""},
+      {{"--volume=-1"}, "--volume needs a number from 0 to 100, not \"-1\""},
       {{"--band=1"}, "--band takes no value"},
       // GNU spells them in lower case with two dashes: anything else is refused,
       // naming the nearest known option. The first mistake is the one told.

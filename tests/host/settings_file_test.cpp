@@ -28,7 +28,7 @@ class SettingsFile : public ::testing::Test {
 
 TEST_F(SettingsFile, WhatIsWrittenIsReadBackIntoANewFolder) {
   const host::UserSettings s{.sound = "Built-in Audio, Analog Stereo", .rate = 48000, .bits = 16, .scale = 3,
-                             .fullscreen = true, .nearest = false, .band = true};
+                             .fullscreen = true, .nearest = false, .band = true, .volume = 80};
   const std::string path = (dir / "new" / "vyr" / "vyr.conf").string();
   std::string error, warning;
   ASSERT_TRUE(host::WriteSettings(path, s, &error)) << error;
@@ -40,6 +40,7 @@ TEST_F(SettingsFile, WhatIsWrittenIsReadBackIntoANewFolder) {
   EXPECT_EQ(r.bits, 16);
   EXPECT_EQ(r.scale, 3);
   EXPECT_TRUE(r.fullscreen && !r.nearest && r.band);
+  EXPECT_EQ(r.volume, 80);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "new" / "vyr"), fs::directory_iterator()), 1)
       << "a temporary file was left beside it";
 }
@@ -62,6 +63,7 @@ TEST_F(SettingsFile, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
       {"bits = 12\n", ":1: \"bits = 12\" is not a setting"},
       {"fullscreen = maybe\n", ":1: \"fullscreen = maybe\" is not a setting"},
       {"sound =\n", ":1: \"sound =\" is not a setting"},
+      {"volume = 101\n", ":1: \"volume = 101\" is not a setting"},
       {"\x7f" "ELF\x02\x01\n", ":1: "},
   };
   const std::string path = (dir / "vyr.conf").string();
