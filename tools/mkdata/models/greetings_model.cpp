@@ -33,7 +33,6 @@ constexpr Panel Panels[4] = {{"greet1", 0 * PanelStep, 0, 4},
                              {"greet2", 1 * PanelStep, 25, -3},
                              {"greet3", 2 * PanelStep, -20, 5},
                              {"greet4", 3 * PanelStep, 15, -2}};
-constexpr double StepRadians = PanelStep * Pi / 180;
 
 TdsMesh PanelMesh(const Panel& p) {
   MeshBuilder b(p.name);
