@@ -1,8 +1,6 @@
 #include "host/settings_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "host/replace_file.h"
 
 namespace host {
 
@@ -105,27 +105,27 @@ std::string SettingsText(const UserSettings& s) {
 }
 
 bool WriteSettings(const std::string& named, const UserSettings& settings, std::string* error) {
-  // A link (a dotfiles folder, say) keeps pointing where it did: its target is written.
-  std::string path = named;
-  char target[4096];
-  if (realpath(named.c_str(), target)) path = target;
-  const std::string folder = path.substr(0, path.rfind('/'));
-  std::string temporary = path + ".XXXXXX";
-  int fd = -1;
-  if (MakeFolders(folder)) fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    *error = std::string(std::strerror(errno));
+  // Through a link (a dotfiles folder, say) only to a settings file of ours.
+  static const FileKind Settings{"a vyr settings file", [](const std::string& path) {
+                                   std::string warning;
+                                   ReadSettings(path, &warning);
+                                   return warning.empty();
+                                 }};
+  std::string target;
+  if (!MakeFolders(named.substr(0, named.rfind('/')))) {
+    *error = std::strerror(errno);
     return false;
   }
+  if (!FindWriteTarget(named, Settings, target, *error)) return false;
   const std::string text = SettingsText(settings);
-  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
-  const int writeError = errno;
-  if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = std::strerror(written ? errno : writeError);
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFile(target,
+                     {[&](std::FILE* file, std::string& why) {
+                        if (std::fwrite(text.data(), 1, text.size(), file) == text.size()) return true;
+                        why = std::strerror(errno);
+                        return false;
+                      },
+                      nullptr},
+                     *error);
 }
 
 }  // namespace host

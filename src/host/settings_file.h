@@ -31,7 +31,8 @@ std::string SettingsPath();
 // and a warning naming the line.
 UserSettings ReadSettings(const std::string& path, std::string* warning);
 // Writes the file through a temporary file beside it and a rename, making its
-// folder if need be; false with error set when it cannot.
+// folder if need be; through a link only to a settings file. False with error
+// set when it cannot.
 bool WriteSettings(const std::string& path, const UserSettings& settings, std::string* error);
 // The text of the file for those settings.
 std::string SettingsText(const UserSettings& settings);

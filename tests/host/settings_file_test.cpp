@@ -88,6 +88,13 @@ TEST_F(SettingsFile, ALinkedFileHasItsTargetWritten) {
   ASSERT_TRUE(host::WriteSettings((dir / "vyr.conf").string(), four, &error)) << error;
   EXPECT_TRUE(fs::is_symlink(dir / "vyr.conf"));
   EXPECT_NE(FileBytes((dir / "dotfiles" / "vyr.conf").string()).find("scale = 4\n"), std::string::npos);
+
+  // A link planted to some other file is refused, and that file kept.
+  std::ofstream(dir / "thesis.txt") << "chapter one\n";
+  fs::create_symlink(dir / "thesis.txt", dir / "planted.conf");
+  EXPECT_FALSE(host::WriteSettings((dir / "planted.conf").string(), four, &error));
+  EXPECT_NE(error.find("not a vyr settings file"), std::string::npos) << error;
+  EXPECT_EQ(FileBytes((dir / "thesis.txt").string()), "chapter one\n");
 }
 
 TEST_F(SettingsFile, AFolderThatCannotBeMadeIsAnError) {
