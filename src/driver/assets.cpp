@@ -94,6 +94,24 @@ constexpr std::uint32_t FilterLookAhead = 8;
 
 }  // namespace
 
+void FreeAssets() {
+  for (Image16* image : {&UpStrip, &DownStrip, &LogoPicture, &PortraitImage1, &PortraitImage2, &PortraitImage3,
+                         &CreditsEmblem, &OmPicture, &TitleLogoImage}) {
+    delete[] image->pixels;
+    *image = Image16{};
+  }
+  for (std::uint16_t** pixels : {&WhiteFrame, &CreditsBackground, &TitleBackground, &ClosingPicture}) {
+    delete[] *pixels;
+    *pixels = nullptr;
+  }
+  for (Mask8* levels :
+       {&CreditsMask, &PortraitSource1, &PortraitSource2, &PortraitSource3, &ShroomMask, &TitleLogoSource}) {
+    delete[] *levels;
+    *levels = nullptr;
+  }
+  FreeModelTextures();
+}
+
 void LoadAssets() {
   if (MmxPresent) EndMmx();
 

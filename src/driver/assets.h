@@ -46,3 +46,6 @@ constexpr std::uint32_t TitleLogoLevels = 512 * 126;
 
 // Start-up step 7, while the data archive is open.
 void LoadAssets();
+// Gives back every block LoadAssets made, so that it can run again (the
+// player's reload of the data).
+void FreeAssets();

@@ -1,5 +1,7 @@
 #include "driver/demo.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -14,6 +16,7 @@
 #include "driver/music_errors.h"
 #include "driver/exit_report.h"
 #include "driver/options.h"
+#include "driver/player_overlay.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
 #include "driver/transport.h"
@@ -79,6 +82,17 @@ void StartShow() {
   if (StartScene > 1) StartAtScene(StartScene);
 }
 
+namespace {
+
+// The processor time of the calling thread: a pass's cost without its waits.
+double ThreadMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
 void ShutDown() {
   RemoveKeyboard();
   SetVideoMode(TextMode80x25);
@@ -94,7 +108,9 @@ void RunDemo() {
   StartShow();
   for (;;) {
     KeepSceneLoop();
+    const double begun = ThreadMilliseconds();
     bool done = MainLoopPass();
+    NoteFrameCost(ThreadMilliseconds() - begun);
     const std::uint32_t seeks = TransportSeeks();
     if (AfterFramePass) AfterFramePass();
     // A seek after the pass (a player's key) leaves the show somewhere else.

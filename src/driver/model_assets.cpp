@@ -116,6 +116,12 @@ void LoadLandscapeModels() {
   LandMeshes[69].keepFarFaces = true;
 }
 
+void FreeModelTextures() {
+  for (TextureSet& t : ShroomTextures) FreeTexture(t);
+  for (TextureSet& t : LandTextures) FreeTexture(t);
+  for (TextureSet& t : GreetTextures) FreeTexture(t);
+}
+
 void LoadGreetingModels() {
   // No CameraReset: a file without a camera keeps the one the landscape set.
   GreetCount = Load3DS("greetz\\greetz.3ds", GreetMeshes, 4);

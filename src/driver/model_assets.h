@@ -41,3 +41,5 @@ void LoadMushroomModels();  // load order step 10
 void SetDefaultLighting();  // step 11
 void LoadLandscapeModels(); // step 12
 void LoadGreetingModels();  // step 14
+// Gives back the textures the three loads made (the meshes are the store's).
+void FreeModelTextures();

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "driver/frame_clock.h"
+#include "driver/player_overlay.h"
+#include "driver/reload_data.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
 #include "host/random.h"
@@ -113,6 +117,7 @@ ShowPlace TransportPlace() {
 
 void NoteFrameDrawn(int scene, std::int32_t tick) {
   LastDrawn.store(std::uint64_t(std::uint32_t(scene)) << 32 | std::uint32_t(tick), std::memory_order_release);
+  UpdatePlayerOverlay(scene, tick);
 }
 
 bool TransportPaused() { return Paused; }
@@ -151,6 +156,19 @@ void TransportSkipPatterns(int patterns) {
   double seconds = 0;
   if (!MusicRowsAwayTime(SongModule, SongSeconds(now), patterns, 0, &seconds)) return;
   TransportSeek(PlaceAtSong(seconds));
+}
+
+void TransportReload() {
+  const ShowPlace place = TransportPlace();
+  std::string why;
+  if (!ReloadShowData(why)) {
+    std::fprintf(stderr, "vyr: the data were not read again: %s\n", why.c_str());
+    return;
+  }
+  TimelineModule = nullptr;  // the new song's cues may fall elsewhere
+  if (Paused) MusicPause(PlayHandle, true);
+  TransportSeek(place);
+  std::fprintf(stderr, "vyr: read vyr.dat and system.xm again (scene %d, tick %d)\n", place.scene, int(place.tick));
 }
 
 void TransportLoopScene(bool on) { LoopedScene = on ? TransportPlace().scene : 0; }

@@ -27,6 +27,11 @@ void TransportSeek(ShowPlace place);
 void TransportSkipBars(int bars);
 void TransportSkipPatterns(int patterns);
 
+// vyr.dat and system.xm read again from disk, and the frame of the same scene
+// and tick drawn with them; when either file is missing or damaged the show
+// goes on as it was. One line on standard error says which.
+void TransportReload();
+
 // The scene drawing now played again from its start at its end (on), or the
 // show going on (off).
 void TransportLoopScene(bool on);

@@ -70,3 +70,11 @@ void LoadPcxTexture(TextureSet& texture, const char* name, std::int32_t N) {
   BuildShadeTable(texture.shade);
   BuildLightRamp(texture.ramp);
 }
+
+void FreeTexture(TextureSet& texture) {
+  delete[] texture.indices;
+  delete[] texture.texels;
+  delete[] texture.shade;
+  delete[] texture.ramp;
+  texture = TextureSet{};
+}

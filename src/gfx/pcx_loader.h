@@ -17,6 +17,8 @@ void PaletteToRgb565(const std::uint8_t* source, std::uint16_t* destination, std
 
 // Allocates and fills the four blocks of texture from an N x N PCX file.
 void LoadPcxTexture(TextureSet& texture, const char* name, std::int32_t N);
+// Gives the four blocks back; the set is left empty.
+void FreeTexture(TextureSet& texture);
 
 // The run-length rule alone: decodes count encoded bytes into at most
 // destinationSize bytes; returns the number written.

@@ -89,6 +89,12 @@ void DosNoteFileProblem(const char* name, const char* problem) {
   AddNote("vyr: " + NotedPath(name) + ": " + problem);
 }
 
+std::vector<std::string> DosTakeFileNotes() {
+  std::vector<std::string> notes;
+  notes.swap(FileNotes);
+  return notes;
+}
+
 void DosSetDataFolder(const char* folder) { DataFolder = folder ? folder : ""; }
 
 void DosWriteFileNotes(bool newLine) {

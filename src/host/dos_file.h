@@ -3,6 +3,8 @@
 // DOS error numbers.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 using DosHandle = std::int32_t;
 
@@ -41,6 +43,8 @@ void DosSetDataFolder(const char* folder);
 void DosWriteFileNotes(bool newLine);
 // A file that opened but is damaged, noted the same way ("vyr: PATH: problem").
 void DosNoteFileProblem(const char* name, const char* problem);
+// The notes not yet written, taken away: for a caller that says it itself.
+std::vector<std::string> DosTakeFileNotes();
 
 // The host path a DOS name stands for: "\" becomes "/", and each part that does
 // not exist as written is matched against its directory ignoring letter case.

@@ -42,6 +42,7 @@ void Serve(const PlayerKey& key) {
     case PlayerAction::SceneNext: TransportSeek({now.scene + 1, 0}); break;
     case PlayerAction::Scene: TransportSeek({key.scene, 0}); break;
     case PlayerAction::LoopScene: TransportLoopScene(!TransportLoopingScene()); break;
+    case PlayerAction::Reload: TransportReload(); break;
     case PlayerAction::VolumeUp:
     case PlayerAction::VolumeDown:
       SetMuted(false);
@@ -83,6 +84,7 @@ PlayerKey PlayerKeyFor(int keycode, unsigned modifiers) {
     case SDLK_PAGEUP: return {PlayerAction::ScenePrevious};
     case SDLK_PAGEDOWN: return {PlayerAction::SceneNext};
     case SDLK_l: return {PlayerAction::LoopScene};
+    case SDLK_r: return {PlayerAction::Reload};
     case SDLK_PLUS:
     case SDLK_EQUALS:
     case SDLK_KP_PLUS: return {PlayerAction::VolumeUp};

@@ -18,6 +18,7 @@ enum class PlayerAction {
   SceneNext,       // Page Down
   Scene,           // Ctrl+1 to Ctrl+8
   LoopScene,       // L
+  Reload,          // R
   VolumeUp,        // + (or =, or the keypad's +)
   VolumeDown,      // - (or the keypad's -)
   Mute,            // M

@@ -2,8 +2,8 @@
 // picture the card handed over (the page at its display start) in an SDL2
 // window, scaled with its 4:3 shape kept (16:9 when it shows the band alone),
 // and turns key events into keyboard-controller bytes. Alt+Enter toggles
-// fullscreen, F12 saves the picture shown; closing the window holds Escape
-// down.
+// fullscreen, F12 saves the picture shown, Tab shows the player's overlay
+// over it; closing the window holds Escape down.
 #include <SDL.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "host/host.h"
 #include "host/key_hold.h"
 #include "host/keyboard_controller.h"
+#include "host/overlay.h"
 #include "host/player_keys.h"
 #include "host/screenshot.h"
 #include "host/sdl_driver.h"
@@ -209,6 +210,8 @@ struct Screen {
   SurfacePath surface;
   bool software = false;
   WindowView view{0, PictureHeight};
+  std::string overlay;                  // the overlay's text on the window now
+  std::vector<std::uint16_t> overlaid;  // the picture with the overlay drawn in
 
   void Open(bool onlySoftwareGl) {
     const WindowConfig& config = WindowSettings();
@@ -255,8 +258,14 @@ struct Screen {
     SDL_ShowCursor(SDL_ENABLE);
   }
 
-  void Show(const std::uint16_t* picture, bool redraw) {
+  void Show(const std::uint16_t* picture, bool redraw, const std::string& text) {
     if (!window) return;
+    overlay = text;
+    if (!text.empty()) {
+      overlaid.assign(picture, picture + PictureWidth * PictureHeight);
+      DrawOverlay(overlaid.data(), PictureWidth, view.top, text);
+      picture = overlaid.data();
+    }
     if (software) {
       surface.Show(window, view, picture + view.top * PictureWidth, redraw);
       return;
@@ -333,6 +342,10 @@ bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
           if (!e.key.repeat) screen.SaveShown();
           break;
         }
+        if (e.key.keysym.scancode == SDL_SCANCODE_TAB) {
+          if (!e.key.repeat) ToggleOverlay();
+          break;
+        }
         if (PlayerKey key = PlayerKeyFor(e.key.keysym.sym, e.key.keysym.mod); key.action != PlayerAction::None) {
           if (!e.key.repeat || key.action == PlayerAction::Step) QueuePlayerKey(key);
           break;
@@ -342,7 +355,8 @@ bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
         break;
       case SDL_KEYUP:
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && escapeHeld) break;
-        if (e.key.keysym.scancode == SDL_SCANCODE_F12) break;  // the show never saw it go down
+        // The show never saw these go down.
+        if (e.key.keysym.scancode == SDL_SCANCODE_F12 || e.key.keysym.scancode == SDL_SCANCODE_TAB) break;
         if (PlayerKeyFor(e.key.keysym.sym, e.key.keysym.mod).action != PlayerAction::None) break;
         if (hold.Release(e.key.keysym.scancode, PagesFlipped(), Clock::now())) Deliver(e.key.keysym.scancode, false);
         break;
@@ -420,8 +434,10 @@ void RunMonitorUntilQuit() {
     redraw = PumpEvents(screen, escapeHeld, hold) || redraw;
     CatchUpPicture(refresh);
     const std::uint16_t* picture = TakePicture();
-    if (screen.window && (picture || redraw)) {
-      screen.Show(CurrentPicture(), redraw);
+    if (picture && screen.window) NotePictureShown(Clock::now());
+    const std::string overlay = OverlayTextNow(Clock::now());
+    if (screen.window && (picture || redraw || overlay != screen.overlay)) {
+      screen.Show(CurrentPicture(), redraw, overlay);
       if (picture) refreshes.Add();
     }
     // A refresh missed while drawing is skipped, not caught up.

@@ -6,8 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/run_command.h"
 #include "support/virtual_display.h"
@@ -24,13 +27,17 @@ struct Saved {
 };
 
 // vyr in a window, started in a folder of its own (its pictures land there;
-// the data are read beside the program).
+// the data are read beside the program, or from that folder when they are
+// copied in first).
 class PlayerRun {
  public:
-  PlayerRun(const VirtualDisplay& x, const std::string& words) : env_(x.Environment() + "SDL_AUDIODRIVER=dummy ") {
+  PlayerRun(const VirtualDisplay& x, const std::string& words, bool dataInFolder = false)
+      : env_(x.Environment() + "SDL_AUDIODRIVER=dummy ") {
     static int runs = 0;
     dir_ = fs::temp_directory_path() / ("vyr-player-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
     fs::create_directories(dir_);
+    if (dataInFolder)
+      for (const char* name : {"vyr.dat", "system.xm"}) fs::copy_file(fs::path(VYR_BUILD_DIR) / name, dir_ / name);
     const std::string d = dir_.string();
     RunCommand("sh -c 'cd " + d + " || exit 1; " + env_ + Vyr + " " + words + " </dev/null >out 2>err & echo $! >pid; " +
                "wait $!; echo $? >code.new; mv code.new code' >/dev/null 2>&1 &");
@@ -52,10 +59,20 @@ class PlayerRun {
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
   }
 
-  // F12, and what its line on standard error names.
-  Saved SaveShown() {
+  // xdotool's window commands on vyr's window ("windowminimize --sync").
+  void Window(const std::string& command, int settleMs = 700) {
+    RunCommand(env_ + "xdotool search --name '^vyr$' " + command + " >/dev/null 2>&1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+  }
+
+  // F12, and what its line on standard error names; sent to the window
+  // without giving it the focus, when asked.
+  Saved SaveShown(bool focusFirst = true) {
     const std::size_t before = Lines("vyr: saved ");
-    Keys("F12", 0);
+    if (focusFirst)
+      Keys("F12", 0);
+    else
+      Window("key --window %1 F12", 0);
     for (int i = 0; i < 100 && Lines("vyr: saved ") == before; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string err = FileBytes((dir_ / "err").string());
@@ -78,10 +95,30 @@ class PlayerRun {
   }
 
   std::string Out() const { return FileBytes((dir_ / "out").string()); }
+  std::string Err() const { return FileBytes((dir_ / "err").string()); }
+
+  // The window as the X server shows it, as a PNG.
+  std::string WindowShot() {
+    const std::string out = (dir_ / ("shot-" + std::to_string(shots_++) + ".png")).string();
+    RunCommand(env_ + "sh -c 'import -silent -window $(xdotool search --name ^vyr$ | head -n 1) " + out + "' >/dev/null 2>&1");
+    return FileBytes(out);
+  }
+
+  // Waits (up to 10 s) until standard error holds one more line that starts so.
+  bool WaitForLine(const std::string& prefix, std::size_t before) {
+    for (int i = 0; i < 200 && Lines(prefix) == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return Lines(prefix) > before;
+  }
   const fs::path& Dir() const { return dir_; }
 
  private:
   std::size_t Lines(const std::string& prefix) const {
+    return CountLines(prefix);
+  }
+
+ public:
+  std::size_t CountLines(const std::string& prefix) const {
     const std::string err = FileBytes((dir_ / "err").string());
     std::size_t n = 0;
     for (std::size_t at = err.find(prefix); at != std::string::npos; at = err.find(prefix, at + 1)) ++n;
@@ -90,14 +127,41 @@ class PlayerRun {
 
   std::string env_;
   fs::path dir_;
+  int shots_ = 0;
 };
 
-// vyrtool frame's picture of the scene at the tick.
-std::string ToolFrame(const fs::path& dir, int scene, int tick) {
-  const std::string out = (dir / ("tool-" + std::to_string(scene) + "-" + std::to_string(tick) + ".png")).string();
-  RunCommand(VYR_BUILD_DIR "/vyrtool frame --data " VYR_BUILD_DIR " --scene " + std::to_string(scene) + " " +
+// vyrtool frame's picture of the scene at the tick, with the data of a folder.
+std::string ToolFrame(const fs::path& dir, int scene, int tick, const std::string& data = VYR_BUILD_DIR) {
+  static int frames = 0;
+  const std::string out = (dir / ("tool-" + std::to_string(frames++) + ".png")).string();
+  RunCommand(VYR_BUILD_DIR "/vyrtool frame --data " + data + " --scene " + std::to_string(scene) + " " +
              std::to_string(tick) + " -o " + out + " >/dev/null 2>&1");
   return FileBytes(out);
+}
+
+// The show's data with the logo's picture replaced by the om picture, packed
+// as a new vyr.dat in the folder (beside a copy of the song).
+void WriteChangedData(const fs::path& folder) {
+  const std::string tool = VYR_BUILD_DIR "/vyrtool";
+  const std::string archive = VYR_BUILD_DIR "/vyr.dat";
+  std::istringstream list(RunCommand(tool + " ls " + archive).out);
+  std::string line, names;
+  std::getline(list, line);  // the header
+  while (std::getline(list, line)) {
+    const std::string name = line.substr(line.rfind(' ') + 1);
+    const std::string source = name == "qorb/qorb.dvk" ? "om/om.dvk" : name;
+    fs::create_directories(folder / fs::path(name).parent_path());
+    RunCommand(tool + " cat " + archive + " " + source + " >" + (folder / name).string());
+    names += " " + name;
+  }
+  RunCommand("cd " + folder.string() + " && " + tool + " pack vyr.dat" + names + " >/dev/null");
+  fs::copy_file(fs::path(VYR_BUILD_DIR) / "system.xm", folder / "system.xm");
+}
+
+// Replaces a file's bytes as an editor would: a new file renamed over it.
+void Replace(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file.string() + ".new", std::ios::binary) << bytes;
+  fs::rename(file.string() + ".new", file);
 }
 
 // Paused, every seek, scene jump and step shows exactly the frame vyrtool
@@ -185,6 +249,119 @@ TEST(PlayerKeys, LoopOptionPlaysTheShowAgainAfterTheClosing) {
   run.Keys("space");
   const Saved s = run.SaveShown();
   EXPECT_EQ(s.scene, 1);
+  EXPECT_EQ(run.End(), 0);
+}
+
+// R reads the data again where the show stands: changed data show at the
+// same scene and tick; a cut archive or a missing song leaves the show as it
+// was, with a line that says why.
+TEST(PlayerKeys, RReadsTheDataAgainAtTheSameTick) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  PlayerRun run(x, "", /*dataInFolder=*/true);
+  const fs::path changed = run.Dir() / "changed";
+  fs::create_directories(changed);
+  WriteChangedData(changed);
+  run.Keys("space ctrl+1 Right Right Right Right Right Right Right");  // the logo whole
+  const Saved before = run.SaveShown();
+  ASSERT_EQ(before.scene, 1);
+  ASSERT_TRUE(FileBytes(before.file) == ToolFrame(run.Dir(), 1, before.tick));
+
+  fs::copy_file(changed / "vyr.dat", run.Dir() / "vyr.dat.new");
+  fs::rename(run.Dir() / "vyr.dat.new", run.Dir() / "vyr.dat");
+  std::size_t lines = run.CountLines("vyr: read ");
+  run.Keys("r", 0);
+  ASSERT_TRUE(run.WaitForLine("vyr: read ", lines)) << run.Err();
+  const Saved reread = run.SaveShown();
+  EXPECT_EQ(reread.scene, before.scene);
+  EXPECT_EQ(reread.tick, before.tick);
+  const std::string shown = FileBytes(reread.file);
+  EXPECT_FALSE(shown == FileBytes(before.file)) << "tick " << before.tick;
+  EXPECT_TRUE(shown == ToolFrame(run.Dir(), 1, before.tick, changed.string()));
+
+  const std::string whole = FileBytes((run.Dir() / "vyr.dat").string());
+  const struct {
+    const char* what;
+    void (*damage)(const fs::path& dir, const std::string& data);
+  } damages[] = {
+      {"cut in half", [](const fs::path& dir, const std::string& data) {
+         Replace(dir / "vyr.dat", data.substr(0, data.size() / 2));
+       }},
+      {"a member's bytes overwritten", [](const fs::path& dir, const std::string& data) {
+         std::string broken = data;
+         for (std::size_t k = 200000; k < 260000; ++k) broken[k] = char(k * 7);
+         Replace(dir / "vyr.dat", broken);
+       }},
+      {"no song", [](const fs::path& dir, const std::string& data) {
+         Replace(dir / "vyr.dat", data);
+         fs::remove(dir / "system.xm");
+       }},
+  };
+  for (const auto& d : damages) {
+    d.damage(run.Dir(), whole);
+    lines = run.CountLines("vyr: the data were not read again: ");
+    run.Keys("r", 0);
+    EXPECT_TRUE(run.WaitForLine("vyr: the data were not read again: ", lines)) << d.what << "\n" << run.Err();
+    const Saved kept = run.SaveShown();
+    EXPECT_EQ(kept.tick, before.tick) << d.what;
+    EXPECT_TRUE(FileBytes(kept.file) == shown) << d.what;
+  }
+  EXPECT_EQ(run.End(), 0);
+}
+
+// --pause-on-focus-loss: a window put away (minimised, by the window manager)
+// holds the show, and the show goes on when it comes back; without the
+// option the show plays on.
+TEST(PlayerKeys, PauseOnFocusLossHoldsTheShowWhileTheWindowIsAway) {
+  VirtualDisplay x;
+  if (!x.Available() || !ProgramAvailable("openbox") || !ProgramAvailable("xprop"))
+    GTEST_SKIP() << "Xvfb, xdotool, openbox and xprop are needed";
+  const std::string wm = RunCommand(x.Environment() + "openbox --sm-disable >/dev/null 2>&1 & echo $!").out;
+  for (int i = 0; i < 100; ++i) {
+    if (RunCommand(x.Environment() + "xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") !=
+        std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (const bool option : {true, false}) {
+    PlayerRun run(x, option ? "--scene 2 --pause-on-focus-loss" : "--scene 2");
+    run.Window("windowactivate --sync");
+    run.Window("windowminimize --sync");
+    const Saved away = run.SaveShown(false);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Saved stillAway = run.SaveShown(false);
+    run.Window("windowactivate --sync", 1000);
+    const Saved back = run.SaveShown(false);
+    EXPECT_EQ(away.scene, 2) << option;
+    if (option) {
+      EXPECT_EQ(stillAway.tick, away.tick);
+    } else {
+      EXPECT_GT(stillAway.tick, away.tick + 30);
+    }
+    EXPECT_GT(back.tick, stillAway.tick + 30) << option;
+    EXPECT_EQ(run.End(), 0) << option;
+  }
+  RunCommand("kill " + wm + " 2>/dev/null");
+}
+
+// Tab shows the overlay in the window; F12's picture stays the show's frame.
+TEST(PlayerKeys, TabShowsTheOverlayInTheWindowOnly) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  if (!ProgramAvailable("import")) GTEST_SKIP() << "ImageMagick's import is needed";
+  PlayerRun run(x, "--scene 4");
+  run.Keys("space");
+  const std::string plain = run.WindowShot();
+  run.Keys("Tab");
+  const std::string overlaid = run.WindowShot();
+  const Saved s = run.SaveShown();
+  run.Keys("Tab", 1500);  // the pictures-shown count has run down to 0 by then
+  const std::string again = run.WindowShot();
+  ASSERT_FALSE(plain.empty());
+  EXPECT_FALSE(overlaid == plain);
+  EXPECT_TRUE(again == plain);
+  ASSERT_FALSE(s.file.empty());
+  EXPECT_TRUE(FileBytes(s.file) == ToolFrame(run.Dir(), s.scene, s.tick));
   EXPECT_EQ(run.End(), 0);
 }
 
