@@ -95,7 +95,7 @@ constexpr std::uint32_t FilterLookAhead = 8;
 }  // namespace
 
 void LoadAssets() {
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
 
   UpStrip = LoadImage(640, 20, "all\\up.dvk");
   DownStrip = LoadImage(640, 20, "all\\down.dvk");

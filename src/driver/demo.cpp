@@ -86,7 +86,7 @@ void ShutDown() {
   if (!MusicFreeModule(SongModule)) ReportMusicError();
   if (!MusicStopBackground()) ReportMusicError();
   if (!MusicClose()) ReportMusicError();
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
 }
 
 void RunDemo() {

@@ -14,7 +14,7 @@ void RunStartupSteps() {
   static bool registered = false;
   if (!registered) std::atexit(RunExitActions);
   registered = true;
-  DetectMmx();
+  StartMmx();
   InitDisplayGlobals();
   InitLightGlobals();
   AddExitAction(CloseAllArchives);

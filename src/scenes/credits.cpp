@@ -4,7 +4,7 @@
 #include "display/display.h"
 #include "driver/assets.h"
 #include "driver/frame_clock.h"
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 #include "gfx/lanes_trig.h"
 #include "gfx/mask.h"
 #include "gfx/sprite.h"
@@ -60,7 +60,7 @@ void BuildRippleGridPlain() {
   }
 }
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 // Eight rows of a column at once, each sum in the order written above so that
 // every argument is the same double.
 VYR_LANES512_TARGET void BuildRippleGridLanes() {
@@ -88,8 +88,8 @@ VYR_LANES512_TARGET void BuildRippleGridLanes() {
 #endif
 
 void BuildRippleGrid() {
-#if defined(VYR_LANES512)
-  if (Lanes512Present) {
+#if defined(VYR_X86)
+  if (Cpu.lanes512) {
     BuildRippleGridLanes();
     return;
   }
@@ -99,7 +99,7 @@ void BuildRippleGrid() {
 
 void SceneCredits() {
   EnterLetterbox();
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
   BuildRippleGrid();
   DrawWarpGrid(CreditsBackground);
   DrawSprite(FramePtr, 320, 180, 0, 0, CreditsEmblem, 2);

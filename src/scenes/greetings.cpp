@@ -16,7 +16,7 @@ void SceneGreetings() {
   AmbientLevel = 80;
   EnterLetterbox();
   FastZero(FramePtr, BandBytes);
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
   RestoreKeyframes(GreetKeys);
   FollowCameraTracks();
   LightAtEye();

@@ -38,7 +38,7 @@ void SceneLandscape() {
   EnterLetterbox();
   LightIntensity = 2000;
   AmbientLevel = 150;
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
   RestoreKeyframes(LandKeys);
   FollowCameraTracks();
   LightAtEye();

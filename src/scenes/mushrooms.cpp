@@ -37,7 +37,7 @@ void ReplayMushrooms(std::int32_t ticks) {
 
 void SceneMushrooms() {
   EnterLetterbox();
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
   RestoreKeyframes(ShroomKeys);
   FollowCameraTracks();
   MoveShroomLight(SceneTicks);

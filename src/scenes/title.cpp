@@ -5,7 +5,7 @@
 #include "driver/assets.h"
 #include "driver/frame_clock.h"
 #include "gfx/blend.h"
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 #include "gfx/lanes_trig.h"
 #include "gfx/mask.h"
 #include "gfx/sprite.h"
@@ -46,7 +46,7 @@ void SwirlPoint(const Swirl& w, int i, int j) {
   SetWarpPoint(i, j, static_cast<std::int32_t>(u), static_cast<std::int32_t>(v));
 }
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 // (a x 130) / r + c for eight points, each operation as in SwirlPoint.
 VYR_LANES512_TARGET inline __m512d Place(__m512d a, __m512d r, double c) {
   return _mm512_add_pd(_mm512_div_pd(_mm512_mul_pd(a, _mm512_set1_pd(130)), r), _mm512_set1_pd(c));
@@ -110,8 +110,8 @@ void BuildSwirlGridPlain() {
 }
 
 void BuildSwirlGrid() {
-#if defined(VYR_LANES512)
-  if (Lanes512Present) {
+#if defined(VYR_X86)
+  if (Cpu.lanes512) {
     BuildSwirlGridLanes(Swirl(SceneTicks.load()));
     return;
   }
@@ -121,7 +121,7 @@ void BuildSwirlGrid() {
 
 void SceneTitle() {
   EnterLetterbox();
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
   BuildSwirlGrid();
   DrawWarpGrid(TitleBackground);
   if (SceneTicks.load() > LogoAfter) {
