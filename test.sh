@@ -12,6 +12,24 @@ cmake -S . -B build -DVYR_WERROR=ON -DVYR_TESTS=ON -DVYR_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+# The whole show draws the same frames at every register width this processor
+# has: its frame digest (offline, about 12 s a width) under each VYR_CPU.
+flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+widths=plain
+[[ $flags == *" avx2 "* ]] && widths+=" avx2"
+[[ $flags == *" avx512f "* && $flags == *" avx512bw "* && $flags == *" avx512vl "* ]] && widths+=" avx512"
+first=""
+for width in $widths; do
+  digests=$(cd build && VYR_CPU=$width ./vyrtool capture --digest 2>/dev/null | grep digest)
+  echo "VYR_CPU=$width: $(tail -n1 <<<"$digests")"
+  [[ -z $first ]] && first=$digests
+  if [[ $digests != "$first" ]]; then
+    echo "the show's frames at VYR_CPU=$width differ from those at plain:"
+    diff <(echo "$first") <(echo "$digests") || true
+    exit 1
+  fi
+done
+
 # Every test again, the tools and the whole show included, on the sanitizers.
 # Leaks at exit are not looked for: the show keeps its buffers to the end.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -DVYR_SANITIZE=address,undefined -DVYR_WERROR=ON \
