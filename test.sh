@@ -8,6 +8,20 @@ cd "$(dirname "$0")"
 scripts/deps.sh show test
 jobs=$(nproc)
 
+# The rooms of src/, lowest first: a file includes from its own room and the
+# rooms below it, never from one above, so no two rooms include each other.
+rooms=(host platform archive music display gfx engine3d assets scenes driver)
+upward=0
+for dir in src/*/; do
+  room=$(basename "$dir")
+  [[ " ${rooms[*]} " == *" $room "* ]] || { echo "src/$room has no place among the rooms"; upward=1; }
+done
+for ((i = 0; i < ${#rooms[@]} - 1; ++i)); do
+  above=$(IFS='|'; echo "${rooms[*]:i+1}")
+  if grep -rnE "#include \"($above)/" "src/${rooms[i]}"; then upward=1; fi
+done
+(( upward == 0 )) || { echo "the includes above go up from a lower room of src/ to a higher one"; exit 1; }
+
 cmake -S . -B build -DVYR_WERROR=ON -DVYR_TESTS=ON -DVYR_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"

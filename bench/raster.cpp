@@ -18,7 +18,7 @@
 #include "gfx/triangle.h"
 #include "gfx/warp.h"
 #include "platform/cpu.h"
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "scenes/warp_grid.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include "archive/archive_file.h"
 #include "archive/memory_stream.h"
-#include "driver/assets.h"
+#include "assets/assets.h"
 #include "display/display.h"
 #include "driver/console_out.h"
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "driver/music_errors.h"
 #include "driver/exit_report.h"
 #include "driver/options.h"

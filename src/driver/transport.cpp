@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cmath>
 
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
-#include "host/random.h"
+#include "platform/random.h"
 #include "music/music.h"
 #include "scenes/scenes.h"
 
@@ -166,3 +166,8 @@ void KeepSceneLoop() {
 }
 
 std::uint32_t TransportSeeks() { return Seeks; }
+
+void RegisterTransportWithHost() {
+  host::RegisterPlayerTransport({TransportPlace, TransportPaused, TransportPause, TransportSeek, TransportSkipBars,
+                                 TransportSkipPatterns, TransportLoopScene, TransportLoopingScene});
+}

@@ -5,7 +5,7 @@
 
 #include "archive/memory_stream.h"
 #include "engine3d/camera.h"
-#include "engine3d/fixed_point.h"
+#include "platform/fixed_point.h"
 #include "engine3d/light.h"
 #include "platform/cpu.h"
 

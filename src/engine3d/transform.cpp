@@ -5,10 +5,10 @@
 
 #include "display/display.h"
 #include "engine3d/camera.h"
-#include "engine3d/fixed_point.h"
+#include "platform/fixed_point.h"
 #include "engine3d/light.h"
 #include "platform/lanes.h"
-#include "gfx/lanes_divide.h"
+#include "platform/lanes_divide.h"
 
 #if defined(VYR_X86)
 #include <immintrin.h>

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "display/display.h"
-#include "engine3d/fixed_point.h"
+#include "platform/fixed_point.h"
 #include "platform/lanes.h"
-#include "gfx/lanes_divide.h"
+#include "platform/lanes_divide.h"
 #include "gfx/span.h"
 #include "gfx/span_fill.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "display/display.h"
-#include "driver/assets.h"
-#include "driver/frame_clock.h"
+#include "assets/assets.h"
+#include "assets/frame_clock.h"
 #include "gfx/blend.h"
 #include "gfx/sprite.h"
 #include "platform/cpu.h"

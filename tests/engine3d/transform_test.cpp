@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "engine3d/fixed_point.h"
+#include "platform/fixed_point.h"
 #include "engine3d/light.h"
 #include "engine3d/transform.h"
 #include "engine3d_test_util.h"

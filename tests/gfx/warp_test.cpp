@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "gfx/warp.h"
 #include "scenes/warp_grid.h"
 #include "gfx_test_support.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "platform/lanes.h"
-#include "gfx/lanes_trig.h"
+#include "platform/lanes_trig.h"
 #include "scenes/warp_grid.h"
 
 namespace {
