@@ -8,9 +8,41 @@ cd "$(dirname "$0")"
 scripts/deps.sh show test
 jobs=$(nproc)
 
+# The rooms of src/, lowest first: a file includes from its own room and the
+# rooms below it, never from one above, so no two rooms include each other.
+rooms=(host platform archive music display gfx engine3d assets scenes driver)
+upward=0
+for dir in src/*/; do
+  room=$(basename "$dir")
+  [[ " ${rooms[*]} " == *" $room "* ]] || { echo "src/$room has no place among the rooms"; upward=1; }
+done
+for ((i = 0; i < ${#rooms[@]} - 1; ++i)); do
+  above=$(IFS='|'; echo "${rooms[*]:i+1}")
+  if grep -rnE "#include \"($above)/" "src/${rooms[i]}"; then upward=1; fi
+done
+(( upward == 0 )) || { echo "the includes above go up from a lower room of src/ to a higher one"; exit 1; }
+
 cmake -S . -B build -DVYR_WERROR=ON -DVYR_TESTS=ON -DVYR_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The whole show draws the same frames at every register width this processor
+# has: its frame digest (offline, about 12 s a width) under each VYR_CPU.
+flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+widths=plain
+[[ $flags == *" avx2 "* ]] && widths+=" avx2"
+[[ $flags == *" avx512f "* && $flags == *" avx512bw "* && $flags == *" avx512vl "* ]] && widths+=" avx512"
+first=""
+for width in $widths; do
+  digests=$(cd build && VYR_CPU=$width ./vyrtool capture --digest 2>/dev/null | grep digest)
+  echo "VYR_CPU=$width: $(tail -n1 <<<"$digests")"
+  [[ -z $first ]] && first=$digests
+  if [[ $digests != "$first" ]]; then
+    echo "the show's frames at VYR_CPU=$width differ from those at plain:"
+    diff <(echo "$first") <(echo "$digests") || true
+    exit 1
+  fi
+done
 
 # Every test again, the tools and the whole show included, on the sanitizers.
 # Leaks at exit are not looked for: the show keeps its buffers to the end.

@@ -11,14 +11,14 @@
 #include "display/display.h"
 #include "gfx/blend.h"
 #include "gfx/colour_tables.h"
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 #include "gfx/mask.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/sprite.h"
 #include "gfx/triangle.h"
 #include "gfx/warp.h"
 #include "platform/cpu.h"
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "scenes/warp_grid.h"
 
 namespace {
@@ -83,13 +83,12 @@ BENCHMARK(BM_Memcpy)->ComputeStatistics("min", Fastest);
 // The fade the scenes run: the frame towards white, in place.
 void BM_BlendFrames(benchmark::State& state) {
   Band& b = TheBand();
-  std::uint8_t saved = MmxPresent;
-  MmxPresent = static_cast<std::uint8_t>(state.range(0));
+  CpuFeaturesGuard paths;
+  Cpu.mmx = static_cast<std::uint8_t>(state.range(0));
   for (auto _ : state) {
     BlendFrames(FramePtr, FramePtr, b.white.data(), 100, BandBytes);
     benchmark::ClobberMemory();
   }
-  MmxPresent = saved;
   Done(state);
 }
 BENCHMARK(BM_BlendFrames)->ArgName("lanes")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
@@ -97,13 +96,12 @@ BENCHMARK(BM_BlendFrames)->ArgName("lanes")->Arg(1)->Arg(0)->ComputeStatistics("
 // The lane rule on 128-bit registers, as taken where 256-bit ones are missing.
 void BM_BlendFramesLanes128(benchmark::State& state) {
   Band& b = TheBand();
-  const std::uint8_t saved = Lanes256Present;
-  Lanes256Present = 0;
+  CpuFeaturesGuard paths;
+  Cpu.lanes256 = 0;
   for (auto _ : state) {
     BlendFramesLanes(FramePtr, FramePtr, b.white.data(), 100, BandBytes);
     benchmark::ClobberMemory();
   }
-  Lanes256Present = saved;
   Done(state);
 }
 BENCHMARK(BM_BlendFramesLanes128)->ComputeStatistics("min", Fastest);
@@ -162,13 +160,12 @@ WarpPoints SwirlLikePoints() {
 // lanes512 0 takes the 128-bit path even where 512-bit registers are present.
 void WarpGridBench(benchmark::State& state, const WarpPoints& grid) {
   Band& b = TheBand();
-  const std::uint8_t saved = Lanes512Present;
-  Lanes512Present = static_cast<std::uint8_t>(saved && state.range(0));
+  CpuFeaturesGuard paths;
+  Cpu.lanes512 = static_cast<std::uint8_t>(Cpu.lanes512 && state.range(0));
   for (auto _ : state) {
     grid.Draw(b.picture.data());
     benchmark::ClobberMemory();
   }
-  Lanes512Present = saved;
   Done(state);
 }
 
@@ -188,8 +185,8 @@ BENCHMARK(BM_WarpBlockSwirl)->ArgName("lanes512")->Arg(1)->Arg(0)->ComputeStatis
 // their whole length; lanes512 as above.
 void SceneGridBench(benchmark::State& state, void (*build)()) {
   Band& b = TheBand();
-  const std::uint8_t saved = Lanes512Present;
-  Lanes512Present = static_cast<std::uint8_t>(saved && state.range(0));
+  CpuFeaturesGuard paths;
+  Cpu.lanes512 = static_cast<std::uint8_t>(Cpu.lanes512 && state.range(0));
   std::int32_t tick = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -200,7 +197,6 @@ void SceneGridBench(benchmark::State& state, void (*build)()) {
     DrawWarpGrid(b.picture.data());
     benchmark::ClobberMemory();
   }
-  Lanes512Present = saved;
   Done(state);
 }
 

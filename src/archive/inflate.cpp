@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cpu_features.h"
+
 namespace {
 
 // The input is read ahead in large blocks (each read call costs), but never
@@ -646,7 +648,7 @@ std::int32_t FastLoopPlain(FastRun& run, const std::uint8_t* inLast, const std::
   return FastLoop(run, inLast, outStop, t);
 }
 
-#if defined(__x86_64__)
+#if defined(VYR_X86)
 // The same loop with BMI2's shifts and masks, which need no count register.
 [[gnu::target("bmi2")]] std::int32_t FastLoopBmi2(FastRun& run, const std::uint8_t* inLast, const std::uint8_t* outStop,
                                                   FastTables t) {
@@ -654,15 +656,7 @@ std::int32_t FastLoopPlain(FastRun& run, const std::uint8_t* inLast, const std::
 }
 
 using FastLoopFunction = std::int32_t (*)(FastRun&, const std::uint8_t*, const std::uint8_t*, FastTables);
-// Chosen on first use, so that a decoding from another file's static
-// constructor finds it chosen too.
-FastLoopFunction FastLoopForCpu() {
-  static const FastLoopFunction chosen = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi2") ? FastLoopBmi2 : FastLoopPlain;
-  }();
-  return chosen;
-}
+FastLoopFunction FastLoopForCpu() { return Cpu.bmi2 ? FastLoopBmi2 : FastLoopPlain; }
 #else
 auto FastLoopForCpu() { return FastLoopPlain; }
 #endif

@@ -9,10 +9,10 @@
 
 #include "archive/archive_file.h"
 #include "archive/memory_stream.h"
-#include "driver/assets.h"
+#include "assets/assets.h"
 #include "display/display.h"
 #include "driver/console_out.h"
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "driver/music_errors.h"
 #include "driver/exit_report.h"
 #include "driver/options.h"
@@ -100,7 +100,7 @@ void ShutDown() {
   if (!MusicFreeModule(SongModule)) ReportMusicError();
   if (!MusicStopBackground()) ReportMusicError();
   if (!MusicClose()) ReportMusicError();
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
 }
 
 void RunDemo() {

@@ -10,6 +10,7 @@
 #include "driver/startup.h"
 #include "host/host.h"
 #include "host/settings_file.h"
+#include "platform/cpu_features.h"
 
 namespace {
 
@@ -49,6 +50,11 @@ host::UserSettings KeepSettings(const LongOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string cpuError;
+  if (!ChooseCpuWidthFromEnvironment(&cpuError)) {
+    std::fprintf(stderr, "vyr: %s\n", cpuError.c_str());
+    return 2;
+  }
   StartHost(HostKind::Window);
   SetCommandLine(argc, argv);
   RunStartupSteps();

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "archive/archive_file.h"
-#include "driver/assets.h"
+#include "assets/assets.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
 #include "host/dos_file.h"

@@ -1,6 +1,6 @@
 #include "driver/sequencer.h"
 
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "driver/music_errors.h"
 #include "driver/transport.h"
 #include "platform/keyboard.h"
@@ -9,7 +9,6 @@ const std::int32_t CueTable[9] = {5, 13, 17, 29, 49, 60, 32, 68, 32};
 std::uint8_t CueFired[7];
 SceneProcedure SceneProc = SceneZoomLogo;
 PlayStatus SongStatus;
-MusicPlayHandle PlayHandle = 0;
 
 namespace {
 

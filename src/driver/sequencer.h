@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "assets/frame_clock.h"
 #include "music/music.h"
 #include "scenes/scenes.h"
 
@@ -11,7 +12,6 @@ extern const std::int32_t CueTable[9];
 extern std::uint8_t CueFired[7];
 extern SceneProcedure SceneProc;
 extern PlayStatus SongStatus;
-extern MusicPlayHandle PlayHandle;
 
 constexpr std::int32_t ClosingTicks = 600;
 

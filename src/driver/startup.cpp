@@ -5,6 +5,7 @@
 #include "archive/archive_file.h"
 #include "archive/memory_stream.h"
 #include "display/display.h"
+#include "driver/transport.h"
 #include "engine3d/light.h"
 #include "gfx/colour_tables.h"
 #include "platform/cpu.h"
@@ -14,10 +15,11 @@ void RunStartupSteps() {
   static bool registered = false;
   if (!registered) std::atexit(RunExitActions);
   registered = true;
-  DetectMmx();
+  StartMmx();
   InitDisplayGlobals();
   InitLightGlobals();
   AddExitAction(CloseAllArchives);
   AllocateStreamBuffer();
   InitColourTables();
+  RegisterTransportWithHost();
 }

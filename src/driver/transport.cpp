@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "driver/player_overlay.h"
 #include "driver/reload_data.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
-#include "host/random.h"
+#include "platform/random.h"
 #include "music/music.h"
 #include "scenes/scenes.h"
 
@@ -184,3 +184,8 @@ void KeepSceneLoop() {
 }
 
 std::uint32_t TransportSeeks() { return Seeks; }
+
+void RegisterTransportWithHost() {
+  host::RegisterPlayerTransport({TransportPlace, TransportPaused, TransportPause, TransportSeek, TransportSkipBars,
+                                 TransportSkipPatterns, TransportLoopScene, TransportLoopingScene, TransportReload});
+}

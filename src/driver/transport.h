@@ -5,10 +5,7 @@
 #pragma once
 #include <cstdint>
 
-struct ShowPlace {
-  int scene;           // 1 to 8
-  std::int32_t tick;   // SceneTicks
-};
+#include "host/player_transport.h"
 
 // The scene and tick of the frame last drawn; safe from any thread.
 ShowPlace TransportPlace();
@@ -50,3 +47,6 @@ std::int32_t SceneStartFrame(int scene);
 std::int32_t SceneLength(int scene);
 // The place normalised into the show (see TransportSeek).
 ShowPlace ShowPlaceWithin(ShowPlace place);
+
+// Hands the calls above to the host, which serves the player's keys with them.
+void RegisterTransportWithHost();

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "display/display.h"
-#include "engine3d/fixed_point.h"
+#include "platform/fixed_point.h"
 #include "engine3d/transform.h"
 
 DrawListTable DrawList;

@@ -5,7 +5,7 @@
 
 #include "archive/memory_stream.h"
 #include "engine3d/camera.h"
-#include "engine3d/fixed_point.h"
+#include "platform/fixed_point.h"
 #include "engine3d/light.h"
 #include "platform/cpu.h"
 
@@ -311,7 +311,7 @@ std::int32_t Load3DS(const char* name, Mesh* meshes, std::int32_t meshCapacity) 
   std::memset(ld.currentName, 0, sizeof ld.currentName);  // mesh names are copied whole
   MemoryStream& s = ld.stream;
   OpenMemoryStream(s, name);
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
   ChunkHeader first = ReadHeader(s);
   if (first.id == ChunkMain) {
     // The keyframer is the editor's sibling and is read when it follows one;

@@ -5,12 +5,12 @@
 
 #include "display/display.h"
 #include "engine3d/camera.h"
-#include "engine3d/fixed_point.h"
+#include "platform/fixed_point.h"
 #include "engine3d/light.h"
-#include "gfx/lanes.h"
-#include "gfx/lanes_divide.h"
+#include "platform/lanes.h"
+#include "platform/lanes_divide.h"
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 #include <immintrin.h>
 #endif
 
@@ -114,7 +114,7 @@ void TransformVertex(Mesh& mesh, std::int32_t i, const FixedMatrix& mi, const Fi
   mesh.shade[i] = static_cast<std::uint8_t>(std::clamp(level, 0, 255));
 }
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 VYR_LANES512_QUIET_BEGIN
 
 constexpr std::int32_t VertexLanes = 16;
@@ -295,8 +295,8 @@ void TransformMesh(Mesh& mesh, Vec3 scale, Vec3 angles, Vec3 position) {
   mesh.visible = true;
 
   std::int32_t i = 0;
-#if defined(VYR_LANES512)
-  if (Lanes512Present)
+#if defined(VYR_X86)
+  if (Cpu.lanes512)
     for (; i + VertexLanes <= mesh.vertexCount; i += VertexLanes) TransformSixteen(mesh, i, mi, ni, lv, cx, cy);
 #endif
   for (; i < mesh.vertexCount; ++i) TransformVertex(mesh, i, mi, ni, lv, cx, cy);

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 #include "platform/cpu.h"
 
-#if defined(__SSE2__)
+#if defined(VYR_X86)
 #include <emmintrin.h>
 #endif
-#if defined(VYR_LANES256)
+#if defined(VYR_X86)
 #include <immintrin.h>
 #endif
 
@@ -49,7 +49,7 @@ LaneConstants MakeLaneConstants(std::int32_t amount) {
           static_cast<std::int16_t>((amount >> 2) * 0x0821)};
 }
 
-#if defined(__SSE2__)
+#if defined(VYR_X86)
 __m128i LanePixels(__m128i pa, __m128i pb, __m128i amountHigh, __m128i amountGreen, __m128i lowered) {
   const __m128i greenMask = _mm_set1_epi16(0x07E0), blueMask = _mm_set1_epi16(0x001F);
   const __m128i bias = _mm_set1_epi16(64), greenBias = _mm_set1_epi16(64 << 5);
@@ -63,7 +63,7 @@ __m128i LanePixels(__m128i pa, __m128i pb, __m128i amountHigh, __m128i amountGre
 }
 #endif
 
-#if defined(VYR_LANES256)
+#if defined(VYR_X86)
 VYR_LANES256_TARGET __m256i LanePixels256(__m256i pa, __m256i pb, __m256i amountHigh,
                                                       __m256i amountGreen, __m256i lowered) {
   const __m256i greenMask = _mm256_set1_epi16(0x07E0), blueMask = _mm256_set1_epi16(0x001F);
@@ -104,20 +104,22 @@ void Lanes128(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b
                          std::uint32_t count) {
   std::uint32_t pixels = count / 8 * 4;
   std::uint32_t k = 0;
-#if defined(__SSE2__)
-  const LaneConstants c = MakeLaneConstants(amount);
-  const __m128i amountHigh = _mm_set1_epi16(c.amountHigh), amountGreen = _mm_set1_epi16(c.amountGreen);
-  const __m128i lowered = _mm_set1_epi16(c.lowered);
-  for (; k + 8 <= pixels; k += 8) {
-    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
-    __m128i pb = White ? _mm_set1_epi16(-1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), LanePixels(pa, pb, amountHigh, amountGreen, lowered));
-  }
-  if (k < pixels) {
-    __m128i pa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + k));
-    __m128i pb = White ? _mm_set1_epi16(-1) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), LanePixels(pa, pb, amountHigh, amountGreen, lowered));
-    k += 4;
+#if defined(VYR_X86)
+  if (Cpu.lanes128) {
+    const LaneConstants c = MakeLaneConstants(amount);
+    const __m128i amountHigh = _mm_set1_epi16(c.amountHigh), amountGreen = _mm_set1_epi16(c.amountGreen);
+    const __m128i lowered = _mm_set1_epi16(c.lowered);
+    for (; k + 8 <= pixels; k += 8) {
+      __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+      __m128i pb = White ? _mm_set1_epi16(-1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), LanePixels(pa, pb, amountHigh, amountGreen, lowered));
+    }
+    if (k < pixels) {
+      __m128i pa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + k));
+      __m128i pb = White ? _mm_set1_epi16(-1) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), LanePixels(pa, pb, amountHigh, amountGreen, lowered));
+      k += 4;
+    }
   }
 #endif
   for (; k < pixels; ++k) dst[k] = LanePixel(a[k], White ? 0xFFFF : b[k], static_cast<std::uint32_t>(amount));
@@ -127,8 +129,8 @@ template <bool White>
 void LanesAnyWidth(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                    std::uint32_t count) {
   std::uint32_t done = 0;
-#if defined(VYR_LANES256)
-  if (Lanes256Present) done = BlendLanes256<White>(dst, a, b, amount, count / 8 * 4);
+#if defined(VYR_X86)
+  if (Cpu.lanes256) done = BlendLanes256<White>(dst, a, b, amount, count / 8 * 4);
 #endif
   Lanes128<White>(dst + done, a + done, White ? b : b + done, amount, count - done * 2);
 }
@@ -170,7 +172,7 @@ void Blend(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, s
       std::memset(dst, 0xFF, count);
     else if (b != dst)
       FastCopy(b, dst, count);
-  } else if (MmxPresent) {
+  } else if (Cpu.mmx) {
     LanesAnyWidth<White>(dst, a, b, amount, count);
   } else {
     PlainPixels<White>(dst, a, b, amount, count);

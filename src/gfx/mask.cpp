@@ -2,12 +2,12 @@
 
 #include "gfx/colour_tables.h"
 
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 
-#if defined(__SSE2__)
+#if defined(VYR_X86)
 #include <emmintrin.h>
 #endif
-#if defined(VYR_LANES256) || defined(VYR_LANES512)
+#if defined(VYR_X86)
 #include <immintrin.h>
 #endif
 
@@ -18,7 +18,7 @@ std::uint8_t Limit(std::int32_t threshold) {
   return static_cast<std::uint8_t>(t > 255 ? 255 : t);
 }
 
-#if defined(VYR_LANES256)
+#if defined(VYR_X86)
 // Thirty-two pixels a step; returns how many it handled.
 VYR_LANES256_TARGET std::uint32_t MaskFill256(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour,
                                               std::uint8_t t, std::uint32_t pixels) {
@@ -40,7 +40,7 @@ VYR_LANES256_TARGET std::uint32_t MaskFill256(std::uint16_t* dst, const Mask8 ma
 }
 #endif
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 VYR_LANES512_QUIET_BEGIN
 // Sixteen pixels a step for windows of up to 16 bytes; returns how many it
 // handled. Each sum is at most 255 x 16, so its quotient in single precision
@@ -84,13 +84,13 @@ void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::i
               std::uint32_t count) {
   std::uint32_t pixels = count / 2;
   std::uint32_t k = 0;
-#if defined(VYR_LANES256)
-  if (Lanes256Present) k = MaskFill256(dst, mask, colour, Limit(threshold), pixels);
+#if defined(VYR_X86)
+  if (Cpu.lanes256) k = MaskFill256(dst, mask, colour, Limit(threshold), pixels);
 #endif
-#if defined(__SSE2__)
+#if defined(VYR_X86)
   const __m128i limit = _mm_set1_epi8(static_cast<char>(Limit(threshold)));
   const __m128i fill = _mm_set1_epi16(static_cast<short>(colour));
-  for (; k + 16 <= pixels; k += 16) {
+  for (; Cpu.lanes128 && k + 16 <= pixels; k += 16) {
     __m128i levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + k));
     // level <= t exactly where min(level, t) = level, unsigned.
     __m128i at = _mm_cmpeq_epi8(_mm_min_epu8(levels, limit), levels);
@@ -106,8 +106,8 @@ void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::i
 }
 
 void RampBoxFilter(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t count) {
-#if defined(VYR_LANES512)
-  if (Lanes512Present && n > 0 && n <= 16 && count > 0) {
+#if defined(VYR_X86)
+  if (Cpu.lanes512 && n > 0 && n <= 16 && count > 0) {
     const std::uint32_t done = RampBoxFilter512(dst, src, static_cast<std::uint32_t>(n), count);
     if (done < count) RampBoxFilterPlain(dst + done, src + done, n, count - done);
     return;

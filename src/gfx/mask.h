@@ -16,5 +16,5 @@ void MaskFillPlain(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, s
 // window slides one byte per pixel and knows nothing of rows.
 void RampBoxFilter(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t count);
 // The same one pixel at a time, the sum carried along: the rule the 16-wide
-// form (taken with Lanes512Present for windows up to 16) is held against.
+// form (taken with Cpu.lanes512 for windows up to 16) is held against.
 void RampBoxFilterPlain(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t count);

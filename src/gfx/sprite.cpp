@@ -6,18 +6,18 @@
 #include "display/display.h"
 #include "gfx/colour_tables.h"
 
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 
-#if defined(__SSE2__)
+#if defined(VYR_X86)
 #include <emmintrin.h>
 #endif
-#if defined(VYR_LANES256) || defined(VYR_LANES512)
+#if defined(VYR_X86)
 #include <immintrin.h>
 #endif
 
 namespace {
 
-#if defined(VYR_LANES256)
+#if defined(VYR_X86)
 // Sixteen pixels a step; returns how many it handled.
 VYR_LANES256_TARGET std::int32_t CopyKeyedRow256(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
   const __m256i zero = _mm256_setzero_si256();
@@ -42,12 +42,12 @@ void CopyKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n)
 
 void CopyKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
   std::int32_t i = 0;
-#if defined(VYR_LANES256)
-  if (Lanes256Present) i = CopyKeyedRow256(d, s, n);
+#if defined(VYR_X86)
+  if (Cpu.lanes256) i = CopyKeyedRow256(d, s, n);
 #endif
-#if defined(__SSE2__)
+#if defined(VYR_X86)
   const __m128i zero = _mm_setzero_si128();
-  for (; i + 8 <= n; i += 8) {
+  for (; Cpu.lanes128 && i + 8 <= n; i += 8) {
     __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     // Where the source is 0 the destination shows through.
@@ -63,7 +63,7 @@ void AddKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) 
     if (s[i]) d[i] = SaturatingAdd(s[i], d[i]);
 }
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 VYR_LANES512_QUIET_BEGIN
 namespace {
 
@@ -94,8 +94,8 @@ VYR_LANES512_QUIET_END
 #endif
 
 void AddKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
-#if defined(VYR_LANES512)
-  if (Lanes512Present) {
+#if defined(VYR_X86)
+  if (Cpu.lanes512) {
     AddKeyedRow512(d, s, n);
     return;
   }
@@ -197,7 +197,7 @@ void DrawScaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t
     ScaledRow<true>(dst + row * ScreenWidth + p.left, image.pixels + (v >> 8) * image.width, p);
 }
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 VYR_LANES512_QUIET_BEGIN
 // Every row of a scaled picture takes the same columns, (uStart + i du) >> 8.
 // Where du <= 512, 32 neighbouring pixels take theirs from 64 pixels of the
@@ -253,16 +253,16 @@ void DrawScaledOnBlack(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::
   if (!PlaceScaled(x, y, sx, sy, picture, p)) p = {0, 0, ScreenHeight, ScreenHeight, 0, 0, 0, 0};
   const std::size_t width = static_cast<std::size_t>(ScreenWidth);
   if (p.top > 0) std::memset(dst, 0, width * static_cast<std::size_t>(p.top) * 2);
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
   ScaledRuns runs;
-  const bool wide = Lanes512Present && PlanScaledRuns(p, picture.width, runs);
+  const bool wide = Cpu.lanes512 && PlanScaledRuns(p, picture.width, runs);
 #endif
   std::int32_t v = p.vStart;
   for (std::int32_t row = p.top; row < p.bottom; ++row, v += p.dv) {
     std::uint16_t* out = dst + row * ScreenWidth;
     std::memset(out, 0, static_cast<std::size_t>(p.left) * 2);
     const std::uint16_t* source = picture.pixels + (v >> 8) * picture.width;
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
     if (wide)
       ScaledRow512(out + p.left, source, runs, p.right - p.left);
     else

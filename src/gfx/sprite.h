@@ -19,6 +19,6 @@ void DrawScaledOnBlack(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::
 void CopyKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);
 void CopyKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);
 // One row of the additive sprite: d[i] := SaturatingAdd(s[i], d[i]) wherever
-// s[i] is not 0; the wide form (with Lanes512Present) against the plain rule.
+// s[i] is not 0; the wide form (with Cpu.lanes512) against the plain rule.
 void AddKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);
 void AddKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "display/display.h"
-#include "engine3d/fixed_point.h"
-#include "gfx/lanes.h"
-#include "gfx/lanes_divide.h"
+#include "platform/fixed_point.h"
+#include "platform/lanes.h"
+#include "platform/lanes_divide.h"
 #include "gfx/span.h"
 #include "gfx/span_fill.h"
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 #include <immintrin.h>
 #endif
 
@@ -27,7 +27,6 @@ struct EdgeSide {
   std::int32_t c[EdgeRows];
 };
 EdgeSide EdgeA, EdgeB;
-bool EdgeWalkRowByRow = false;
 
 struct Vertex {
   std::int32_t x, y, u, v, c;
@@ -121,7 +120,7 @@ void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
     side.x[a.y] = a.x, side.u[a.y] = a.u, side.v[a.y] = a.v, side.c[a.y] = a.c;
     return;
   }
-  if (!EdgeWalkRowByRow && last + RowsPerStep <= EdgeRows) {
+  if (Cpu.lanes128 && last + RowsPerStep <= EdgeRows) {
     WalkRowsByFour<What>(side, first, last, {x, u, v, c}, {dx, du, dv, dc});
     return;
   }
@@ -133,7 +132,7 @@ void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
   }
 }
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 VYR_LANES512_QUIET_BEGIN
 
 // Sixteen rows' spans, worked out at once: where each starts and how many
@@ -239,8 +238,8 @@ void DrawRows(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], s
 
   const std::int32_t top = std::max(p[0].y, 0);
   const std::int32_t bottom = std::min(p[2].y, ScreenHeight - 1);
-#if defined(VYR_LANES512)
-  if (Lanes512Present) {
+#if defined(VYR_X86)
+  if (Cpu.lanes512) {
     RowSpans r;
     for (std::int32_t y = top; y <= bottom; y += RowLanes16) {
       const std::int32_t rows = std::min(bottom - y + 1, RowLanes16);
@@ -283,8 +282,6 @@ void DrawRows(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], s
 }
 
 }  // namespace
-
-void SetEdgeWalkRowByRow(bool rowByRow) { EdgeWalkRowByRow = rowByRow; }
 
 void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
                   std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,

@@ -10,7 +10,3 @@ void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
                   std::int32_t tu1, std::int32_t tv1, std::int32_t tu2, std::int32_t tv2,
                   std::int32_t tu3, std::int32_t tv3,
                   std::int32_t c1, std::int32_t c2, std::int32_t c3, std::int32_t mode);
-
-// true: the edges are walked one row at a time, the rule as defined, instead of
-// four rows a step; for checking the faster walk against it.
-void SetEdgeWalkRowByRow(bool rowByRow);

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 
-#if defined(__SSE2__)
+#if defined(VYR_X86)
 #include <emmintrin.h>
 #endif
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 #include <immintrin.h>
 #endif
 
@@ -61,7 +61,7 @@ void CarryRow(std::uint16_t* out, const std::uint16_t* src, const WarpRow& w) {
   }
 }
 
-#if defined(__SSE2__)
+#if defined(VYR_X86)
 // Whole steps up to this size keep i x step + carries inside 16-bit lanes.
 constexpr std::int32_t WideStepLimit = 2000;
 
@@ -99,7 +99,7 @@ void WideRow(std::uint16_t* out, const std::uint16_t* src, const WarpRow& w) {
 }
 #endif
 
-#if defined(VYR_LANES512) && defined(__SSE2__)
+#if defined(VYR_X86)
 VYR_LANES512_QUIET_BEGIN
 
 // Rows of whole source points: pixel i of row r samples (uL + floor(i x du / 16),
@@ -365,24 +365,26 @@ void WarpBlockPlain(std::uint16_t* dst, const std::uint16_t* src, std::int32_t r
 void WarpPictureBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t sourceRows, std::int32_t rows,
                       std::int32_t x, std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB,
                       std::int32_t vB, std::int32_t uC, std::int32_t vC, std::int32_t uD, std::int32_t vD) {
-#if defined(VYR_LANES512) && defined(__SSE2__)
+#if defined(VYR_X86)
   auto inside = [sourceRows](std::int32_t u, std::int32_t v) {
     return static_cast<std::uint32_t>(u) < static_cast<std::uint32_t>(WarpSourcePitch) &&
            static_cast<std::uint32_t>(v) < static_cast<std::uint32_t>(sourceRows);
   };
-  if (Lanes512Present && sourceRows >= 8 && inside(uA, vA) && inside(uB, vB) && inside(uC, vC) && inside(uD, vD)) {
+  if (Cpu.lanes512 && sourceRows >= 8 && inside(uA, vA) && inside(uB, vB) && inside(uC, vC) && inside(uD, vD)) {
     WarpBlock512(dst, src, sourceRows, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
     return;
   }
 #else
   static_cast<void>(sourceRows);
 #endif
-#if defined(__SSE2__)
-  WalkBlock(dst, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD,
-            [src](std::uint16_t* out, const WarpRow& w) { WideRow(out, src, w); });
-#else
-  WarpBlockPlain(dst, src, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
+#if defined(VYR_X86)
+  if (Cpu.lanes128) {
+    WalkBlock(dst, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD,
+              [src](std::uint16_t* out, const WarpRow& w) { WideRow(out, src, w); });
+    return;
+  }
 #endif
+  WarpBlockPlain(dst, src, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
 }
 
 // No picture known: no corner lies in one, and only the samples are read.

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
 #include "host/machine.h"
 
 namespace {
 
+// Only the window host notes files (StartHost says which host runs).
+bool KeepNotes = false;
 std::string DataFolder;
 std::vector<std::string> FileNotes;
 
@@ -48,7 +49,7 @@ void AddNote(const std::string& note) {
 }
 
 void NoteFailedOpen(const char* name, std::int32_t error) {
-  if (!name || !*name || CurrentHost() != HostKind::Window) return;
+  if (!name || !*name || !KeepNotes) return;
   const char* why = error == DosFileNotFound || error == DosPathNotFound ? "no such file"
                     : error == DosAccessDenied                          ? "access denied"
                                                                         : "cannot be read";
@@ -85,7 +86,7 @@ bool MatchIgnoringCase(const std::string& dir, const std::string& part, std::str
 }  // namespace
 
 void DosNoteFileProblem(const char* name, const char* problem) {
-  if (!name || !*name || CurrentHost() != HostKind::Window) return;
+  if (!name || !*name || !KeepNotes) return;
   AddNote("vyr: " + NotedPath(name) + ": " + problem);
 }
 
@@ -94,6 +95,8 @@ std::vector<std::string> DosTakeFileNotes() {
   notes.swap(FileNotes);
   return notes;
 }
+
+void DosKeepFileNotes(bool keep) { KeepNotes = keep; }
 
 void DosSetDataFolder(const char* folder) { DataFolder = folder ? folder : ""; }
 

@@ -41,6 +41,8 @@ void DosSetDataFolder(const char* folder);
 // about the failure itself. newLine starts them on a line of their own when
 // standard output and error share a terminal and a line may be open there.
 void DosWriteFileNotes(bool newLine);
+// Whether files are noted: StartHost keeps them for the window host alone.
+void DosKeepFileNotes(bool keep);
 // A file that opened but is damaged, noted the same way ("vyr: PATH: problem").
 void DosNoteFileProblem(const char* name, const char* problem);
 // The notes not yet written, taken away: for a caller that says it itself.

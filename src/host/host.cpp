@@ -5,20 +5,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 #include "host/dos_file.h"
 #include "host/keyboard_controller.h"
 #include "host/machine.h"
-#include "host/random.h"
 #include "host/sound_host.h"
 #include "host/video_card.h"
 
 namespace {
 HostKind Kind = HostKind::Offline;
 bool Started = false;
-std::mt19937 Generator;
+std::uint32_t Seed = 0, Starts = 0;
 std::vector<std::int16_t> LastAudio;
 WindowConfig Window;
 int ExitCode = 0;  // what DosTerminate ends the program with
@@ -45,7 +43,9 @@ void StartHost(HostKind kind, std::uint32_t randomSeed) {
   host::ResetKeyboardVectors();
   if (kind == HostKind::Window)
     randomSeed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  RandomSeed(randomSeed);
+  DosKeepFileNotes(kind == HostKind::Window);
+  Seed = randomSeed;
+  ++Starts;
   if (!Started) std::atexit(EndOfProgram);
   Started = true;
 }
@@ -89,9 +89,7 @@ void OfflineAdvanceFrame() {
 
 const std::vector<std::int16_t>& OfflineAudio() { return LastAudio; }
 
-void RandomSeed(std::uint32_t seed) { Generator.seed(seed); }
-
-std::int32_t RandomNumber(std::int32_t range) {
-  if (range <= 0) return 0;
-  return static_cast<std::int32_t>(Generator() % static_cast<std::uint32_t>(range));
+std::uint32_t StartSeed(std::uint32_t* start) {
+  *start = Starts;
+  return Seed;
 }

@@ -41,6 +41,11 @@ void SetInterruptVector(std::uint8_t number, InterruptHandler handler);
 // the monitor's refresh), then the program's exit actions run.
 [[noreturn]] void DosTerminate(int code);
 
+// The seed the program's random source takes at its start: the clock's in a
+// window, a fixed one offline; *start counts the host's starts (0: none yet),
+// each of which gives a new seed.
+std::uint32_t StartSeed(std::uint32_t* start);
+
 constexpr std::uint16_t PortKeyboardData = 0x60;
 constexpr std::uint16_t PortInterruptController = 0x20;
 constexpr std::uint16_t PortInputStatus = 0x3DA;

@@ -9,8 +9,8 @@
 #include <deque>
 #include <mutex>
 
-#include "driver/transport.h"
 #include "host/host.h"
+#include "host/player_transport.h"
 
 namespace host {
 
@@ -25,24 +25,24 @@ bool PausedByFocus = false;  // main thread only
 constexpr int VolumeStep = 10;  // percent
 
 void Serve(const PlayerKey& key) {
-  const ShowPlace now = TransportPlace();
+  const ShowPlace now = Transport().place();
   switch (key.action) {
     case PlayerAction::PauseResume:
       PausedByFocus = false;
-      TransportPause(!TransportPaused());
+      Transport().pause(!Transport().paused());
       break;
     case PlayerAction::Step:
-      if (TransportPaused()) TransportSeek({now.scene, now.tick + 1});
+      if (Transport().paused()) Transport().seek({now.scene, now.tick + 1});
       break;
-    case PlayerAction::BarBack: TransportSkipBars(-1); break;
-    case PlayerAction::BarForward: TransportSkipBars(1); break;
-    case PlayerAction::PatternBack: TransportSkipPatterns(-1); break;
-    case PlayerAction::PatternForward: TransportSkipPatterns(1); break;
-    case PlayerAction::ScenePrevious: TransportSeek({now.scene - 1, 0}); break;
-    case PlayerAction::SceneNext: TransportSeek({now.scene + 1, 0}); break;
-    case PlayerAction::Scene: TransportSeek({key.scene, 0}); break;
-    case PlayerAction::LoopScene: TransportLoopScene(!TransportLoopingScene()); break;
-    case PlayerAction::Reload: TransportReload(); break;
+    case PlayerAction::BarBack: Transport().skipBars(-1); break;
+    case PlayerAction::BarForward: Transport().skipBars(1); break;
+    case PlayerAction::PatternBack: Transport().skipPatterns(-1); break;
+    case PlayerAction::PatternForward: Transport().skipPatterns(1); break;
+    case PlayerAction::ScenePrevious: Transport().seek({now.scene - 1, 0}); break;
+    case PlayerAction::SceneNext: Transport().seek({now.scene + 1, 0}); break;
+    case PlayerAction::Scene: Transport().seek({key.scene, 0}); break;
+    case PlayerAction::LoopScene: Transport().loopScene(!Transport().loopingScene()); break;
+    case PlayerAction::Reload: Transport().reload(); break;
     case PlayerAction::VolumeUp:
     case PlayerAction::VolumeDown:
       SetMuted(false);
@@ -54,13 +54,13 @@ void Serve(const PlayerKey& key) {
       std::fprintf(stderr, "vyr: sound %s\n", ListeningMuted() ? "muted" : "on");
       break;
     case PlayerAction::FocusLost:
-      if (WindowSettings().pauseOnFocusLoss && !TransportPaused()) {
-        TransportPause(true);
+      if (WindowSettings().pauseOnFocusLoss && !Transport().paused()) {
+        Transport().pause(true);
         PausedByFocus = true;
       }
       break;
     case PlayerAction::FocusGained:
-      if (PausedByFocus) TransportPause(false);
+      if (PausedByFocus) Transport().pause(false);
       PausedByFocus = false;
       break;
     case PlayerAction::None: break;
@@ -125,7 +125,7 @@ void ServePlayerControls() {
       g.lock();
     }
     // Paused, the main loop waits here; Escape lets it draw its last frame and end.
-    if (!TransportPaused() || EscapeArrived.load()) return;
+    if (!Transport().paused() || EscapeArrived.load()) return;
     Queued.wait(g, [] { return !Keys.empty() || EscapeArrived.load(); });
   }
 }

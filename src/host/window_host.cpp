@@ -25,11 +25,11 @@
 #include "host/keyboard_controller.h"
 #include "host/overlay.h"
 #include "host/player_keys.h"
+#include "host/player_transport.h"
 #include "host/screenshot.h"
 #include "host/sdl_driver.h"
 #include "host/video_card.h"
 #include "host/window_view.h"
-#include "driver/transport.h"
 
 namespace host {
 
@@ -289,7 +289,7 @@ struct Screen {
   // Named with the scene and tick of the frame last drawn, which is the one
   // shown while the show is paused: vyrtool frame draws it again.
   void SaveShown() {
-    const ShowPlace place = TransportPlace();
+    const ShowPlace place = Transport().place();
     std::string why;
     const std::string name =
         SaveScreenshot(CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines, &why);

@@ -4,56 +4,19 @@
 
 #include "platform/exit_actions.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
+#if defined(VYR_X86)
 #include <emmintrin.h>
 #include <mmintrin.h>
-#define VYR_X86 1
 #endif
 
-std::uint8_t MmxPresent = 0;
 std::uint8_t* ScreenMemory = nullptr;
 
-namespace {
-
-#ifdef VYR_X86
-// The ID flag (bit 21) of EFLAGS can be toggled only when CPUID exists.
-bool CpuidExists() {
-  unsigned long before, after;
-  __asm__ volatile(
-      "pushf\n\t"
-      "pop %0\n\t"
-      "mov %0, %1\n\t"
-      "xor $0x200000, %1\n\t"
-      "push %1\n\t"
-      "popf\n\t"
-      "pushf\n\t"
-      "pop %1\n\t"
-      "push %0\n\t"
-      "popf\n\t"
-      : "=&r"(before), "=&r"(after)
-      :
-      : "cc");
-  return ((before ^ after) & 0x200000) != 0;
-}
-#endif
-
-}  // namespace
-
-void DetectMmx() {
-#ifdef VYR_X86
-  if (!CpuidExists()) return;
-  unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return;
-  if (edx & 0x800000) {
-    MmxPresent = 1;
-    AddExitAction(EndMmx);
-  }
-#endif
+void StartMmx() {
+  if (Cpu.mmx) AddExitAction(EndMmx);
 }
 
 void EndMmx() {
-#ifdef VYR_X86
+#if defined(VYR_X86)
   _mm_empty();
 #endif
 }
@@ -63,7 +26,7 @@ void FastCopyWide(const void* source, void* destination, std::uint32_t count) {
   auto* s = static_cast<const std::uint8_t*>(source);
   auto* d = static_cast<std::uint8_t*>(destination);
   std::uint32_t blocks = count / 8;
-#ifdef VYR_X86
+#if defined(VYR_X86)
   for (std::uint32_t i = 0; i < blocks; ++i, s += 8, d += 8)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
 #else
@@ -86,7 +49,7 @@ void FastCopyPlain(const void* source, void* destination, std::uint32_t count) {
 void FastZeroWide(void* buffer, std::uint32_t count) {
   auto* d = static_cast<std::uint8_t*>(buffer);
   std::uint32_t blocks = count / 8;
-#ifdef VYR_X86
+#if defined(VYR_X86)
   const __m128i zero = _mm_setzero_si128();
   for (std::uint32_t i = 0; i < blocks; ++i, d += 8) _mm_storel_epi64(reinterpret_cast<__m128i*>(d), zero);
 #else
@@ -114,14 +77,14 @@ void FastZeroBulk(void* buffer, std::uint32_t count) {
 }
 
 void FastCopy(const void* source, void* destination, std::uint32_t count) {
-  if (MmxPresent)
+  if (Cpu.mmx)
     FastCopyBulk(source, destination, count);
   else
     FastCopyPlain(source, destination, count);
 }
 
 void FastZero(void* buffer, std::uint32_t count) {
-  if (MmxPresent)
+  if (Cpu.mmx)
     FastZeroBulk(buffer, count);
   else
     FastZeroPlain(buffer, count);

@@ -2,13 +2,14 @@
 #pragma once
 #include <cstdint>
 
-// 1 when the processor has the wide (MMX-class) registers; set once by DetectMmx.
-extern std::uint8_t MmxPresent;
+#include "platform/cpu_features.h"
 
 // The linear video memory, as the display mapped it; CopyToScreen's target.
 extern std::uint8_t* ScreenMemory;
 
-void DetectMmx();
+// Leaves the wide registers for the floating-point unit; registered to run at
+// exit by StartMmx when the processor has them.
+void StartMmx();
 void EndMmx();
 
 // Forward copies; the regions never overlap in this system.
@@ -19,7 +20,7 @@ void CopyToScreen(const void* source, std::uint32_t destinationOffset, std::uint
 
 // The plain (four-byte) and wide (eight-byte) paths, callable directly so that
 // tests and benchmarks can hold one against the other; the bulk path (the C
-// library's block moves) is what runs when MmxPresent is set, held against the
+// library's block moves) is what runs when Cpu.mmx is set, held against the
 // wide one.
 void FastCopyPlain(const void* source, void* destination, std::uint32_t count);
 void FastCopyWide(const void* source, void* destination, std::uint32_t count);

@@ -1,9 +1,9 @@
 // Scene 7: the greeting panels on black, the camera turning from one to the
 // next, faded in from white.
 #include "display/display.h"
-#include "driver/assets.h"
-#include "driver/frame_clock.h"
-#include "driver/model_assets.h"
+#include "assets/assets.h"
+#include "assets/frame_clock.h"
+#include "assets/model_assets.h"
 #include "engine3d/draw_list.h"
 #include "engine3d/light.h"
 #include "engine3d/transform.h"
@@ -16,7 +16,7 @@ void SceneGreetings() {
   AmbientLevel = 80;
   EnterLetterbox();
   FastZero(FramePtr, BandBytes);
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
   RestoreKeyframes(GreetKeys);
   FollowCameraTracks();
   LightAtEye();

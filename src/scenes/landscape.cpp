@@ -1,9 +1,9 @@
 // Scene 5: the flight over the island, lit from the camera, the mushrooms
 // with their highlight pass, faded in from white.
 #include "display/display.h"
-#include "driver/assets.h"
-#include "driver/frame_clock.h"
-#include "driver/model_assets.h"
+#include "assets/assets.h"
+#include "assets/frame_clock.h"
+#include "assets/model_assets.h"
 #include "engine3d/camera.h"
 #include "engine3d/draw_list.h"
 #include "engine3d/light.h"
@@ -38,7 +38,7 @@ void SceneLandscape() {
   EnterLetterbox();
   LightIntensity = 2000;
   AmbientLevel = 150;
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
   RestoreKeyframes(LandKeys);
   FollowCameraTracks();
   LightAtEye();

@@ -1,9 +1,9 @@
 // Scene 4: the mushroom grove, environment-mapped caps, the flare riding the
 // light, opened by the white mask dissolve.
 #include "display/display.h"
-#include "driver/assets.h"
-#include "driver/frame_clock.h"
-#include "driver/model_assets.h"
+#include "assets/assets.h"
+#include "assets/frame_clock.h"
+#include "assets/model_assets.h"
 #include "engine3d/camera.h"
 #include "engine3d/draw_list.h"
 #include "engine3d/light.h"
@@ -37,7 +37,7 @@ void ReplayMushrooms(std::int32_t ticks) {
 
 void SceneMushrooms() {
   EnterLetterbox();
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
   RestoreKeyframes(ShroomKeys);
   FollowCameraTracks();
   MoveShroomLight(SceneTicks);

@@ -1,10 +1,10 @@
 #include "scenes/scene3d.h"
 
 #include "display/display.h"
-#include "driver/assets.h"
-#include "driver/frame_clock.h"
+#include "assets/assets.h"
+#include "assets/frame_clock.h"
 #include "engine3d/camera.h"
-#include "engine3d/fixed_point.h"
+#include "platform/fixed_point.h"
 #include "engine3d/light.h"
 #include "engine3d/load3ds.h"
 #include "engine3d/spline.h"

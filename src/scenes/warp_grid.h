@@ -24,7 +24,7 @@ inline void SetWarpPoint(int i, int j, std::int32_t u, std::int32_t v) {
 void BuildRippleGrid();  // credits: a drifting sine ripple
 void BuildSwirlGrid();   // title: a breathing twist around the centre
 // The same, point by point with the library's sine and cosine: the rule the
-// eight-wide forms (taken when Lanes512Present is set) are held against.
+// eight-wide forms (taken when Cpu.lanes512 is set) are held against.
 void BuildRippleGridPlain();
 void BuildSwirlGridPlain();
 

@@ -1,4 +1,4 @@
-#include "driver/assets.h"
+#include "assets/assets.h"
 #include "scenes/scenes.h"
 #include "scenes/zoom_pulse.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "display/display.h"
-#include "driver/assets.h"
-#include "driver/frame_clock.h"
+#include "assets/assets.h"
+#include "assets/frame_clock.h"
 #include "gfx/blend.h"
 #include "gfx/sprite.h"
 #include "platform/cpu.h"
@@ -20,7 +20,7 @@ void ReplayZoomPulse(const SplineTrack& track, std::int32_t ticks) {
 
 void DrawZoomPulse(const Image16& picture, const SplineTrack& track) {
   EnterLetterbox();
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
   SplineEvaluate(track, SceneTicks.load(), TrackX, TrackY, TrackZ);
   // The Hermite curve dips below zero between equal keys: a negative size
   // draws nothing and a negative wash changes nothing.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive/memory_stream.h"
-#include "driver/assets.h"
+#include "assets/assets.h"
 #include "gfx/colour_tables.h"
 
 namespace fs = std::filesystem;

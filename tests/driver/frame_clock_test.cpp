@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "driver/exit_report.h"
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "archive/archive_file.h"
 #include "archive/memory_stream.h"
-#include "driver/model_assets.h"
+#include "assets/model_assets.h"
 #include "engine3d/camera.h"
 #include "engine3d/light.h"
 #include "engine3d/load3ds.h"

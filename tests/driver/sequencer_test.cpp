@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "driver/sequencer.h"
 
 namespace {

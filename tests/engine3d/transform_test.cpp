@@ -4,11 +4,11 @@
 #include <cstring>
 #include <random>
 
-#include "engine3d/fixed_point.h"
+#include "platform/fixed_point.h"
 #include "engine3d/light.h"
 #include "engine3d/transform.h"
 #include "engine3d_test_util.h"
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 
 namespace {
 
@@ -150,7 +150,6 @@ TEST_F(TransformTest, ObliqueRolledCameraAndPlacedMeshTruncateTowardZero) {
 // and what the loop leaves alone (old screen points, shades) kept.
 TEST_F(TransformTest, VertexLanesMatchOneByOne) {
   std::mt19937 rng(23);
-  const std::uint8_t saved = Lanes512Present;
   auto whole = [&](std::int32_t low, std::int32_t high) {
     return std::uniform_int_distribution<std::int32_t>(low, high)(rng);
   };
@@ -183,9 +182,10 @@ TEST_F(TransformTest, VertexLanesMatchOneByOne) {
     const Vec3 scale = placed ? Vec3{real(0.2, 3), real(0.2, 3), real(0.2, 3)} : Unit;
     const Vec3 angles = placed ? Vec3{real(-3, 3), real(-3, 3), real(-3, 3)} : Zero;
     const Vec3 position = placed ? Vec3{real(-500, 500), real(-500, 500), real(-500, 500)} : Zero;
-    Lanes512Present = 0;
-    TransformMesh(plain, scale, angles, position);
-    Lanes512Present = saved;
+    {
+      CpuFeaturesGuard paths(CpuWidth::Plain);
+      TransformMesh(plain, scale, angles, position);
+    }
     TransformMesh(*mesh, scale, angles, position);
     ASSERT_EQ(std::memcmp(mesh->projected, plain.projected, sizeof plain.projected), 0) << trial;
     ASSERT_EQ(std::memcmp(mesh->viewNormals, plain.viewNormals, sizeof plain.viewNormals), 0) << trial;

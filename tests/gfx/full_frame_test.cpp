@@ -15,16 +15,9 @@ constexpr std::uint16_t Blank = 0xFFFF;
 
 class FullFrame : public testing::Test {
  protected:
-  void SetUp() override {
-    InitRasterGlobals();
-    savedMmx = MmxPresent;
-  }
-  void TearDown() override {
-    MmxPresent = savedMmx;
-    Lanes256Present = savedLanes256;
-  }
-  std::uint8_t savedMmx = 0;
-  const std::uint8_t savedLanes256 = Lanes256Present;
+  void SetUp() override { InitRasterGlobals(); }
+  // Every test sets the paths as it likes; they are back as they were after it.
+  CpuFeaturesGuard paths;
 };
 
 // The two blend rules per channel, as defined.
@@ -71,7 +64,7 @@ TEST_F(FullFrame, BothBlendPathsFollowTheirRulesOnRandomFrames) {
     for (auto& p : a) p = static_cast<std::uint16_t>(rng());
     for (auto& p : b) p = static_cast<std::uint16_t>(rng());
     for (std::uint8_t mmx : {0, 1}) {
-      MmxPresent = mmx;
+      Cpu.mmx = mmx;
       Pixels out(1003, 0xBEEF);
       BlendFrames(out.data(), a.data(), b.data(), amount, count);
       std::size_t blended = mmx ? 1000 : 1003;  // the lanes leave the last part-group alone
@@ -83,7 +76,7 @@ TEST_F(FullFrame, BothBlendPathsFollowTheirRulesOnRandomFrames) {
       }
       if (amount % 4 == 0) {
         Pixels other(1003, 0xBEEF);
-        MmxPresent = !mmx;
+        Cpu.mmx = !mmx;
         BlendFrames(other.data(), a.data(), b.data(), amount, 2 * 1000);
         EXPECT_TRUE(std::equal(other.begin(), other.begin() + 1000, out.begin())) << amount;
       }
@@ -102,16 +95,16 @@ TEST_F(FullFrame, EveryLaneWidthFollowsTheLaneRule) {
     for (auto& p : b) p = static_cast<std::uint16_t>(rng());
     const std::size_t blended = (n - offset) / 4 * 4;
     const auto count = static_cast<std::uint32_t>(2 * (n - offset));
-    for (std::uint8_t wide : LaneWidths()) {
-      Lanes256Present = wide;
+    for (CpuWidth wide : CpuWidthsToTest()) {
+      Cpu = CpuFeaturesUpTo(wide);
       Pixels out(n + 4, 0xBEEF), inPlace = a;
       BlendFramesLanes(out.data() + offset, a.data() + offset, b.data() + offset, amount, count);
       BlendFramesLanes(inPlace.data() + offset, inPlace.data() + offset, b.data() + offset, amount, count);
       for (std::size_t k = 0; k < n + 4; ++k) {
         const bool inside = k >= offset && k < offset + blended;
         const std::uint16_t expected = BlendPixel(a[k], b[k], amount, LaneRule);
-        ASSERT_EQ(out[k], inside ? expected : 0xBEEF) << "amount " << amount << " wide " << int(wide) << " " << k;
-        ASSERT_EQ(inPlace[k], inside ? expected : a[k]) << "amount " << amount << " wide " << int(wide) << " " << k;
+        ASSERT_EQ(out[k], inside ? expected : 0xBEEF) << "amount " << amount << " " << CpuWidthName(wide) << " " << k;
+        ASSERT_EQ(inPlace[k], inside ? expected : a[k]) << "amount " << amount << " " << CpuWidthName(wide) << " " << k;
       }
     }
   }
@@ -123,7 +116,7 @@ TEST_F(FullFrame, BlendInPlaceAndAtTheEnds) {
   for (auto& p : a) p = static_cast<std::uint16_t>(rng());
   for (auto& p : b) p = static_cast<std::uint16_t>(rng());
   for (std::uint8_t mmx : {0, 1}) {
-    MmxPresent = mmx;
+    Cpu.mmx = mmx;
     for (int amount : {0, -5}) {
       Pixels dst(64, 0);
       BlendFrames(dst.data(), a.data(), b.data(), amount, 128);
@@ -154,14 +147,13 @@ TEST_F(FullFrame, BlendInPlaceAndAtTheEnds) {
 // and odd bytes left over, into another buffer and in place.
 TEST_F(FullFrame, TowardsWhiteIsTheBlendWithAWhiteFrame) {
   std::mt19937 rng(6);
-  const std::uint8_t savedMmx = MmxPresent, saved256 = Lanes256Present;
   for (int trial = 0; trial < 400; ++trial) {
     const int amounts[] = {-5, 0, 1, 2, 3, 4, 63, 127, 128, 200, 253, 254, 255, 256};
     const int amount = trial % 3 == 0 ? static_cast<int>(rng() % 256) : amounts[trial % 14];
     const std::uint32_t count = static_cast<std::uint32_t>(rng() % 300);
-    MmxPresent = static_cast<std::uint8_t>(trial % 2);
-    const auto widths = LaneWidths();
-    Lanes256Present = widths[(trial / 2) % widths.size()];
+    const auto widths = CpuWidthsToTest();
+    Cpu = CpuFeaturesUpTo(widths[(trial / 2) % widths.size()]);
+    Cpu.mmx = static_cast<std::uint8_t>(trial % 2);
     Pixels a(160), white(160, 0xFFFF);
     for (auto& p : a) p = static_cast<std::uint16_t>(rng());
     Pixels expected(160, 0xBEEF), washed(160, 0xBEEF), inPlace = a, expectedInPlace = a;
@@ -169,18 +161,16 @@ TEST_F(FullFrame, TowardsWhiteIsTheBlendWithAWhiteFrame) {
     BlendTowardsWhite(washed.data(), a.data(), amount, count);
     BlendFrames(expectedInPlace.data(), expectedInPlace.data(), white.data(), amount, count);
     BlendTowardsWhite(inPlace.data(), inPlace.data(), amount, count);
-    ASSERT_EQ(washed, expected) << "amount " << amount << " count " << count << " mmx " << int(MmxPresent);
-    ASSERT_EQ(inPlace, expectedInPlace) << "amount " << amount << " count " << count << " mmx " << int(MmxPresent);
+    ASSERT_EQ(washed, expected) << "amount " << amount << " count " << count << " mmx " << int(Cpu.mmx);
+    ASSERT_EQ(inPlace, expectedInPlace) << "amount " << amount << " count " << count << " mmx " << int(Cpu.mmx);
   }
-  MmxPresent = savedMmx;
-  Lanes256Present = saved256;
 }
 
 TEST_F(FullFrame, FadeToWhiteNeverOvershoots) {
   Pixels a(65536), white(65536, 0xFFFF);
   for (int i = 0; i < 65536; ++i) a[i] = static_cast<std::uint16_t>(i);
   for (std::uint8_t mmx : {0, 1}) {
-    MmxPresent = mmx;
+    Cpu.mmx = mmx;
     for (int amount = 1; amount < 256; ++amount) {
       Pixels out(65536);
       BlendFrames(out.data(), a.data(), white.data(), amount, 2 * 65536);
@@ -218,9 +208,9 @@ TEST_F(FullFrame, MaskFillPaintsAtOrBelowTheThreshold) {
 
 TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
   std::mt19937 rng(9);
-  const auto widths = LaneWidths();
+  const auto widths = CpuWidthsToTest();
   for (int trial = 0; trial < 4000; ++trial) {
-    Lanes256Present = widths[trial % widths.size()];
+    Cpu = CpuFeaturesUpTo(widths[trial % widths.size()]);
     std::uint32_t pixels = rng() % 80, offset = rng() % 3;
     std::vector<std::uint8_t> mask(90);
     for (auto& m : mask) m = static_cast<std::uint8_t>(rng());
@@ -232,7 +222,7 @@ TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
     std::uint32_t count = 2 * pixels + rng() % 2;  // an odd byte count drops its last byte
     MaskFill(wide.data() + offset, mask.data() + 1, colour, threshold, count);
     MaskFillPlain(plain.data() + offset, mask.data() + 1, colour, threshold, count);
-    ASSERT_EQ(wide, plain) << trial << " wide " << int(Lanes256Present);
+    ASSERT_EQ(wide, plain) << trial << " " << CpuWidthName(widths[trial % widths.size()]);
   }
 }
 
@@ -281,13 +271,11 @@ TEST_F(FullFrame, RampBoxFilterEveryWindowLengthMatchesTheAverageOfItsBytes) {
   }
 }
 
-// The 16-wide form against the sliding sum, with Lanes512Present as detected
-// and cleared: every window length, counts with and without a tail, sums at
+// The 16-wide form against the sliding sum, at every width: every window length, counts with and without a tail, sums at
 // their largest and at exact multiples of the window (where the quotient is
 // whole and any rounding up would show).
 TEST_F(FullFrame, RampBoxFilterWideMatchesTheSlidingSum) {
   std::mt19937 rng(12);
-  const std::uint8_t saved = Lanes512Present;
   for (int fill = 0; fill < 3; ++fill) {
     std::vector<std::uint8_t> src(200);
     for (std::uint8_t& b : src)
@@ -296,16 +284,15 @@ TEST_F(FullFrame, RampBoxFilterWideMatchesTheSlidingSum) {
       for (std::uint32_t count : {1u, 15u, 16u, 17u, 48u, 100u}) {
         Pixels plain(count + 4, 0x1234);
         RampBoxFilterPlain(plain.data(), src.data(), n, count);
-        for (std::uint8_t width : {std::uint8_t{0}, saved}) {
-          Lanes512Present = width;
+        for (CpuWidth width : CpuWidthsToTest()) {
+          Cpu = CpuFeaturesUpTo(width);
           Pixels wide(count + 4, 0x1234);
           RampBoxFilter(wide.data(), src.data(), n, count);
-          ASSERT_EQ(wide, plain) << "fill " << fill << " n " << n << " count " << count << " lanes512 " << int(width);
+          ASSERT_EQ(wide, plain) << "fill " << fill << " n " << n << " count " << count << " " << CpuWidthName(width);
         }
       }
     }
   }
-  Lanes512Present = saved;
 }
 
 // A 640-wide source whose pixel tells its own position.

@@ -14,7 +14,8 @@
 #include "display/display.h"
 #include "gfx/colour_tables.h"
 #include "gfx/image.h"
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
+#include "support/cpu_widths.h"
 
 // A width x height frame with guard rows below it, installed as the screen.
 struct TestScreen {
@@ -40,15 +41,6 @@ struct TestScreen {
     return true;
   }
 };
-
-// The register widths this processor can run: 128-bit lanes always, 256-bit
-// ones where it has them; each is set into Lanes256Present in turn.
-inline std::vector<std::uint8_t> LaneWidths() {
-#if defined(VYR_LANES256)
-  if (__builtin_cpu_supports("avx2")) return {0, 1};
-#endif
-  return {0};
-}
 
 // Start-up state every raster test relies on.
 inline void InitRasterGlobals() {

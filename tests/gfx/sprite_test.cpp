@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 #include "gfx/sprite.h"
 #include "gfx_test_support.h"
 
@@ -189,7 +189,6 @@ TEST_F(Sprites, ScaledOnBlackIsTheClearThenTheScaledSprite) {
 // pixels, with and without the 512-bit registers.
 TEST_F(Sprites, WideScaledOnBlackIsTheClearThenTheScaledSprite) {
   std::mt19937 rng(12);
-  const std::uint8_t saved = Lanes512Present;
   for (int trial = 0; trial < 800; ++trial) {
     const int widths[] = {64, 65, 100, 333, 640};
     const int w = widths[trial % 5], h = 1 + static_cast<int>(rng() % 24);
@@ -201,15 +200,14 @@ TEST_F(Sprites, WideScaledOnBlackIsTheClearThenTheScaledSprite) {
     const int a = 20 + static_cast<int>(rng() % 380), b = 20 + static_cast<int>(rng() % 380);
     TestScreen rule(screen, 30);
     DrawSprite(FramePtr, x, y, a, b, image, 7);
-    for (std::uint8_t lanes : {std::uint8_t{0}, saved}) {
-      Lanes512Present = lanes;
+    for (CpuWidth width : CpuWidthsToTest()) {
+      CpuFeaturesGuard paths(width);
       TestScreen once(screen, 30, 0x1234);
       DrawScaledOnBlack(FramePtr, x, y, a, b, image);
       ASSERT_EQ(once.pixels, rule.pixels) << w << " wide at " << x << "," << y << " " << a << "% x " << b << "%"
-                                          << " lanes512 " << int(lanes);
+                                          << " " << CpuWidthName(width);
     }
   }
-  Lanes512Present = saved;
 }
 
 // Every channel at and around its saturation, black pixels among them, rows
@@ -231,10 +229,9 @@ TEST_F(Sprites, WideAdditiveRowMatchesThePlainRule) {
 
 TEST_F(Sprites, WideKeyedCopyMatchesThePlainRule) {
   std::mt19937 rng(3);
-  const std::uint8_t saved = Lanes256Present;
-  const auto widths = LaneWidths();
+  const auto widths = CpuWidthsToTest();
   for (int trial = 0; trial < 4000; ++trial) {
-    Lanes256Present = widths[trial % widths.size()];
+    CpuFeaturesGuard paths(widths[trial % widths.size()]);
     int n = static_cast<int>(rng() % 50), offset = static_cast<int>(rng() % 3);
     std::vector<std::uint16_t> src(60), wide(60);
     for (auto& p : src) p = rng() % 3 == 0 ? 0 : static_cast<std::uint16_t>(rng());
@@ -242,9 +239,8 @@ TEST_F(Sprites, WideKeyedCopyMatchesThePlainRule) {
     std::vector<std::uint16_t> plain = wide;
     CopyKeyedRow(wide.data() + offset, src.data() + 1, n);
     CopyKeyedRowPlain(plain.data() + offset, src.data() + 1, n);
-    ASSERT_EQ(wide, plain) << n << " " << offset << " wide " << int(Lanes256Present);
+    ASSERT_EQ(wide, plain) << n << " " << offset << " " << CpuWidthName(widths[trial % widths.size()]);
   }
-  Lanes256Present = saved;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 #include "gfx/span.h"
 #include "gfx/triangle.h"
 #include "gfx_test_support.h"
@@ -324,11 +324,12 @@ TEST_F(Triangles, EdgesWalkedByFourMatchRowByRow) {
       a.y += shift, b.y += shift, c.y += shift;
       if (trial % 7 == 0) a.y = b.y = c.y = shift;  // one row
       for (TestScreen* s : {&fast, &plain}) {
+        // The four-row walk alone: the rows are then set up one by one.
+        CpuFeaturesGuard paths(CpuWidth::Plain);
+        Cpu.lanes128 = s == &fast;
         s->Install();
-        SetEdgeWalkRowByRow(s == &plain);
         Draw(tex.set, a, b, c, mode);
       }
-      SetEdgeWalkRowByRow(false);
       ASSERT_EQ(fast.pixels, plain.pixels) << "height " << height << " trial " << trial;
     }
   }
@@ -340,7 +341,6 @@ TEST_F(Triangles, EdgesWalkedByFourMatchRowByRow) {
 // on every side, with texture and light steps of both signs.
 TEST_F(Triangles, RowsSetUpSixteenAtOnceMatchRowByRow) {
   std::mt19937 rng(29);
-  const std::uint8_t saved = Lanes512Present;
   for (const auto& [width, height] : {std::pair{96, 360}, std::pair{640, 1021}}) {
     TestScreen lanes(width, height), plain(width, height);
     for (int trial = 0; trial < 1500; ++trial) {
@@ -357,11 +357,10 @@ TEST_F(Triangles, RowsSetUpSixteenAtOnceMatchRowByRow) {
       Corner a = corner(), b = corner(), c = corner();
       for (Corner* k : {&a, &b, &c}) k->x += dx, k->y += dy;
       for (TestScreen* s : {&lanes, &plain}) {
+        CpuFeaturesGuard paths(s == &plain ? CpuWidth::Plain : ChosenCpuWidth());
         s->Install();
-        Lanes512Present = s == &plain ? 0 : saved;
         Draw(tex.set, a, b, c, mode);
       }
-      Lanes512Present = saved;
       ASSERT_EQ(lanes.pixels, plain.pixels) << width << " x " << height << " trial " << trial;
     }
     EXPECT_TRUE(lanes.GuardIntact());

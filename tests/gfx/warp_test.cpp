@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "gfx/warp.h"
 #include "scenes/warp_grid.h"
 #include "gfx_test_support.h"
@@ -17,15 +17,6 @@ namespace {
 using Pixels = std::vector<std::uint16_t>;
 
 constexpr std::uint16_t Blank = 0xFFFF;
-
-// The widths WarpBlock can take on this processor, set into Lanes512Present.
-std::vector<std::uint8_t> WarpWidths() {
-#if defined(VYR_LANES512)
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
-    return {0, 1};
-#endif
-  return {0};
-}
 
 struct Quad {
   std::int32_t rows, u[4], v[4];
@@ -83,8 +74,7 @@ class FencedSource {
 class WarpWidthsTest : public testing::Test {
  protected:
   void SetUp() override { InitRasterGlobals(); }
-  void TearDown() override { Lanes512Present = saved; }
-  const std::uint8_t saved = Lanes512Present;
+  CpuFeaturesGuard paths;
 };
 
 enum class Shape { Ripple, Swirl, Mirrored, Corner, Anywhere, Stretched, Steep, Outside };
@@ -187,8 +177,8 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
                                      : NamedRange(q);
         for (bool fenceAfter : {true, false}) {
           const std::uint16_t* source = fenced.Place(picture, low, high, fenceAfter);
-          for (std::uint8_t width : WarpWidths()) {
-            Lanes512Present = width;
+          for (CpuWidth width : CpuWidthsToTest()) {
+            Cpu = CpuFeaturesUpTo(width);
             TestScreen wide(40, 20, Blank);
             if (told)
               WarpPictureBlock(FramePtr, source, Height, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2],
@@ -197,7 +187,7 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
               WarpBlock(FramePtr, source, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2], q.u[3],
                         q.v[3]);
             ASSERT_EQ(wide.pixels, plain.pixels) << names[s] << " trial " << trial << " told " << told
-                                                 << " lanes512 " << int(width) << " fence after " << fenceAfter;
+                                                 << " " << CpuWidthName(width) << " fence after " << fenceAfter;
           }
         }
       }
@@ -224,11 +214,11 @@ TEST_F(WarpWidthsTest, ScenesGridsMatchTheCarryWalkOverTheWholeBand) {
           WarpBlockPlain(FramePtr, picture.data(), j == WarpGridRows - 2 ? 8 : 16, 16 * i, 16 * j, a.u, a.v, b.u, b.v,
                          c.u, c.v, d.u, d.v);
         }
-      for (std::uint8_t width : WarpWidths()) {
-        Lanes512Present = width;
+      for (CpuWidth width : CpuWidthsToTest()) {
+        Cpu = CpuFeaturesUpTo(width);
         TestScreen wide(640, 360, Blank);
         DrawWarpGrid(picture.data());
-        ASSERT_EQ(wide.pixels, plain.pixels) << "tick " << tick << " lanes512 " << int(width);
+        ASSERT_EQ(wide.pixels, plain.pixels) << "tick " << tick << " " << CpuWidthName(width);
       }
     }
   }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "host/host.h"
 #include "host/sound_host.h"
 #include "music/music.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "host/host.h"
 #include "host/sound_host.h"
 #include "music/music.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/cpu.h"
@@ -40,13 +41,108 @@ TEST(FastMemory, ZeroClearsExactlyCountBytesOnEveryPath) {
 
 namespace {
 
-#if defined(__x86_64__)
-// Every x86-64 processor has the wide registers.
-TEST(DetectMmx, FindsTheWideRegistersOnThisProcessor) {
-  DetectMmx();
-  EXPECT_EQ(MmxPresent, 1);
+#if defined(VYR_X86)
+// Every x86-64 processor has the wide registers and SSE2's lanes.
+TEST(CpuFeatures, FindsTheWideRegistersOnThisProcessor) {
+  EXPECT_EQ(DetectedCpu().mmx, 1);
+  EXPECT_EQ(DetectedCpu().lanes128, 1);
 }
 #endif
+
+// A narrower width takes the wider lanes away and never the show's own lane
+// rule; the widest is the processor's own features.
+TEST(CpuFeatures, EachWidthKeepsWhatLiesBelowIt) {
+  const CpuFeatures& has = DetectedCpu();
+  struct Case {
+    CpuWidth width;
+    std::uint8_t lanes128, lanes256, lanes512, bmi2;
+  };
+  const Case cases[] = {
+      {CpuWidth::Plain, 0, 0, 0, 0},
+      {CpuWidth::Avx2, has.lanes128, has.lanes256, 0, has.bmi2},
+      {CpuWidth::Avx512, has.lanes128, has.lanes256, has.lanes512, has.bmi2},
+  };
+  for (const Case& c : cases) {
+    const CpuFeatures f = CpuFeaturesUpTo(c.width);
+    EXPECT_EQ(f.mmx, has.mmx) << CpuWidthName(c.width);
+    EXPECT_EQ(f.lanes128, c.lanes128) << CpuWidthName(c.width);
+    EXPECT_EQ(f.lanes256, c.lanes256) << CpuWidthName(c.width);
+    EXPECT_EQ(f.lanes512, c.lanes512) << CpuWidthName(c.width);
+    EXPECT_EQ(f.bmi2, c.bmi2) << CpuWidthName(c.width);
+  }
+  EXPECT_EQ(WidestCpuWidth(), has.lanes512 ? CpuWidth::Avx512 : has.lanes256 ? CpuWidth::Avx2 : CpuWidth::Plain);
+}
+
+bool SameFeatures(const CpuFeatures& a, const CpuFeatures& b) {
+  return a.mmx == b.mmx && a.lanes128 == b.lanes128 && a.lanes256 == b.lanes256 && a.lanes512 == b.lanes512 &&
+         a.bmi2 == b.bmi2;
+}
+
+// VYR_CPU's words: a width the processor has is taken, one it lacks and an
+// unknown word are refused with one line, leaving the paths as they were.
+TEST(CpuFeatures, ChoosingAWidthTakesItOrRefusesItInOneLine) {
+  CpuFeaturesGuard paths;
+  const CpuWidth chosen = ChosenCpuWidth();
+  const bool has512 = WidestCpuWidth() == CpuWidth::Avx512, has256 = WidestCpuWidth() >= CpuWidth::Avx2;
+  struct Case {
+    const char* name;
+    bool taken;
+    CpuWidth width;  // when taken
+  };
+  const Case cases[] = {
+      {"plain", true, CpuWidth::Plain}, {"avx2", has256, CpuWidth::Avx2},  {"avx512", has512, CpuWidth::Avx512},
+      {"", true, WidestCpuWidth()},     {nullptr, true, WidestCpuWidth()}, {"AVX2", false, CpuWidth::Plain},
+      {"sse2", false, CpuWidth::Plain}, {"avx", false, CpuWidth::Plain},
+  };
+  for (const Case& c : cases) {
+    const char* shown = c.name ? c.name : "(unset)";
+    ASSERT_TRUE(ChooseCpuWidth("plain", nullptr)) << shown;
+    std::string error;
+    EXPECT_EQ(ChooseCpuWidth(c.name, &error), c.taken) << shown;
+    if (c.taken) {
+      EXPECT_EQ(error, "") << shown;
+      EXPECT_EQ(ChosenCpuWidth(), c.width) << shown;
+      EXPECT_TRUE(SameFeatures(Cpu, CpuFeaturesUpTo(c.width))) << shown;
+    } else {
+      EXPECT_EQ(error.find('\n'), std::string::npos) << shown;
+      EXPECT_NE(error.find(std::string("VYR_CPU=") + c.name), std::string::npos) << error;
+      EXPECT_EQ(ChosenCpuWidth(), CpuWidth::Plain) << shown;
+      EXPECT_TRUE(SameFeatures(Cpu, CpuFeaturesUpTo(CpuWidth::Plain))) << shown;
+    }
+  }
+  ASSERT_TRUE(ChooseCpuWidth(CpuWidthName(chosen), nullptr));
+}
+
+// The guard puts every flag back however its scope is left: at its end, by a
+// return from the middle, by an exception.
+TEST(CpuFeatures, GuardRestoresTheFlagsOnEveryWayOut) {
+  const CpuFeatures before = Cpu;
+  auto scrambled = [] {
+    Cpu.mmx ^= 1, Cpu.lanes128 ^= 1, Cpu.lanes256 ^= 1, Cpu.lanes512 ^= 1, Cpu.bmi2 ^= 1;
+  };
+  {
+    CpuFeaturesGuard paths(CpuWidth::Plain);
+    EXPECT_TRUE(SameFeatures(Cpu, CpuFeaturesUpTo(CpuWidth::Plain)));
+    scrambled();
+  }
+  EXPECT_TRUE(SameFeatures(Cpu, before));
+  auto earlyReturn = [&](bool early) {
+    CpuFeaturesGuard paths;
+    scrambled();
+    if (early) return 1;
+    scrambled();
+    return 2;
+  };
+  EXPECT_EQ(earlyReturn(true), 1);
+  EXPECT_TRUE(SameFeatures(Cpu, before));
+  try {
+    CpuFeaturesGuard paths;
+    scrambled();
+    throw 7;
+  } catch (int) {
+  }
+  EXPECT_TRUE(SameFeatures(Cpu, before));
+}
 
 TEST(FastMemory, CopyToScreenWritesAtTheOffsetIntoVideoMemory) {
   std::vector<std::uint8_t> video(64, 0);

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "display/display.h"
-#include "driver/assets.h"
-#include "driver/frame_clock.h"
-#include "driver/model_assets.h"
+#include "assets/assets.h"
+#include "assets/frame_clock.h"
+#include "assets/model_assets.h"
 #include "engine3d/camera.h"
 #include "engine3d/draw_list.h"
-#include "engine3d/fixed_point.h"
+#include "platform/fixed_point.h"
 #include "engine3d/light.h"
 #include "engine3d/transform.h"
 #include "gfx/blend.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/assets.h"
-#include "driver/frame_clock.h"
+#include "assets/assets.h"
+#include "assets/frame_clock.h"
 #include "scenes/scene_tracks.h"
 #include "gfx/colour_tables.h"
 #include "host/sound_host.h"

@@ -5,7 +5,7 @@
 #include "display/display.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "driver/options.h"
 #include "driver/startup.h"
 #include "gfx/blend.h"

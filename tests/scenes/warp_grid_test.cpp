@@ -6,21 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/frame_clock.h"
-#include "gfx/lanes.h"
-#include "gfx/lanes_trig.h"
+#include "assets/frame_clock.h"
+#include "platform/lanes.h"
+#include "platform/lanes_trig.h"
 #include "scenes/warp_grid.h"
 
 namespace {
 
-bool HasLanes512() {
-#if defined(VYR_LANES512)
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl");
-#else
-  return false;
-#endif
-}
+bool HasLanes512() { return ChosenCpuWidth() >= CpuWidth::Avx512; }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> Grid() {
   std::vector<std::pair<std::int32_t, std::int32_t>> points;
@@ -32,8 +25,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Grid() {
 // Every tick of both scenes and well beyond.
 TEST(WarpGrids, EightWideBuildersGiveThePlainGridAtEveryTick) {
   if (!HasLanes512()) GTEST_SKIP() << "no 512-bit lanes on this processor";
-  const std::uint8_t saved = Lanes512Present;
-  Lanes512Present = 1;
+  CpuFeaturesGuard paths(CpuWidth::Avx512);
   struct Builder {
     const char* name;
     void (*wide)();
@@ -51,10 +43,9 @@ TEST(WarpGrids, EightWideBuildersGiveThePlainGridAtEveryTick) {
     }
   }
   SceneTicks.store(0);
-  Lanes512Present = saved;
 }
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 // x from which sin(x) x scale (cos with Cosine) lies within a few units in the
 // last place of every whole number it reaches, with neighbours on both sides.
 template <bool Cosine>

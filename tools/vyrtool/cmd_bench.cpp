@@ -20,7 +20,7 @@
 
 #include "archive/archive_file.h"
 #include "commands.h"
-#include "driver/assets.h"
+#include "assets/assets.h"
 #include "offline_show.h"
 
 namespace {

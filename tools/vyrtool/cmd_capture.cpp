@@ -25,7 +25,7 @@
 #include "commands.h"
 #include "driver/exit_report.h"
 #include "driver/demo.h"
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "driver/transport.h"
 #include "host/host.h"
 #include "host/png_file.h"

@@ -2,9 +2,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "archive_access.h"
 #include "commands.h"
+#include "platform/cpu_features.h"
 #include "terminal_signals.h"
 
 // Each command is defined in its own file.
@@ -125,6 +127,11 @@ int Fail(const char* command, const std::string& what, const std::string& messag
 }
 
 int main(int argc, char** argv) {
+  std::string cpuError;
+  if (!ChooseCpuWidthFromEnvironment(&cpuError)) {
+    std::fprintf(stderr, "vyrtool: %s\n", cpuError.c_str());
+    return ExitUsage;
+  }
   if (argc < 2) {
     PrintUsage(stderr);
     return ExitUsage;

@@ -20,7 +20,7 @@
 #include "archive_access.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
-#include "driver/frame_clock.h"
+#include "assets/frame_clock.h"
 #include "driver/options.h"
 #include "driver/sequencer.h"
 #include "driver/startup.h"

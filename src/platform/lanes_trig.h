@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 #include <immintrin.h>
 
 // The masked forms of the rounding and conversion intrinsics, with every lane

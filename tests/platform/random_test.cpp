@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/random.h"
+#include "platform/random.h"
 
 namespace {
 

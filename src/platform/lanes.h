@@ -1,22 +1,11 @@
-// Which register width the wide raster paths take.
+// The register widths the wide paths take, and how their code is marked.
 #pragma once
-#include <cstdint>
-
-// 1 when the processor has 256-bit integer lanes (AVX2), as it reports itself
-// at start-up; 0 keeps every wide path on 128-bit lanes. Tests clear it to
-// hold both widths against the plain rules.
-extern std::uint8_t Lanes256Present;
-// 1 when the processor also has 512-bit registers with 16-bit lane operations
-// and masks for the narrower widths (AVX-512 F, BW and VL); tests clear it to
-// hold the narrower paths against the plain rules.
-extern std::uint8_t Lanes512Present;
+#include "platform/cpu_features.h"
 
 // The compiler may use 256-bit (512-bit) instructions inside a function marked
-// so; it is only called when Lanes256Present (Lanes512Present) is set.
-#if defined(__x86_64__) || defined(__i386__)
-#define VYR_LANES256 1
+// so; it is only called when Cpu.lanes256 (Cpu.lanes512) is set.
+#if defined(VYR_X86)
 #define VYR_LANES256_TARGET __attribute__((target("avx2")))
-#define VYR_LANES512 1
 #define VYR_LANES512_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
 #endif
 

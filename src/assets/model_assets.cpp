@@ -1,4 +1,4 @@
-#include "driver/model_assets.h"
+#include "assets/model_assets.h"
 
 #include <algorithm>
 

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "music/music.h"
+
 extern std::atomic<std::int32_t> TotalTicks;  // since the main loop started
 extern std::atomic<std::int32_t> SceneTicks;  // since the current scene was switched in
 
@@ -12,3 +14,6 @@ extern std::atomic<std::int32_t> SceneTicks;  // since the current scene was swi
 extern std::atomic<bool> ClockStopped;
 
 void OnTick();
+
+// The song playing, whose timer runs the clock; the closing fades its channels.
+extern MusicPlayHandle PlayHandle;

@@ -1,8 +1,8 @@
-#include "driver/assets.h"
+#include "assets/assets.h"
 
 #include <cstring>
 
-#include "driver/model_assets.h"
+#include "assets/model_assets.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/rle16_loader.h"
 #include "platform/cpu.h"
@@ -113,7 +113,7 @@ void FreeAssets() {
 }
 
 void LoadAssets() {
-  if (MmxPresent) EndMmx();
+  if (Cpu.mmx) EndMmx();
 
   UpStrip = LoadImage(640, 20, "all\\up.dvk");
   DownStrip = LoadImage(640, 20, "all\\down.dvk");

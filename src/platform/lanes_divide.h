@@ -4,9 +4,9 @@
 // integer quotient, rounded toward zero as the division operator does.
 #pragma once
 
-#include "gfx/lanes.h"
+#include "platform/lanes.h"
 
-#if defined(VYR_LANES512)
+#if defined(VYR_X86)
 #include <immintrin.h>
 
 VYR_LANES512_QUIET_BEGIN
