@@ -65,7 +65,7 @@ Scene& LandscapeScene() {
     std::remove(path.c_str());
     ComputeMeshNormals(s.meshes[0]);
     s.meshes[0].cullByBox = true;
-    s.meshes[0].mode = 7;
+    s.meshes[0].mode = FillMode::LitTexture;
     s.count = SceneMeshes;
     for (int i = 0; i < s.count; ++i) {
       if (i > 0) s.meshes[i] = s.meshes[0];

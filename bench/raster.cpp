@@ -242,8 +242,8 @@ struct Mesh {
       }
   }
 
-  // The light of modes 6 and 7 goes through `dark` when the fallback is measured.
-  void Draw(const TextureSet& texture, std::int32_t mode, bool dark) const {
+  // The light of the shaded and lit textures goes through `dark` when the fallback is measured.
+  void Draw(const TextureSet& texture, FillMode mode, bool dark) const {
     for (int j = 0; j < Rows; ++j)
       for (int i = 0; i < Columns; ++i) {
         const Point &a = points[j][i], &b = points[j][i + 1], &c = points[j + 1][i], &d = points[j + 1][i + 1];
@@ -260,7 +260,7 @@ struct Mesh {
 void BM_DrawTriangleScreen(benchmark::State& state) {
   Band& b = TheBand();
   static const Mesh mesh;
-  const std::int32_t mode = static_cast<std::int32_t>(state.range(0));
+  const auto mode = static_cast<FillMode>(state.range(0));
   for (auto _ : state) {
     mesh.Draw(b.texture, mode, false);
     benchmark::ClobberMemory();
@@ -269,12 +269,12 @@ void BM_DrawTriangleScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTriangleScreen)->ArgName("mode")->Arg(5)->Arg(6)->Arg(7)->Arg(101)->Arg(666)->ComputeStatistics("min", Fastest);
 
-// The same mesh in mode 7 with every light at 1: the flat fill of dark faces.
+// The same mesh lit, with every light at 1: the flat fill of dark faces.
 void BM_DrawTriangleScreenFlat(benchmark::State& state) {
   Band& b = TheBand();
   static const Mesh mesh;
   for (auto _ : state) {
-    mesh.Draw(b.texture, 7, true);
+    mesh.Draw(b.texture, FillMode::LitTexture, true);
     benchmark::ClobberMemory();
   }
   Done(state);

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Mesh& mesh = FuzzMeshes[i];
     ComputeMeshNormals(mesh);
     mesh.cullByBox = (i & 1) != 0;
-    mesh.mode = i == 2 ? BillboardMode : 7;
+    mesh.mode = i == 2 ? FillMode::Billboard : FillMode::LitTexture;
     SplineEvaluate(mesh.pathTrack, 0, x, y, z);
     TransformMesh(mesh, Vec3{1, 1, 1}, Vec3{0.1, 0.2, 0.3}, mesh.centre);
   }

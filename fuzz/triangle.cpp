@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Texture points and light levels within the ranges the scenes pass.
   std::int32_t t[9];
   for (std::int32_t& v : t) v = *p++;
-  static constexpr std::int32_t Modes[] = {5, 6, 7, 101, 666};
-  std::int32_t mode = Modes[*p % 5];
+  static constexpr FillMode Modes[] = {FillMode::Texture, FillMode::ShadedTexture, FillMode::LitTexture,
+                                       FillMode::Additive, FillMode::Billboard};
+  const FillMode mode = Modes[*p % 5];
   DrawTriangle(FramePtr, screen.texture, xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], t[0], t[1], t[2], t[3], t[4], t[5],
                t[6], t[7], t[8], mode);
   return 0;

@@ -484,44 +484,43 @@ inline void CopyMatch(std::uint8_t* out, std::uint32_t distance, std::uint32_t l
     }
     return;
   }
-  if (distance < 8) {
-    // A short period. The first eight bytes are built in a register from the
-    // period's bytes; a period dividing eight then repeats that word.
-    std::uint64_t v = 0;
-    if (distance == 1) {
-      v = *from * 0x0101010101010101ull;
-    } else if (distance == 2) {
-      std::uint16_t pair;
-      std::memcpy(&pair, from, 2);
-      v = pair * 0x0001000100010001ull;
-    } else if (distance == 4) {
-      std::uint32_t quad;
-      std::memcpy(&quad, from, 4);
-      v = quad * 0x0000000100000001ull;
-    } else {
-      // Periods 3, 5, 6 and 7: the period's bytes, repeated by shifts (the word
-      // read runs into bytes not yet final, which the mask drops).
-      std::memcpy(&v, from, 8);
-      v &= ~std::uint64_t{0} >> (64 - 8 * distance);
-      v |= v << (8 * distance);
-      if (distance == 3) v |= v << 48;
-    }
-    if ((distance & (distance - 1)) == 0) {
-      do {
-        std::memcpy(out, &v, 8);
-        out += 8;
-      } while (out < end);
-      return;
-    }
-    // Otherwise, after the first eight bytes, the pattern repeats at a
-    // distance of whole periods of at least eight.
-    std::memcpy(out, &v, 8);
-    out += 8;
-    if (out >= end) return;
-    // The smallest multiple of the period from eight on, without a division.
-    constexpr std::uint8_t WholePeriods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
-    from = out - WholePeriods[distance];
+  // A short period (below eight). The first eight bytes are built in a
+  // register from the period's bytes; a period dividing eight then repeats
+  // that word.
+  std::uint64_t v = 0;
+  if (distance == 1) {
+    v = *from * 0x0101010101010101ull;
+  } else if (distance == 2) {
+    std::uint16_t pair;
+    std::memcpy(&pair, from, 2);
+    v = pair * 0x0001000100010001ull;
+  } else if (distance == 4) {
+    std::uint32_t quad;
+    std::memcpy(&quad, from, 4);
+    v = quad * 0x0000000100000001ull;
+  } else {
+    // Periods 3, 5, 6 and 7: the period's bytes, repeated by shifts (the word
+    // read runs into bytes not yet final, which the mask drops).
+    std::memcpy(&v, from, 8);
+    v &= ~std::uint64_t{0} >> (64 - 8 * distance);
+    v |= v << (8 * distance);
+    if (distance == 3) v |= v << 48;
   }
+  if ((distance & (distance - 1)) == 0) {
+    do {
+      std::memcpy(out, &v, 8);
+      out += 8;
+    } while (out < end);
+    return;
+  }
+  // Otherwise, after the first eight bytes, the pattern repeats at a
+  // distance of whole periods of at least eight.
+  std::memcpy(out, &v, 8);
+  out += 8;
+  if (out >= end) return;
+  // The smallest multiple of the period from eight on, without a division.
+  constexpr std::uint8_t WholePeriods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+  from = out - WholePeriods[distance];
   // Each step reads only bytes that are already final.
   do {
     CopyWord(out, from);

@@ -44,7 +44,8 @@ constexpr std::uint32_t PortraitShownPixels = 230 * 126;
 constexpr std::uint32_t EmblemPixels = 340 * 340;
 constexpr std::uint32_t TitleLogoLevels = 512 * 126;
 
-// Start-up step 7, while the data archive is open.
+// Every picture, mask and track the scenes read, and the models; called while
+// the data archive is open.
 void LoadAssets();
 // Gives back every block LoadAssets made, so that it can run again (the
 // player's reload of the data).

@@ -46,7 +46,7 @@ constexpr std::int32_t TextureSide = 256;
 // corners (bottom-left, bottom-right, top-left, top-right), two faces over it.
 void MakeFlareBillboard(Mesh& flare, const TextureSet& texture) {
   flare.texture = texture;
-  flare.mode = BillboardMode;
+  flare.mode = FillMode::Billboard;
   flare.mapping[0] = {0, 0};
   flare.mapping[1] = {255, 0};
   flare.mapping[2] = {0, 255};
@@ -79,7 +79,7 @@ void LoadMushroomModels() {
   for (std::int32_t m = 0; m < ShroomCount; ++m) {
     ComputeMeshNormals(ShroomMeshes[m]);
     ShroomMeshes[m].keepFarFaces = true;
-    ShroomMeshes[m].mode = 7;
+    ShroomMeshes[m].mode = FillMode::LitTexture;
   }
   ShroomMeshes[1].texture = ShroomTextures[0];
   ShroomMeshes[0].texture = ShroomTextures[1];
@@ -103,16 +103,16 @@ void LoadLandscapeModels() {
     ComputeMeshNormals(LandMeshes[m]);
     LandMeshes[m].cullByBox = true;
     LandMeshes[m].texture = LandTextures[0];
-    LandMeshes[m].mode = 6;
+    LandMeshes[m].mode = FillMode::ShadedTexture;
   }
   LandMeshes[64].texture = LandTextures[1];
-  LandMeshes[64].mode = 101;
+  LandMeshes[64].mode = FillMode::Additive;
   for (std::int32_t m = 65; m <= 68; ++m) {
     LandMeshes[m].texture = LandTextures[2];
-    LandMeshes[m].mode = 5;
+    LandMeshes[m].mode = FillMode::Texture;
   }
   LandMeshes[69].texture = LandTextures[1];
-  LandMeshes[69].mode = 5;
+  LandMeshes[69].mode = FillMode::Texture;
   LandMeshes[69].keepFarFaces = true;
 }
 
@@ -130,7 +130,7 @@ void LoadGreetingModels() {
   for (std::int32_t m = 0; m < GreetCount; ++m) {
     ComputeMeshNormals(GreetMeshes[m]);
     GreetMeshes[m].keepFarFaces = true;
-    GreetMeshes[m].mode = 7;
+    GreetMeshes[m].mode = FillMode::LitTexture;
   }
   for (std::int32_t k = 0; k < 4; ++k) GreetMeshes[k].texture = GreetTextures[k];
 }

@@ -37,9 +37,11 @@ extern KeyframeSet GreetKeys;
 void SaveKeyframes(KeyframeSet& keys);
 void RestoreKeyframes(const KeyframeSet& keys);
 
-void LoadMushroomModels();  // load order step 10
-void SetDefaultLighting();  // step 11
-void LoadLandscapeModels(); // step 12
-void LoadGreetingModels();  // step 14
+// In this order, each after the pictures: the lighting set between the
+// mushrooms and the landscape is the one the landscape's shades are made in.
+void LoadMushroomModels();
+void SetDefaultLighting();
+void LoadLandscapeModels();
+void LoadGreetingModels();
 // Gives back the textures the three loads made (the meshes are the store's).
 void FreeModelTextures();

@@ -18,7 +18,7 @@ extern std::uint8_t ModeInfoBlock[256];
 constexpr std::uint16_t VideoMode640x480x16 = 0x111;
 constexpr std::uint16_t TextMode80x25 = 3;
 
-void InitDisplayGlobals();  // start-up step: every global back to its value at load
+void InitDisplayGlobals();  // at start-up: every global back to its value at load
 
 bool VesaDetect();
 bool VesaGetModeInfo(std::uint16_t mode);

@@ -19,5 +19,8 @@ extern bool LoopShow;
 // The pieces of RunDemo, for the tools that render the show frame by frame.
 void PrintHelp();  // the option list
 void PrintHelpAndEndIfAsked();
-void StartShow();   // start-up steps 3 to 14: music, data, video, keyboard, module
-void ShutDown();    // shutdown steps 1 to 7, without the report
+// Start-up after the options: the music, the data loaded, the video mode, the
+// keyboard, the module playing from the start (or StartScene).
+void StartShow();
+// Keyboard, text mode and the music undone, without the report.
+void ShutDown();

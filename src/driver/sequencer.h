@@ -17,7 +17,7 @@ constexpr std::int32_t ClosingTicks = 600;
 
 // Back to the first scene with no cue fired.
 void ResetSequencer();
-// Main-loop step 2: fires the cue the status matches, if any.
+// Fires the cue the song's status matches, if any.
 void TestCues(const PlayStatus& status);
 // For the tools: scene 1 to 8 drawing from now on at SceneTicks 0, with the
 // cues of the scenes before it counted as fired.
@@ -30,6 +30,6 @@ int SceneNumber(SceneProcedure scene);
 // One pass of the main loop: status, cues, one frame. Returns true when the
 // loop should end (Escape held, or the last scene has run long enough).
 bool MainLoopPass();
-// Its parts, for the tools: steps 1 and 2 (status, cues), and the end test.
+// Its parts, for the tools: the status read and the cues tested, and the end test.
 void QueryStatusAndCues();
 bool MainLoopShouldEnd();

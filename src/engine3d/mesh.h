@@ -6,13 +6,12 @@
 
 #include "engine3d/spline.h"
 #include "engine3d/vec_math.h"
+#include "gfx/fill_mode.h"
 #include "gfx/image.h"
 
 constexpr std::int32_t MeshVertexCapacity = 1501;
 constexpr std::int32_t MeshFaceCapacity = 2501;
 constexpr std::int32_t MeshNameLength = 255;
-// DrawTriangle's additive mode; TransformMesh turns such a mesh into billboards.
-constexpr std::int32_t BillboardMode = 666;
 
 struct Point3i {
   std::int32_t x;
@@ -56,6 +55,6 @@ struct Mesh {
   bool visible;
   bool keepFarFaces;
   TextureSet texture;
-  std::int32_t mode;
+  FillMode mode;
   char name[MeshNameLength + 1];  // upper case
 };

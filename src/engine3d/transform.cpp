@@ -282,7 +282,7 @@ void TransformMesh(Mesh& mesh, Vec3 scale, Vec3 angles, Vec3 position) {
   MultiplyMatrix(l, translation, Camera.matrix);
   const FixedMatrix mi = ToFixed(m), ni = ToFixed(n), li = ToFixed(l);
 
-  if (mesh.mode == BillboardMode) {
+  if (mesh.mode == FillMode::Billboard) {
     TransformBillboards(mesh, mi, cx, cy);
     return;
   }

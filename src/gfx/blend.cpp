@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/lanes.h"
 #include "platform/cpu.h"
+#include "platform/lanes.h"
 
 #if defined(VYR_X86)
 #include <emmintrin.h>
@@ -64,13 +64,13 @@ __m128i LanePixels(__m128i pa, __m128i pb, __m128i amountHigh, __m128i amountGre
 #endif
 
 #if defined(VYR_X86)
-VYR_LANES256_TARGET __m256i LanePixels256(__m256i pa, __m256i pb, __m256i amountHigh,
-                                                      __m256i amountGreen, __m256i lowered) {
+VYR_LANES256_TARGET __m256i LanePixels256(__m256i pa, __m256i pb, __m256i amountHigh, __m256i amountGreen,
+                                          __m256i lowered) {
   const __m256i greenMask = _mm256_set1_epi16(0x07E0), blueMask = _mm256_set1_epi16(0x001F);
   const __m256i bias = _mm256_set1_epi16(64), greenBias = _mm256_set1_epi16(64 << 5);
   __m256i red = _mm256_add_epi16(_mm256_sub_epi16(_mm256_srli_epi16(pb, 11), _mm256_srli_epi16(pa, 11)), bias);
-  __m256i green = _mm256_add_epi16(
-      _mm256_sub_epi16(_mm256_and_si256(pb, greenMask), _mm256_and_si256(pa, greenMask)), greenBias);
+  __m256i green =
+      _mm256_add_epi16(_mm256_sub_epi16(_mm256_and_si256(pb, greenMask), _mm256_and_si256(pa, greenMask)), greenBias);
   __m256i blue =
       _mm256_add_epi16(_mm256_sub_epi16(_mm256_and_si256(pb, blueMask), _mm256_and_si256(pa, blueMask)), bias);
   red = _mm256_slli_epi16(_mm256_mulhi_epu16(red, amountHigh), 11);
@@ -82,9 +82,8 @@ VYR_LANES256_TARGET __m256i LanePixels256(__m256i pa, __m256i pb, __m256i amount
 // Sixteen pixels a step; returns how many pixels it blended. White: b is
 // taken as all FFFFh and not read.
 template <bool White>
-VYR_LANES256_TARGET std::uint32_t BlendLanes256(std::uint16_t* dst, const std::uint16_t* a,
-                                                            const std::uint16_t* b, std::int32_t amount,
-                                                            std::uint32_t pixels) {
+VYR_LANES256_TARGET std::uint32_t BlendLanes256(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b,
+                                                std::int32_t amount, std::uint32_t pixels) {
   const LaneConstants k = MakeLaneConstants(amount);
   const __m256i amountHigh = _mm256_set1_epi16(k.amountHigh), amountGreen = _mm256_set1_epi16(k.amountGreen);
   const __m256i lowered = _mm256_set1_epi16(k.lowered);
@@ -101,8 +100,8 @@ VYR_LANES256_TARGET std::uint32_t BlendLanes256(std::uint16_t* dst, const std::u
 
 template <bool White>
 void Lanes128(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                         std::uint32_t count) {
-  std::uint32_t pixels = count / 8 * 4;
+              std::uint32_t bytes) {
+  std::uint32_t pixels = bytes / 8 * 4;
   std::uint32_t k = 0;
 #if defined(VYR_X86)
   if (Cpu.lanes128) {
@@ -127,18 +126,18 @@ void Lanes128(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b
 
 template <bool White>
 void LanesAnyWidth(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                   std::uint32_t count) {
+                   std::uint32_t bytes) {
   std::uint32_t done = 0;
 #if defined(VYR_X86)
-  if (Cpu.lanes256) done = BlendLanes256<White>(dst, a, b, amount, count / 8 * 4);
+  if (Cpu.lanes256) done = BlendLanes256<White>(dst, a, b, amount, bytes / 8 * 4);
 #endif
-  Lanes128<White>(dst + done, a + done, White ? b : b + done, amount, count - done * 2);
+  Lanes128<White>(dst + done, a + done, White ? b : b + done, amount, bytes - done * 2);
 }
 
 template <bool White>
 void PlainPixels(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                 std::uint32_t count) {
-  for (std::uint32_t k = 0; k < count / 2; ++k) {
+                 std::uint32_t bytes) {
+  for (std::uint32_t k = 0; k < bytes / 2; ++k) {
     std::int32_t pa = a[k], pb = White ? 0xFFFF : b[k];
     std::int32_t red = PlainChannel(pa >> 11, pb >> 11, amount);
     std::int32_t green = PlainChannel((pa >> 5) & 63, (pb >> 5) & 63, amount);
@@ -150,13 +149,13 @@ void PlainPixels(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t
 }  // namespace
 
 void BlendFramesLanes(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                      std::uint32_t count) {
-  LanesAnyWidth<false>(dst, a, b, amount, count);
+                      std::uint32_t bytes) {
+  LanesAnyWidth<false>(dst, a, b, amount, bytes);
 }
 
 void BlendFramesPlain(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                      std::uint32_t count) {
-  PlainPixels<false>(dst, a, b, amount, count);
+                      std::uint32_t bytes) {
+  PlainPixels<false>(dst, a, b, amount, bytes);
 }
 
 namespace {
@@ -164,28 +163,28 @@ namespace {
 // Amounts at or past the ends are copies; White: b is all FFFFh and not read.
 template <bool White>
 void Blend(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-           std::uint32_t count) {
+           std::uint32_t bytes) {
   if (amount <= 0) {
-    if (a != dst) FastCopy(a, dst, count);
+    if (a != dst) FastCopy(a, dst, bytes);
   } else if (amount >= 255) {
     if constexpr (White)
-      std::memset(dst, 0xFF, count);
+      std::memset(dst, 0xFF, bytes);
     else if (b != dst)
-      FastCopy(b, dst, count);
+      FastCopy(b, dst, bytes);
   } else if (Cpu.mmx) {
-    LanesAnyWidth<White>(dst, a, b, amount, count);
+    LanesAnyWidth<White>(dst, a, b, amount, bytes);
   } else {
-    PlainPixels<White>(dst, a, b, amount, count);
+    PlainPixels<White>(dst, a, b, amount, bytes);
   }
 }
 
 }  // namespace
 
 void BlendFrames(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                 std::uint32_t count) {
-  Blend<false>(dst, a, b, amount, count);
+                 std::uint32_t bytes) {
+  Blend<false>(dst, a, b, amount, bytes);
 }
 
-void BlendTowardsWhite(std::uint16_t* dst, const std::uint16_t* a, std::int32_t amount, std::uint32_t count) {
-  Blend<true>(dst, a, nullptr, amount, count);
+void BlendTowardsWhite(std::uint16_t* dst, const std::uint16_t* a, std::int32_t amount, std::uint32_t bytes) {
+  Blend<true>(dst, a, nullptr, amount, bytes);
 }

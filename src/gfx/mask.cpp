@@ -47,11 +47,11 @@ VYR_LANES512_QUIET_BEGIN
 // is never rounded up to the next whole number: the floor is exact. The ramp
 // is RampTable's rule itself, as InitColourTables builds it.
 VYR_LANES512_TARGET std::uint32_t RampBoxFilter512(std::uint16_t* dst, const std::uint8_t* src, std::uint32_t window,
-                                                   std::uint32_t count) {
+                                                   std::uint32_t pixels) {
   const __m512 divisor = _mm512_set1_ps(static_cast<float>(window));
   const __m512i half = _mm512_set1_epi32(128);
   std::uint32_t k = 0;
-  for (; k + 16 <= count; k += 16) {
+  for (; k + 16 <= pixels; k += 16) {
     __m512i sum = _mm512_setzero_si512();
     for (std::uint32_t t = 0; t < window; ++t)
       sum = _mm512_add_epi32(sum, _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + t))));
@@ -74,15 +74,15 @@ VYR_LANES512_QUIET_END
 }  // namespace
 
 void MaskFillPlain(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold,
-                   std::uint32_t count) {
+                   std::uint32_t bytes) {
   const std::uint8_t t = Limit(threshold);
-  for (std::uint32_t k = 0; k < count / 2; ++k)
+  for (std::uint32_t k = 0; k < bytes / 2; ++k)
     if (mask[k] <= t) dst[k] = colour;
 }
 
 void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold,
-              std::uint32_t count) {
-  std::uint32_t pixels = count / 2;
+              std::uint32_t bytes) {
+  std::uint32_t pixels = bytes / 2;
   std::uint32_t k = 0;
 #if defined(VYR_X86)
   if (Cpu.lanes256) k = MaskFill256(dst, mask, colour, Limit(threshold), pixels);
@@ -105,25 +105,25 @@ void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::i
   MaskFillPlain(dst + k, mask + k, colour, threshold, (pixels - k) * 2);
 }
 
-void RampBoxFilter(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t count) {
+void RampBoxFilter(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t pixels) {
 #if defined(VYR_X86)
-  if (Cpu.lanes512 && n > 0 && n <= 16 && count > 0) {
-    const std::uint32_t done = RampBoxFilter512(dst, src, static_cast<std::uint32_t>(n), count);
-    if (done < count) RampBoxFilterPlain(dst + done, src + done, n, count - done);
+  if (Cpu.lanes512 && n > 0 && n <= 16 && pixels > 0) {
+    const std::uint32_t done = RampBoxFilter512(dst, src, static_cast<std::uint32_t>(n), pixels);
+    if (done < pixels) RampBoxFilterPlain(dst + done, src + done, n, pixels - done);
     return;
   }
 #endif
-  RampBoxFilterPlain(dst, src, n, count);
+  RampBoxFilterPlain(dst, src, n, pixels);
 }
 
-void RampBoxFilterPlain(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t count) {
-  if (n <= 0 || count == 0) return;
+void RampBoxFilterPlain(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t pixels) {
+  if (n <= 0 || pixels == 0) return;
   const std::uint32_t window = static_cast<std::uint32_t>(n);
   // For the short windows the scenes use, over more pixels than there are
   // sums (not the few the wide form leaves over), the colour of every possible
   // sum is made once, so no pixel waits for a division.
   constexpr std::uint32_t TableWindows = 16;
-  const bool tabled = window <= TableWindows && count > 255 * window;
+  const bool tabled = window <= TableWindows && pixels > 255 * window;
   std::uint16_t colourOfSum[255 * TableWindows + 1];
   if (tabled)
     for (std::uint32_t sum = 0; sum <= 255 * window; ++sum) colourOfSum[sum] = RampTable[sum / window];
@@ -132,7 +132,7 @@ void RampBoxFilterPlain(std::uint16_t* dst, const std::uint8_t* src, std::int32_
   // The window slides: add the byte entering it, drop the one leaving it.
   for (std::uint32_t k = 0;; ++k) {
     dst[k] = tabled ? colourOfSum[sum] : RampTable[sum / window];
-    if (k + 1 == count) break;
+    if (k + 1 == pixels) break;
     sum += src[k + window];
     sum -= src[k];
   }

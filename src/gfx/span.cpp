@@ -7,16 +7,16 @@
 namespace {
 
 template <bool Pairs>
-void Fill(std::uint16_t* d, std::int32_t n, const TextureSet& tex, std::int32_t mode, std::uint32_t level,
+void Fill(std::uint16_t* d, std::int32_t n, const TextureSet& tex, FillMode mode, std::uint32_t level,
           const SpanStart& s) {
   using span_fill::FillSpanAs;
   switch (mode) {
-    case 5: return FillSpanAs<5, Pairs>(d, n, tex, level, s);
-    case 6: return FillSpanAs<6, Pairs>(d, n, tex, level, s);
-    case 7: return FillSpanAs<7, Pairs>(d, n, tex, level, s);
-    case 101:
-    case 666: return FillSpanAs<101, Pairs>(d, n, tex, level, s);
-    case FlatFillMode: return FillSpanAs<FlatFillMode, Pairs>(d, n, tex, level, s);
+    case FillMode::Texture: return FillSpanAs<FillMode::Texture, Pairs>(d, n, tex, level, s);
+    case FillMode::ShadedTexture: return FillSpanAs<FillMode::ShadedTexture, Pairs>(d, n, tex, level, s);
+    case FillMode::LitTexture: return FillSpanAs<FillMode::LitTexture, Pairs>(d, n, tex, level, s);
+    case FillMode::Additive:
+    case FillMode::Billboard: return FillSpanAs<FillMode::Additive, Pairs>(d, n, tex, level, s);
+    case FillMode::Flat: return FillSpanAs<FillMode::Flat, Pairs>(d, n, tex, level, s);
     default: return;
   }
 }
@@ -32,12 +32,12 @@ constexpr std::array<std::uint64_t, SpanReciprocalWidths + 1> MakeReciprocals() 
 // Built by the compiler, so ready before any triangle is drawn.
 constexpr std::array<std::uint64_t, SpanReciprocalWidths + 1> SpanReciprocals = MakeReciprocals();
 
-void FillSpan(std::uint16_t* d, std::int32_t n, const TextureSet& tex, std::int32_t mode, std::uint32_t level,
+void FillSpan(std::uint16_t* d, std::int32_t n, const TextureSet& tex, FillMode mode, std::uint32_t level,
               const SpanStart& s) {
   Fill<true>(d, n, tex, mode, level, s);
 }
 
-void FillSpanPlain(std::uint16_t* d, std::int32_t n, const TextureSet& tex, std::int32_t mode, std::uint32_t level,
+void FillSpanPlain(std::uint16_t* d, std::int32_t n, const TextureSet& tex, FillMode mode, std::uint32_t level,
                    const SpanStart& s) {
   Fill<false>(d, n, tex, mode, level, s);
 }

@@ -3,10 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "gfx/fill_mode.h"
 #include "gfx/image.h"
-
-// The fill of modes 6 and 7 when the face is too dark to texture.
-constexpr std::int32_t FlatFillMode = 0;
 
 // Texture and light position at the span's first pixel, and their steps per
 // pixel; all 8.8 fixed point.
@@ -15,10 +13,6 @@ struct SpanStart {
   std::int32_t du, dv, dc;
 };
 
-// numerator / width, truncating toward zero (width not 0): the per-pixel step
-// of a span. Spans are short, so a division would cost as much as their
-// pixels; for the usual sizes this multiplies by a reciprocal instead, with the
-// same result.
 // ceil(2^32 / w) for w = 0 to SpanReciprocalWidths (entry 0 unused). For
 // 0 <= n < 2^22 and w <= 1024, (n x ceil(2^32 / w)) >> 32 is floor(n / w): the
 // rounding up adds less than n / 2^32 < 1 / w, too little to reach the next
@@ -27,6 +21,10 @@ constexpr std::int32_t SpanReciprocalWidths = 1024;
 constexpr std::int32_t SpanReciprocalNumeratorBits = 22;
 extern const std::array<std::uint64_t, SpanReciprocalWidths + 1> SpanReciprocals;
 
+// numerator / width, truncating toward zero (width not 0): the per-pixel step
+// of a span. Spans are short, so a division would cost as much as their
+// pixels; for the usual sizes this multiplies by a reciprocal instead, with the
+// same result.
 inline std::int32_t SpanStep(std::int32_t numerator, std::int32_t width) {
   const std::uint32_t magnitude =
       numerator < 0 ? 0u - static_cast<std::uint32_t>(numerator) : static_cast<std::uint32_t>(numerator);
@@ -36,14 +34,14 @@ inline std::int32_t SpanStep(std::int32_t numerator, std::int32_t width) {
   return numerator < 0 ? -quotient : quotient;
 }
 
-// Fills n pixels from d rightwards by mode's rule (5, 6, 7, 101, 666 or
-// FlatFillMode); level is mode 6's light level. Writes pairs of pixels per
+// Fills n pixels from d rightwards by mode's rule; level is the shaded
+// texture's light level. Writes pairs of pixels per
 // 32-bit store (the flat colour eight bytes a store), the last pair possibly
 // overlapping the one before it, and walks the texture with the carries left
 // to the adder. The triangles take the same fill inline, per mode.
-void FillSpan(std::uint16_t* d, std::int32_t n, const TextureSet& tex, std::int32_t mode, std::uint32_t level,
+void FillSpan(std::uint16_t* d, std::int32_t n, const TextureSet& tex, FillMode mode, std::uint32_t level,
               const SpanStart& s);
 // The same, one pixel per store with the texture walk's 8-bit carries: the
 // rule as defined.
-void FillSpanPlain(std::uint16_t* d, std::int32_t n, const TextureSet& tex, std::int32_t mode, std::uint32_t level,
+void FillSpanPlain(std::uint16_t* d, std::int32_t n, const TextureSet& tex, FillMode mode, std::uint32_t level,
                    const SpanStart& s);

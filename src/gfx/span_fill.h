@@ -71,16 +71,16 @@ inline void StoreEach(std::uint16_t* d, std::int32_t n, Pixel&& next) {
   for (; n > 0; --n) *d++ = next();
 }
 
-// The pixel of modes 5, 6 and 7 at a texture offset, with c the light in 8.8.
-template <std::int32_t Mode>
+// The pixel of the textured modes at a texture offset, with c the light in 8.8.
+template <FillMode Mode>
 struct TexelRule {
   const std::uint16_t* texels;
   const std::uint8_t* indices;
-  const std::uint16_t* shade;  // mode 6: the row of its level
+  const std::uint16_t* shade;  // the shaded texture: the row of its level
 
   std::uint16_t operator()(std::uint32_t offset, std::uint32_t c) const {
-    if constexpr (Mode == 5) return texels[offset];
-    if constexpr (Mode == 6) return shade[indices[offset]];
+    if constexpr (Mode == FillMode::Texture) return texels[offset];
+    if constexpr (Mode == FillMode::ShadedTexture) return shade[indices[offset]];
     // c >> 8 is the shade row; the palette index goes into c's low byte.
     return shade[(c & 0xFF00) | indices[offset]];
   }
@@ -92,7 +92,7 @@ struct TexelRule {
 // twice), so no branch depends on where the span starts or whether its length
 // is odd; those would be mispredicted on every other span. The rule comes by
 // value, so that its tables stay in registers across the stores.
-template <std::int32_t Mode>
+template <FillMode Mode>
 inline void StorePairs(std::uint16_t* d, std::int32_t n, const SpanStart& s, const TexelRule<Mode> texel) {
   AdderWalk w(s);
   std::uint32_t c = static_cast<std::uint32_t>(s.c);
@@ -141,19 +141,19 @@ inline void FillFlat(std::uint16_t* d, std::int32_t n, std::uint16_t colour) {
   }
 }
 
-// Fills n pixels from d rightwards by Mode's rule; level is mode 6's light level.
-template <std::int32_t Mode, bool Pairs>
+// Fills n pixels from d rightwards by Mode's rule; level is the shaded texture's light level.
+template <FillMode Mode, bool Pairs>
 inline void FillSpanAs(std::uint16_t* d, std::int32_t n, const TextureSet& tex, std::uint32_t level,
                        const SpanStart& s) {
-  if constexpr (Pairs && Mode != FlatFillMode) {
+  if constexpr (Pairs && Mode != FillMode::Flat) {
     // The adder walk's offsets equal the carry walk's only from a start u >= 0.
     if (s.u < 0) {
       FillSpanAs<Mode, false>(d, n, tex, level, s);
       return;
     }
   }
-  if constexpr (Mode == 5 || Mode == 6 || Mode == 7) {
-    const TexelRule<Mode> texel{tex.texels, tex.indices, Mode == 6 ? tex.shade + level * 256 : tex.shade};
+  if constexpr (Mode == FillMode::Texture || Mode == FillMode::ShadedTexture || Mode == FillMode::LitTexture) {
+    const TexelRule<Mode> texel{tex.texels, tex.indices, Mode == FillMode::ShadedTexture ? tex.shade + level * 256 : tex.shade};
     if constexpr (Pairs) {
       StorePairs(d, n, s, texel);
     } else {
@@ -166,7 +166,7 @@ inline void FillSpanAs(std::uint16_t* d, std::int32_t n, const TextureSet& tex, 
         return p;
       });
     }
-  } else if constexpr (Mode == 101 || Mode == 666) {
+  } else if constexpr (Mode == FillMode::Additive || Mode == FillMode::Billboard) {
     // Reads the destination, so always pixel by pixel.
     std::conditional_t<Pairs, AdderWalk, CarryWalk> w(s);
     const std::uint16_t* const texels = tex.texels;
@@ -174,7 +174,7 @@ inline void FillSpanAs(std::uint16_t* d, std::int32_t n, const TextureSet& tex, 
       d[i] = SaturatingAdd(texels[w.Offset()], d[i]);
       w.Next();
     }
-  } else if constexpr (Mode == FlatFillMode) {
+  } else if constexpr (Mode == FillMode::Flat) {
     if constexpr (Pairs)
       FillFlat(d, n, tex.ramp[0]);
     else

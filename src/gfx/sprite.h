@@ -15,7 +15,8 @@ void DrawScaledOnBlack(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::
                        const Image16& image);
 
 // One row of the keyed copy: d[i] := s[i] wherever s[i] is not 0. The wide form
-// handles eight pixels per step; the plain one is the rule as defined.
+// takes 8 pixels a step on 128-bit lanes, 16 on 256-bit ones; the plain one is
+// the rule as defined.
 void CopyKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);
 void CopyKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n);
 // One row of the additive sprite: d[i] := SaturatingAdd(s[i], d[i]) wherever

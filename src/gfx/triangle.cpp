@@ -228,10 +228,10 @@ VYR_LANES512_TARGET void SetUpRows512(RowSpans& out, std::int32_t first, std::in
 VYR_LANES512_QUIET_END
 #endif
 
-template <std::int32_t Fill>
+template <FillMode Fill>
 void DrawRows(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], std::uint32_t level) {
-  constexpr bool textured = Fill != FlatFillMode;
-  constexpr Carried what = !textured ? Carried::None : Fill == 7 ? Carried::TextureAndLight : Carried::Texture;
+  constexpr bool textured = Fill != FillMode::Flat;
+  constexpr Carried what = !textured ? Carried::None : Fill == FillMode::LitTexture ? Carried::TextureAndLight : Carried::Texture;
   WalkEdge<what>(EdgeA, p[0], p[1]);
   WalkEdge<what>(EdgeA, p[1], p[2]);
   WalkEdge<what>(EdgeB, p[0], p[2]);
@@ -288,7 +288,7 @@ void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
                   std::int32_t x3, std::int32_t y3,
                   std::int32_t tu1, std::int32_t tv1, std::int32_t tu2, std::int32_t tv2,
                   std::int32_t tu3, std::int32_t tv3,
-                  std::int32_t c1, std::int32_t c2, std::int32_t c3, std::int32_t mode) {
+                  std::int32_t c1, std::int32_t c2, std::int32_t c3, FillMode mode) {
   const TextureSet t = tex;
   // A face just in front of the eye can project far outside the screen. Such a
   // triangle is left out before anything is read; one wholly off the screen
@@ -302,17 +302,17 @@ void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
   if (p[1].y > p[2].y) std::swap(p[1], p[2]);
   if (p[0].y > p[1].y) std::swap(p[0], p[1]);
 
-  std::int32_t fill = mode;
+  FillMode fill = mode;
   const std::int32_t lightSum = WrapAdd(WrapAdd(c1, c2), c3);
-  if ((mode == 6 || mode == 7) && lightSum <= 3) fill = FlatFillMode;
+  if ((mode == FillMode::ShadedTexture || mode == FillMode::LitTexture) && lightSum <= 3) fill = FillMode::Flat;
   const std::uint32_t level = static_cast<std::uint32_t>(lightSum / 3);
   switch (fill) {
-    case 5: return DrawRows<5>(dst, t, p, level);
-    case 6: return DrawRows<6>(dst, t, p, level);
-    case 7: return DrawRows<7>(dst, t, p, level);
-    case 101:
-    case 666: return DrawRows<101>(dst, t, p, level);
-    case FlatFillMode: return DrawRows<FlatFillMode>(dst, t, p, level);
+    case FillMode::Texture: return DrawRows<FillMode::Texture>(dst, t, p, level);
+    case FillMode::ShadedTexture: return DrawRows<FillMode::ShadedTexture>(dst, t, p, level);
+    case FillMode::LitTexture: return DrawRows<FillMode::LitTexture>(dst, t, p, level);
+    case FillMode::Additive:
+    case FillMode::Billboard: return DrawRows<FillMode::Additive>(dst, t, p, level);
+    case FillMode::Flat: return DrawRows<FillMode::Flat>(dst, t, p, level);
     default: return;
   }
 }

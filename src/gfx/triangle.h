@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/fill_mode.h"
 #include "gfx/image.h"
 
 void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
@@ -9,4 +10,4 @@ void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
                   std::int32_t x3, std::int32_t y3,
                   std::int32_t tu1, std::int32_t tv1, std::int32_t tu2, std::int32_t tv2,
                   std::int32_t tu3, std::int32_t tv3,
-                  std::int32_t c1, std::int32_t c2, std::int32_t c3, std::int32_t mode);
+                  std::int32_t c1, std::int32_t c2, std::int32_t c3, FillMode mode);

@@ -11,10 +11,6 @@
 #if defined(VYR_X86)
 #include <immintrin.h>
 
-// The masked forms of the rounding and conversion intrinsics, with every lane
-// chosen, are the plain instructions; GCC 12's plain forms start from an
-// undefined register and warn about it.
-
 // A bound on |lanes - library| for arguments of magnitude up to TrigLanesLimit;
 // the real difference is a few units in the last place, far below it.
 constexpr double TrigLanesError = 1e-12;

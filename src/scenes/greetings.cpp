@@ -26,7 +26,7 @@ void SceneGreetings() {
   for (std::int32_t k = DrawList.count - 1; k >= 0; --k) {
     const DrawEntry& e = DrawList.entries[k];
     const Mesh& mesh = GreetMeshes[e.mesh];
-    DrawMeshFace(mesh, e.face, FaceMapping::Mapped, mesh.texture, 7);
+    DrawMeshFace(mesh, e.face, FaceMapping::Mapped, mesh.texture, FillMode::LitTexture);
   }
 
   FadeInFromWhite();

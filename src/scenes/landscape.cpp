@@ -56,7 +56,8 @@ void SceneLandscape() {
     const Mesh& mesh = LandMeshes[e.mesh];
     DrawMeshFace(mesh, e.face, FaceMapping::Mapped, mesh.texture, mesh.mode);
     // The mushrooms get their highlight at once, before the next face.
-    if (e.mesh > 64 && e.mesh != FarSea) DrawMeshFace(mesh, e.face, FaceMapping::Environment, LandTextures[3], 101);
+    if (e.mesh > 64 && e.mesh != FarSea)
+      DrawMeshFace(mesh, e.face, FaceMapping::Environment, LandTextures[3], FillMode::Additive);
   }
 
   DrawSprite(FramePtr, 320, 10, 0, 0, UpStrip, 2);

@@ -36,7 +36,7 @@ void FadeInFromWhite() {
 }
 
 void DrawMeshFace(const Mesh& mesh, std::int32_t face, FaceMapping mapping, const TextureSet& texture,
-                  std::int32_t mode) {
+                  FillMode mode) {
   const MeshFace& f = mesh.faces[face];
   const ProjectedPoint& a = mesh.projected[f.a];
   const ProjectedPoint& b = mesh.projected[f.b];

@@ -25,4 +25,4 @@ Point3i TruncatePoint(const Vec3& p);
 // coordinates) or environment-mapped (view normals plus 128).
 enum class FaceMapping { Mapped, Environment };
 void DrawMeshFace(const Mesh& mesh, std::int32_t face, FaceMapping mapping, const TextureSet& texture,
-                  std::int32_t mode);
+                  FillMode mode);

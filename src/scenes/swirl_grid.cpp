@@ -26,6 +26,10 @@ void SwirlPoint(const Swirl& w, int i, int j) {
 }
 
 #if defined(VYR_X86)
+// The masked forms of the rounding and conversion intrinsics below, with every
+// lane chosen, are the plain instructions; GCC 12's plain forms start from an
+// undefined register and warn about it.
+
 // (a x 130) / r + c for eight points, each operation as in SwirlPoint.
 VYR_LANES512_TARGET inline __m512d Place(__m512d a, __m512d r, double c) {
   return _mm512_add_pd(_mm512_div_pd(_mm512_mul_pd(a, _mm512_set1_pd(130)), r), _mm512_set1_pd(c));

@@ -63,7 +63,7 @@ TEST_F(ModelAssets, TheMushroomsGetTheFlareBillboardAsTheirThirdMesh) {
   const Mesh& flare = ShroomMeshes[2];
   EXPECT_EQ(flare.vertexCount, 1);
   EXPECT_EQ(flare.faceCount, 2);
-  EXPECT_EQ(flare.mode, 666);
+  EXPECT_EQ(flare.mode, FillMode::Billboard);
   EXPECT_FALSE(flare.keepFarFaces);
   EXPECT_TRUE(SameTexture(flare.texture, ShroomTextures[2]));
   const MeshFace faces[2] = {{1, 3, 2}, {0, 1, 2}};
@@ -82,7 +82,7 @@ TEST_F(ModelAssets, TheMushroomsGetTheFlareBillboardAsTheirThirdMesh) {
   EXPECT_TRUE(SameTexture(ShroomMeshes[0].texture, ShroomTextures[1]));
   EXPECT_TRUE(SameTexture(ShroomMeshes[1].texture, ShroomTextures[0]));
   for (int m = 0; m < 2; ++m) {
-    EXPECT_EQ(ShroomMeshes[m].mode, 7);
+    EXPECT_EQ(ShroomMeshes[m].mode, FillMode::LitTexture);
     EXPECT_TRUE(ShroomMeshes[m].keepFarFaces);
     EXPECT_FALSE(ShroomMeshes[m].cullByBox);
     EXPECT_NE(ShroomMeshes[m].vertexNormals[0].x | ShroomMeshes[m].vertexNormals[0].y | ShroomMeshes[m].vertexNormals[0].z, 0);
@@ -101,7 +101,7 @@ TEST_F(ModelAssets, AMushroomFileWithAThirdMeshStillLeavesThreeMeshes) {
   ASSERT_EQ(ShroomMeshes[0].vertexCount, 3);  // our file, not the archive's
   // The store holds three: the billboard takes the third mesh's place.
   EXPECT_EQ(ShroomCount, 3);
-  EXPECT_EQ(ShroomMeshes[2].mode, 666);
+  EXPECT_EQ(ShroomMeshes[2].mode, FillMode::Billboard);
   EXPECT_EQ(ShroomMeshes[2].vertexCount, 1);
 }
 
@@ -117,8 +117,12 @@ TEST_F(ModelAssets, LandscapeMeshesGetTheirTexturesModesAndFlagsByIndex) {
   LoadLandscapeModels();
   ASSERT_EQ(LandCount, 70);
   struct Role {
-    int first, last, texture, mode;
-  } roles[] = {{0, 63, 0, 6}, {64, 64, 1, 101}, {65, 68, 2, 5}, {69, 69, 1, 5}};
+    int first, last, texture;
+    FillMode mode;
+  } roles[] = {{0, 63, 0, FillMode::ShadedTexture},
+               {64, 64, 1, FillMode::Additive},
+               {65, 68, 2, FillMode::Texture},
+               {69, 69, 1, FillMode::Texture}};
   for (const Role& r : roles)
     for (int m = r.first; m <= r.last; ++m) {
       SCOPED_TRACE(m);
@@ -139,7 +143,7 @@ TEST_F(ModelAssets, GreetingMeshesEachCarryTheirOwnPanel) {
   ASSERT_EQ(GreetCount, 4);
   for (int k = 0; k < 4; ++k) {
     EXPECT_TRUE(SameTexture(GreetMeshes[k].texture, GreetTextures[k]));
-    EXPECT_EQ(GreetMeshes[k].mode, 7);
+    EXPECT_EQ(GreetMeshes[k].mode, FillMode::LitTexture);
     EXPECT_TRUE(GreetMeshes[k].keepFarFaces);
     EXPECT_FALSE(GreetMeshes[k].cullByBox);
   }

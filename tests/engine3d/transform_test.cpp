@@ -253,7 +253,7 @@ TEST_F(TransformTest, WithoutCullByBoxEveryMeshIsTransformed) {
 }
 
 TEST_F(TransformTest, BillboardIsAScreenSquareShrinkingWithDepth) {
-  mesh->mode = BillboardMode;
+  mesh->mode = FillMode::Billboard;
   AddVertex({0, 1000, 0});
   AddVertex({0, 100000, 0});
   AddVertex({0, 250000, 0});
@@ -280,7 +280,7 @@ TEST_F(TransformTest, BillboardIsAScreenSquareShrinkingWithDepth) {
 }
 
 TEST_F(TransformTest, BillboardBehindTheEyeOnlyGetsItsDepth) {
-  mesh->mode = BillboardMode;
+  mesh->mode = FillMode::Billboard;
   AddVertex({0, -50, 0});
   TransformMesh(*mesh, Unit, Zero, Zero);
   for (int k = 0; k < 4; ++k) {
@@ -291,7 +291,7 @@ TEST_F(TransformTest, BillboardBehindTheEyeOnlyGetsItsDepth) {
 
 // Four corner entries per vertex: only the first 375 vertices fit in projected.
 TEST_F(TransformTest, BillboardMeshStaysWithinItsCornerEntries) {
-  mesh->mode = BillboardMode;
+  mesh->mode = FillMode::Billboard;
   for (int i = 0; i < MeshVertexCapacity; ++i) AddVertex({0, 1000 + i, 0});
   TransformMesh(*mesh, Unit, Zero, Zero);
   EXPECT_EQ(mesh->projected[3 * 375 + 374].z, 1374);

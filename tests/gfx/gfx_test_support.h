@@ -13,6 +13,7 @@
 #include "archive/memory_stream.h"
 #include "display/display.h"
 #include "gfx/colour_tables.h"
+#include "gfx/fill_mode.h"
 #include "gfx/image.h"
 #include "platform/lanes.h"
 #include "support/cpu_widths.h"
@@ -41,6 +42,9 @@ struct TestScreen {
     return true;
   }
 };
+
+// A fill mode in a failure message, by its number.
+inline std::ostream& operator<<(std::ostream& out, FillMode mode) { return out << static_cast<int>(mode); }
 
 // Start-up state every raster test relies on.
 inline void InitRasterGlobals() {

@@ -11,7 +11,7 @@ struct Corner {
   std::int32_t x, y, u, v, c;
 };
 
-void Draw(const TextureSet& tex, const Corner& a, const Corner& b, const Corner& c, std::int32_t mode) {
+void Draw(const TextureSet& tex, const Corner& a, const Corner& b, const Corner& c, FillMode mode) {
   DrawTriangle(FramePtr, tex, a.x, a.y, b.x, b.y, c.x, c.y, a.u, a.v, b.u, b.v, c.u, c.v, a.c, b.c, c.c, mode);
 }
 
@@ -31,7 +31,7 @@ std::vector<std::pair<int, std::uint16_t>> Drawn(TestScreen& s, int y, std::uint
 
 TEST_F(Triangles, AllThreeOnOneRowDrawTheFirstTwoOnly) {
   TestScreen s(32, 12);
-  Draw(tex.set, {10, 5, 1, 0, 0}, {2, 5, 9, 0, 0}, {30, 5, 200, 0, 0}, 5);
+  Draw(tex.set, {10, 5, 1, 0, 0}, {2, 5, 9, 0, 0}, {30, 5, 200, 0, 0}, FillMode::Texture);
   for (int y = 0; y < 12; ++y) {
     auto row = Drawn(s, y);
     if (y != 5) {
@@ -48,9 +48,9 @@ TEST_F(Triangles, SharedHorizontalEdgeIsDrawnByBoth) {
   TestScreen upper(32, 24), lower(32, 24);
   upper.Install();
   // Light 0 takes the flat fallback, so every pixel drawn is visible.
-  Draw(tex.set, {10, 0, 0, 0, 0}, {0, 10, 0, 0, 0}, {20, 10, 0, 0, 0}, 6);
+  Draw(tex.set, {10, 0, 0, 0, 0}, {0, 10, 0, 0, 0}, {20, 10, 0, 0, 0}, FillMode::ShadedTexture);
   lower.Install();
-  Draw(tex.set, {0, 10, 0, 0, 0}, {20, 10, 0, 0, 0}, {10, 20, 0, 0, 0}, 6);
+  Draw(tex.set, {0, 10, 0, 0, 0}, {20, 10, 0, 0, 0}, {10, 20, 0, 0, 0}, FillMode::ShadedTexture);
   auto a = Drawn(upper, 10), b = Drawn(lower, 10);
   EXPECT_EQ(a.size(), 20u);
   EXPECT_EQ(a, b);
@@ -61,9 +61,9 @@ TEST_F(Triangles, SharedHorizontalEdgeIsDrawnByBoth) {
 TEST_F(Triangles, SharedVerticalEdgeBelongsToTheRightTriangle) {
   TestScreen left(32, 24), right(32, 24);
   left.Install();
-  Draw(tex.set, {0, 0, 0, 0, 0}, {10, 0, 0, 0, 0}, {10, 10, 0, 0, 0}, 6);
+  Draw(tex.set, {0, 0, 0, 0, 0}, {10, 0, 0, 0, 0}, {10, 10, 0, 0, 0}, FillMode::ShadedTexture);
   right.Install();
-  Draw(tex.set, {10, 0, 0, 0, 0}, {20, 10, 0, 0, 0}, {10, 10, 0, 0, 0}, 6);
+  Draw(tex.set, {10, 0, 0, 0, 0}, {20, 10, 0, 0, 0}, {10, 10, 0, 0, 0}, FillMode::ShadedTexture);
   for (int y = 1; y < 10; ++y) {
     for (int x = 0; x < 32; ++x) EXPECT_FALSE(left.At(x, y) && right.At(x, y)) << x << "," << y;
     EXPECT_EQ(left.At(9, y), 0x0020) << y;
@@ -76,7 +76,7 @@ TEST_F(Triangles, SharedVerticalEdgeBelongsToTheRightTriangle) {
 // which rounds toward zero to -1; the hidden pixels advance u.
 TEST_F(Triangles, LeftClipAdvancesTheTextureByTheHiddenPixels) {
   TestScreen s(32, 8);
-  Draw(tex.set, {-3, 0, 0, 0, 0}, {13, 0, 64, 0, 0}, {0, 2, 0, 0, 0}, 5);
+  Draw(tex.set, {-3, 0, 0, 0, 0}, {13, 0, 64, 0, 0}, {0, 2, 0, 0, 0}, FillMode::Texture);
   std::vector<std::pair<int, std::uint16_t>> row0, row1;
   for (int x = 0; x <= 12; ++x) row0.push_back({x, std::uint16_t(12 + 4 * x)});
   const std::uint16_t us[] = {4, 9, 13, 18, 22, 27};  // (k + 1) x 1170 / 256, 1170 = 8192 / 7
@@ -102,7 +102,7 @@ TEST_F(Triangles, ClippedTrianglesShowTheirVisiblePartUnchanged) {
       {"below the bottom", {3, 4, 0, 0, 0}, {40, 10, 255, 0, 255}, {20, 70, 128, 255, 128}, 0, 0},
       {"past the right", {10, 2, 0, 0, 0}, {70, 8, 255, 40, 255}, {20, 18, 30, 255, 40}, 0, 0},
   };
-  for (int mode : {5, 7, 101}) {
+  for (FillMode mode : {FillMode::Texture, FillMode::LitTexture, FillMode::Additive}) {
     for (const Case& c : cases) {
       TestScreen clipped(48, 24);
       Draw(tex.set, c.a, c.b, c.c, mode);
@@ -113,7 +113,8 @@ TEST_F(Triangles, ClippedTrianglesShowTheirVisiblePartUnchanged) {
       int visible = 0;
       for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 48; ++x) {
-          ASSERT_EQ(clipped.At(x, y), whole.At(x + c.dx, y + c.dy)) << c.what << " mode " << mode << " at " << x << "," << y;
+          ASSERT_EQ(clipped.At(x, y), whole.At(x + c.dx, y + c.dy))
+              << c.what << " mode " << mode << " at " << x << "," << y;
           visible += clipped.At(x, y) != 0;
         }
       EXPECT_GT(visible, 40) << c.what;
@@ -130,7 +131,7 @@ TEST_F(Triangles, EntirelyOffScreenDrawsNothing) {
   };
   for (const auto& t : cases) {
     TestScreen s(32, 24, 0x1111);
-    Draw(tex.set, t[0], t[1], t[2], 6);
+    Draw(tex.set, t[0], t[1], t[2], FillMode::ShadedTexture);
     for (int y = 0; y < 24; ++y) EXPECT_EQ(Drawn(s, y, 0x1111).size(), 0u) << t[0].x << "," << t[0].y;
     EXPECT_TRUE(s.GuardIntact());
   }
@@ -143,13 +144,16 @@ TEST_F(Triangles, HugeTrianglesAreLeftOutAndLargeOnesStillCoverTheScreen) {
   const struct {
     const char* what;
     Corner a, b, c;
-    std::int32_t mode;
+    FillMode mode;
   } leftOut[] = {
-      {"tall, textured", {3, -2147473220, 0, 0, 0}, {20, 2147446217, 255, 255, 0}, {10, 5, 128, 30, 0}, 5},
-      {"wide, lit", {-2147483647, 2, 0, 0, 10}, {2147483647, 10, 255, 0, 200}, {5, 20, 100, 255, 90}, 7},
-      {"just 2^22 tall", {0, -4194300, 0, 0, 0}, {20, 4, 255, 0, 0}, {10, 20, 0, 255, 0}, 101},
-      {"just 2^22 wide", {-4194294, 0, 0, 0, 0}, {6, 10, 255, 0, 0}, {10, 20, 0, 255, 0}, 5},
-      {"far out, small", {1 << 30, 0, 0, 0, 0}, {(1 << 30) + 900, 10, 255, 0, 0}, {(1 << 30) + 5, 20, 0, 255, 0}, 5},
+      {"tall, textured", {3, -2147473220, 0, 0, 0}, {20, 2147446217, 255, 255, 0}, {10, 5, 128, 30, 0},
+       FillMode::Texture},
+      {"wide, lit", {-2147483647, 2, 0, 0, 10}, {2147483647, 10, 255, 0, 200}, {5, 20, 100, 255, 90},
+       FillMode::LitTexture},
+      {"just 2^22 tall", {0, -4194300, 0, 0, 0}, {20, 4, 255, 0, 0}, {10, 20, 0, 255, 0}, FillMode::Additive},
+      {"just 2^22 wide", {-4194294, 0, 0, 0, 0}, {6, 10, 255, 0, 0}, {10, 20, 0, 255, 0}, FillMode::Texture},
+      {"far out, small", {1 << 30, 0, 0, 0, 0}, {(1 << 30) + 900, 10, 255, 0, 0}, {(1 << 30) + 5, 20, 0, 255, 0},
+       FillMode::Texture},
   };
   for (const auto& t : leftOut) {
     TestScreen s(32, 24, 0x1111);
@@ -159,13 +163,13 @@ TEST_F(Triangles, HugeTrianglesAreLeftOutAndLargeOnesStillCoverTheScreen) {
   }
   // Just under the limit every pixel is covered, in the flat fallback colour.
   TestScreen s(32, 24, 0x1111);
-  Draw(tex.set, {-2000000, -10, 0, 0, 0}, {2000000, -10, 0, 0, 0}, {0, 2000000, 0, 0, 0}, 6);
+  Draw(tex.set, {-2000000, -10, 0, 0, 0}, {2000000, -10, 0, 0, 0}, {0, 2000000, 0, 0, 0}, FillMode::ShadedTexture);
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_EQ(s.At(x, y), 0x0020) << x << "," << y;
   EXPECT_TRUE(s.GuardIntact());
 }
 
-// Mode 7 through the tracing texture: a pixel is its light level << 8 | u.
+// The lit texture through the tracing texture: a pixel is its light level << 8 | u.
 // Worked by hand: side A runs from (0, 0) light 16 to (0, 4) light 64, so its
 // light steps by (48 << 8) / 4 = 3072 a row; side B runs to (9, 4) light 200 and
 // u 128, stepping x by 576, light by 11776 and u by 8192 a row; v grows by 16 a
@@ -173,7 +177,7 @@ TEST_F(Triangles, HugeTrianglesAreLeftOutAndLargeOnesStillCoverTheScreen) {
 // ((cb - ca) << 8) / width.
 TEST_F(Triangles, GouraudLightFollowsTheEdgesAndTheSpan) {
   TestScreen s(16, 8);
-  Draw(tex.set, {0, 0, 0, 0, 16}, {0, 4, 0, 64, 64}, {9, 4, 128, 64, 200}, 7);
+  Draw(tex.set, {0, 0, 0, 0, 16}, {0, 4, 0, 64, 64}, {9, 4, 128, 64, 200}, FillMode::LitTexture);
   const std::vector<std::vector<std::uint16_t>> rows = {
       {},
       {0x1C00, 0x2D10},                                  // light 28 to 62 over 2: 4352
@@ -192,16 +196,16 @@ TEST_F(Triangles, GouraudLightFollowsTheEdgesAndTheSpan) {
 
 TEST_F(Triangles, DarkFacesFallBackToTheFlatRamp) {
   struct Case {
-    int mode;
+    FillMode mode;
     Corner a, b, c;
     bool flat;
     int topLevel;
   };
   const Case cases[] = {
-      {6, {0, 0, 40, 0, 1}, {20, 0, 60, 0, 1}, {0, 10, 40, 0, 1}, true, 0},   // sum 3
-      {6, {0, 0, 40, 0, 2}, {20, 0, 60, 0, 1}, {0, 10, 40, 0, 1}, false, 1},  // sum 4: level 1
-      {7, {0, 0, 40, 0, 0}, {20, 0, 60, 0, 0}, {0, 10, 40, 0, 3}, true, 0},
-      {7, {0, 0, 40, 0, 0}, {20, 0, 60, 0, 4}, {0, 10, 40, 0, 0}, false, 4},
+      {FillMode::ShadedTexture, {0, 0, 40, 0, 1}, {20, 0, 60, 0, 1}, {0, 10, 40, 0, 1}, true, 0},   // sum 3
+      {FillMode::ShadedTexture, {0, 0, 40, 0, 2}, {20, 0, 60, 0, 1}, {0, 10, 40, 0, 1}, false, 1},  // sum 4: level 1
+      {FillMode::LitTexture, {0, 0, 40, 0, 0}, {20, 0, 60, 0, 0}, {0, 10, 40, 0, 3}, true, 0},
+      {FillMode::LitTexture, {0, 0, 40, 0, 0}, {20, 0, 60, 0, 4}, {0, 10, 40, 0, 0}, false, 4},
   };
   for (const Case& c : cases) {
     TestScreen s(32, 16);
@@ -219,7 +223,7 @@ TEST_F(Triangles, DarkFacesFallBackToTheFlatRamp) {
         }
       }
     EXPECT_GT(count, 100);
-    if (!c.flat && c.mode == 6) {
+    if (!c.flat && c.mode == FillMode::ShadedTexture) {
       EXPECT_EQ(s.At(0, 0), 0x0100 | 40);  // level (2 + 1 + 1) / 3 = 1
     }
   }
@@ -236,7 +240,7 @@ TEST_F(Triangles, AdditiveModesOverBlackAndWhite) {
   std::vector<std::uint16_t> texels(65536);
   TextureSet flat = tex.set;
   flat.texels = texels.data();
-  for (int mode : {101, 666})
+  for (FillMode mode : {FillMode::Additive, FillMode::Billboard})
     for (const Case& c : cases) {
       std::fill(texels.begin(), texels.end(), c.texel);
       TestScreen s(16, 8, c.background);
@@ -257,8 +261,8 @@ TEST_F(Triangles, SpanSamplesTheNearestTexelBelowEachPosition) {
     std::int32_t c0 = endpoint(), c1 = endpoint();
     SpanStart s{u0, v0, c0, (u1 - u0) / n, (v1 - v0) / n, (c1 - c0) / n};
     std::vector<std::uint16_t> five(n), seven(n);
-    FillSpanPlain(five.data(), n, tex.set, 5, 0, s);
-    FillSpanPlain(seven.data(), n, tex.set, 7, 0, s);
+    FillSpanPlain(five.data(), n, tex.set, FillMode::Texture, 0, s);
+    FillSpanPlain(seven.data(), n, tex.set, FillMode::LitTexture, 0, s);
     for (int k = 0; k < n; ++k) {
       std::int32_t u = (u0 + k * s.du) >> 8, v = (v0 + k * s.dv) >> 8, c = (c0 + k * s.dc) >> 8;
       ASSERT_EQ(five[k], u | v << 8) << trial << " " << k;
@@ -280,7 +284,8 @@ TEST_F(Triangles, PairedSpanStoresMatchSinglePixelStores) {
   ramp[0] = 0x5A5A;
   TextureSet random{randomIndices.data(), randomTexels.data(), randomShade.data(), ramp.data()};
   for (int trial = 0; trial < 3000; ++trial) {
-    int mode = std::vector<int>{5, 6, 7, 101, 666, FlatFillMode}[rng() % 6];
+    FillMode mode = std::vector<FillMode>{FillMode::Texture,  FillMode::ShadedTexture, FillMode::LitTexture,
+                                          FillMode::Additive, FillMode::Billboard,     FillMode::Flat}[rng() % 6];
     int n = static_cast<int>(rng() % 70), offset = static_cast<int>(rng() % 4);
     auto endpoint = [&] { return static_cast<std::int32_t>(rng() % (256 * 256)); };
     std::int32_t u0 = endpoint(), v0 = endpoint(), c0 = endpoint();
@@ -312,7 +317,8 @@ TEST_F(Triangles, EdgesWalkedByFourMatchRowByRow) {
   for (int height : {480, 1020, 1021, 1022}) {
     TestScreen fast(96, height), plain(96, height);
     for (int trial = 0; trial < 400; ++trial) {
-      const int mode = std::vector<int>{5, 6, 7, 101, FlatFillMode}[rng() % 5];
+      const FillMode mode = std::vector<FillMode>{FillMode::Texture, FillMode::ShadedTexture, FillMode::LitTexture,
+                                                  FillMode::Additive, FillMode::Flat}[rng() % 5];
       const int tall = std::vector<int>{1, 2, 3, 5, 8, 40, height, 1024, 1500}[rng() % 9];
       auto corner = [&] {
         return Corner{static_cast<std::int32_t>(rng() % 160) - 32, static_cast<std::int32_t>(rng() % (tall + 1)),
@@ -344,7 +350,8 @@ TEST_F(Triangles, RowsSetUpSixteenAtOnceMatchRowByRow) {
   for (const auto& [width, height] : {std::pair{96, 360}, std::pair{640, 1021}}) {
     TestScreen lanes(width, height), plain(width, height);
     for (int trial = 0; trial < 1500; ++trial) {
-      const int mode = std::vector<int>{5, 6, 7, 101, FlatFillMode}[rng() % 5];
+      const FillMode mode = std::vector<FillMode>{FillMode::Texture, FillMode::ShadedTexture, FillMode::LitTexture,
+                                                  FillMode::Additive, FillMode::Flat}[rng() % 5];
       const int tall = std::vector<int>{1, 2, 3, 15, 16, 17, 40, height, 1024, 1500}[rng() % 10];
       const int wide = std::vector<int>{1, 2, 8, 100, width, 5000}[rng() % 6];
       auto corner = [&] {

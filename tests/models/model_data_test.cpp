@@ -475,7 +475,7 @@ TEST(ModelData, TheFlaresSquareAddsNothingOnAverageOutsideItsGlow) {
   const int faces[2][3] = {{1, 3, 2}, {0, 1, 2}};
   for (const auto& f : faces)
     DrawTriangle(FramePtr, flare, x[f[0]], y[f[0]], x[f[1]], y[f[1]], x[f[2]], y[f[2]], u[f[0]], v[f[0]], u[f[1]], v[f[1]],
-                 u[f[2]], v[f[2]], 0, 0, 0, 666);
+                 u[f[2]], v[f[2]], 0, 0, 0, FillMode::Billboard);
   double sum[3] = {}, count = 0;
   for (int py = 0; py < Side - 1; ++py)
     for (int px = 0; px < Side - 1; ++px) {
@@ -503,8 +503,10 @@ TEST(ModelData, TheGroundIsNeverPureBlackUnderTheLightAtTheEye) {
   ScreenWidth = Side;
   ScreenHeight = Side;
   FramePtr = frame.data();
-  DrawTriangle(FramePtr, ground, 0, 0, Side, 0, 0, Side, 0, 0, 255, 0, 0, 255, Level, Level, Level, 6);
-  DrawTriangle(FramePtr, ground, Side, 0, Side, Side, 0, Side, 255, 0, 255, 255, 0, 255, Level, Level, Level, 6);
+  DrawTriangle(FramePtr, ground, 0, 0, Side, 0, 0, Side, 0, 0, 255, 0, 0, 255, Level, Level, Level,
+               FillMode::ShadedTexture);
+  DrawTriangle(FramePtr, ground, Side, 0, Side, Side, 0, Side, 255, 0, 255, 255, 0, 255, Level, Level, Level,
+               FillMode::ShadedTexture);
   EXPECT_EQ(std::count(frame.begin(), frame.end(), std::uint16_t(0)), 0);
   EXPECT_EQ(std::count(frame.begin(), frame.end(), std::uint16_t(0xFFFF)), 0);  // all of it drawn
 }

@@ -78,7 +78,7 @@ class Pass {
   }
   int Drawn(std::int32_t m) const { return drawn_[static_cast<std::size_t>(m)]; }
 
-  void Face(const Mesh& m, std::int32_t face, bool environment, const TextureSet& texture, std::int32_t mode) {
+  void Face(const Mesh& m, std::int32_t face, bool environment, const TextureSet& texture, FillMode mode) {
     const MeshFace& f = m.faces[face];
     const std::uint16_t corner[3] = {f.a, f.b, f.c};
     std::int32_t u[3], v[3];
@@ -146,13 +146,13 @@ void LandscapePass(Pass& p) {
   TransformMesh(drifter, Unit, Zero, {at.x - drifter.centre.x, at.y - drifter.centre.y, at.z - drifter.centre.z});
   p.DrawSorted([&p](std::int32_t m, const Mesh& mesh, std::int32_t face) {
     p.Face(mesh, face, false, mesh.texture, mesh.mode);
-    if (m >= 65 && m <= 68) p.Face(mesh, face, true, LandTextures[3], 101);
+    if (m >= 65 && m <= 68) p.Face(mesh, face, true, LandTextures[3], FillMode::Additive);
   });
   p.Strips();
   p.FadeFromWhite();
 }
 
-// The greetings: black behind the panels, every face mapped in mode 7.
+// The greetings: black behind the panels, every face mapped and lit.
 void GreetingsPass(Pass& p) {
   LightIntensity = 400;
   AmbientLevel = 80;
@@ -161,7 +161,7 @@ void GreetingsPass(Pass& p) {
   LightPosition = Truncated(Camera.eye);
   p.TransformAll();
   p.DrawSorted([&p](std::int32_t, const Mesh& mesh, std::int32_t face) {
-    p.Face(mesh, face, false, mesh.texture, 7);
+    p.Face(mesh, face, false, mesh.texture, FillMode::LitTexture);
   });
   p.FadeFromWhite();
 }
