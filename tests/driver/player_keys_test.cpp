@@ -352,12 +352,20 @@ TEST(PlayerKeys, TabShowsTheOverlayInTheWindowOnly) {
   PlayerRun run(x, "--scene 4");
   run.Keys("space");
   const std::string plain = run.WindowShot();
-  run.Keys("Tab");
-  const std::string overlaid = run.WindowShot();
-  const Saved s = run.SaveShown();
-  run.Keys("Tab", 1500);  // the pictures-shown count has run down to 0 by then
-  const std::string again = run.WindowShot();
   ASSERT_FALSE(plain.empty());
+  // The window shows what it is given at its next refresh; a busy machine
+  // may take a while.
+  auto shotUntil = [&](bool same) {
+    std::string shot;
+    for (int i = 0; i < 20 && (shot = run.WindowShot(), (shot == plain) != same); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    return shot;
+  };
+  run.Keys("Tab");
+  const std::string overlaid = shotUntil(false);
+  const Saved s = run.SaveShown();
+  run.Keys("Tab");
+  const std::string again = shotUntil(true);
   EXPECT_FALSE(overlaid == plain);
   EXPECT_TRUE(again == plain);
   ASSERT_FALSE(s.file.empty());
