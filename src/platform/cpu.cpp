@@ -49,9 +49,17 @@ void DetectMmx() {
     MmxPresent = 1;
     AddExitAction(EndMmx);
   }
+#else
+  // Every other processor the show is built for (arm64) has wide registers of
+  // its own, and the show is one work everywhere: the lane rule of the blends
+  // (which the plain code draws too, a pixel at a time) and the C library's
+  // block moves, as every x86-64 build takes them. The plain rule stays for
+  // the tests and benchmarks that set MmxPresent to 0.
+  MmxPresent = 1;
 #endif
 }
 
+// Leaves the MMX state for the floating-point unit's; nothing to leave elsewhere.
 void EndMmx() {
 #ifdef VYR_X86
   _mm_empty();

@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-// 1 when the processor has the wide (MMX-class) registers; set once by DetectMmx.
+// 1 when the processor has the wide (MMX-class) registers; set once by DetectMmx
+// (on x86 as the processor reports itself, on every other processor always).
 extern std::uint8_t MmxPresent;
 
 // The linear video memory, as the display mapped it; CopyToScreen's target.

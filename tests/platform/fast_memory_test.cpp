@@ -40,13 +40,12 @@ TEST(FastMemory, ZeroClearsExactlyCountBytesOnEveryPath) {
 
 namespace {
 
-#if defined(__x86_64__)
-// Every x86-64 processor has the wide registers.
+// Every x86-64 processor has the wide registers, and every other build (arm64)
+// takes the same paths: the show is drawn alike everywhere.
 TEST(DetectMmx, FindsTheWideRegistersOnThisProcessor) {
   DetectMmx();
   EXPECT_EQ(MmxPresent, 1);
 }
-#endif
 
 TEST(FastMemory, CopyToScreenWritesAtTheOffsetIntoVideoMemory) {
   std::vector<std::uint8_t> video(64, 0);
