@@ -40,6 +40,9 @@ std::int32_t PlainChannel(std::int32_t ca, std::int32_t cb, std::int32_t amount)
 // a + (red product << 11) + (green product << 5) + blue product
 // - (amount >> 2) x (2048 + 32 + 1), taken modulo 65 536, with no carry
 // between channels to undo.
+// Only the wide lanes use these: elsewhere (arm64) the lane rule is drawn a
+// pixel at a time by LanePixel.
+#if defined(__SSE2__) || defined(VYR_LANES256)
 struct LaneConstants {
   std::int16_t amountHigh, amountGreen, lowered;
 };
@@ -48,6 +51,7 @@ LaneConstants MakeLaneConstants(std::int32_t amount) {
   return {static_cast<std::int16_t>(amount << 8), static_cast<std::int16_t>(amount << 3),
           static_cast<std::int16_t>((amount >> 2) * 0x0821)};
 }
+#endif
 
 #if defined(VYR_X86)
 __m128i LanePixels(__m128i pa, __m128i pb, __m128i amountHigh, __m128i amountGreen, __m128i lowered) {

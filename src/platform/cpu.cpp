@@ -15,6 +15,7 @@ void StartMmx() {
   if (Cpu.mmx) AddExitAction(EndMmx);
 }
 
+// Leaves the MMX state for the floating-point unit's; nothing to leave elsewhere.
 void EndMmx() {
 #if defined(VYR_X86)
   _mm_empty();

@@ -41,13 +41,12 @@ TEST(FastMemory, ZeroClearsExactlyCountBytesOnEveryPath) {
 
 namespace {
 
-#if defined(VYR_X86)
-// Every x86-64 processor has the wide registers and SSE2's lanes.
+// Every x86-64 processor has the wide registers and SSE2's lanes, and every
+// other build (arm64) takes the same paths: the show is drawn alike everywhere.
 TEST(CpuFeatures, FindsTheWideRegistersOnThisProcessor) {
   EXPECT_EQ(DetectedCpu().mmx, 1);
   EXPECT_EQ(DetectedCpu().lanes128, 1);
 }
-#endif
 
 // A narrower width takes the wider lanes away and never the show's own lane
 // rule; the widest is the processor's own features.

@@ -7,6 +7,7 @@
 // magenta and teal gas with amber filaments, against deep indigo gaps.
 #include <cmath>
 
+#include "art/angle.h"
 #include "art/lettering.h"
 #include "art/noise.h"
 #include "art/ramp.h"
@@ -30,7 +31,7 @@ Canvas MakeTitleBackground() {
     for (int x = 0; x < W; ++x) {
       float px = static_cast<float>(x) + 0.5f - 320, py = static_cast<float>(y) + 0.5f - 180;
       float r = std::max(1.0f, std::hypot(px, py));
-      float turn = std::atan2(py, px) / (2 * Pi);  // -0.5 to 0.5
+      float turn = Angle(py, px) / (2 * Pi);  // -0.5 to 0.5
       float depth = std::log(r / 40.0f) * static_cast<float>(Around) / (2 * Pi);  // same units as around
       // Log-spiral coordinates: along an arm and across it.
       float a = turn * static_cast<float>(Around) + 1.1f * depth, b = depth;
