@@ -95,16 +95,16 @@ TEST_F(FullFrame, EveryLaneWidthFollowsTheLaneRule) {
     for (auto& p : b) p = static_cast<std::uint16_t>(rng());
     const std::size_t blended = (n - offset) / 4 * 4;
     const auto count = static_cast<std::uint32_t>(2 * (n - offset));
-    for (CpuWidth wide : CpuWidthsToTest()) {
-      Cpu = CpuFeaturesUpTo(wide);
+    for (const LaneSet& lanes : LaneSetsToTest()) {
+      Cpu = lanes.features;
       Pixels out(n + 4, 0xBEEF), inPlace = a;
       BlendFramesLanes(out.data() + offset, a.data() + offset, b.data() + offset, amount, count);
       BlendFramesLanes(inPlace.data() + offset, inPlace.data() + offset, b.data() + offset, amount, count);
       for (std::size_t k = 0; k < n + 4; ++k) {
         const bool inside = k >= offset && k < offset + blended;
         const std::uint16_t expected = BlendPixel(a[k], b[k], amount, LaneRule);
-        ASSERT_EQ(out[k], inside ? expected : 0xBEEF) << "amount " << amount << " " << CpuWidthName(wide) << " " << k;
-        ASSERT_EQ(inPlace[k], inside ? expected : a[k]) << "amount " << amount << " " << CpuWidthName(wide) << " " << k;
+        ASSERT_EQ(out[k], inside ? expected : 0xBEEF) << "amount " << amount << " " << lanes.name << " " << k;
+        ASSERT_EQ(inPlace[k], inside ? expected : a[k]) << "amount " << amount << " " << lanes.name << " " << k;
       }
     }
   }
@@ -151,8 +151,8 @@ TEST_F(FullFrame, TowardsWhiteIsTheBlendWithAWhiteFrame) {
     const int amounts[] = {-5, 0, 1, 2, 3, 4, 63, 127, 128, 200, 253, 254, 255, 256};
     const int amount = trial % 3 == 0 ? static_cast<int>(rng() % 256) : amounts[trial % 14];
     const std::uint32_t count = static_cast<std::uint32_t>(rng() % 300);
-    const auto widths = CpuWidthsToTest();
-    Cpu = CpuFeaturesUpTo(widths[(trial / 2) % widths.size()]);
+    const auto sets = LaneSetsToTest();
+    Cpu = sets[(trial / 2) % sets.size()].features;
     Cpu.mmx = static_cast<std::uint8_t>(trial % 2);
     Pixels a(160), white(160, 0xFFFF);
     for (auto& p : a) p = static_cast<std::uint16_t>(rng());
@@ -208,9 +208,10 @@ TEST_F(FullFrame, MaskFillPaintsAtOrBelowTheThreshold) {
 
 TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
   std::mt19937 rng(9);
-  const auto widths = CpuWidthsToTest();
+  const auto sets = LaneSetsToTest();
   for (int trial = 0; trial < 4000; ++trial) {
-    Cpu = CpuFeaturesUpTo(widths[trial % widths.size()]);
+    const LaneSet& lanes = sets[trial % sets.size()];
+    Cpu = lanes.features;
     std::uint32_t pixels = rng() % 80, offset = rng() % 3;
     std::vector<std::uint8_t> mask(90);
     for (auto& m : mask) m = static_cast<std::uint8_t>(rng());
@@ -222,7 +223,7 @@ TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
     std::uint32_t count = 2 * pixels + rng() % 2;  // an odd byte count drops its last byte
     MaskFill(wide.data() + offset, mask.data() + 1, colour, threshold, count);
     MaskFillPlain(plain.data() + offset, mask.data() + 1, colour, threshold, count);
-    ASSERT_EQ(wide, plain) << trial << " " << CpuWidthName(widths[trial % widths.size()]);
+    ASSERT_EQ(wide, plain) << trial << " " << lanes.name;
   }
 }
 

@@ -229,9 +229,11 @@ TEST_F(Sprites, WideAdditiveRowMatchesThePlainRule) {
 
 TEST_F(Sprites, WideKeyedCopyMatchesThePlainRule) {
   std::mt19937 rng(3);
-  const auto widths = CpuWidthsToTest();
+  const auto sets = LaneSetsToTest();
   for (int trial = 0; trial < 4000; ++trial) {
-    CpuFeaturesGuard paths(widths[trial % widths.size()]);
+    const LaneSet& lanes = sets[trial % sets.size()];
+    CpuFeaturesGuard paths;
+    Cpu = lanes.features;
     int n = static_cast<int>(rng() % 50), offset = static_cast<int>(rng() % 3);
     std::vector<std::uint16_t> src(60), wide(60);
     for (auto& p : src) p = rng() % 3 == 0 ? 0 : static_cast<std::uint16_t>(rng());
@@ -239,7 +241,7 @@ TEST_F(Sprites, WideKeyedCopyMatchesThePlainRule) {
     std::vector<std::uint16_t> plain = wide;
     CopyKeyedRow(wide.data() + offset, src.data() + 1, n);
     CopyKeyedRowPlain(plain.data() + offset, src.data() + 1, n);
-    ASSERT_EQ(wide, plain) << n << " " << offset << " " << CpuWidthName(widths[trial % widths.size()]);
+    ASSERT_EQ(wide, plain) << n << " " << offset << " " << lanes.name;
   }
 }
 

@@ -1,5 +1,6 @@
 // The widths a differential test holds against each other in this run.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/cpu_features.h"
@@ -11,4 +12,21 @@ inline std::vector<CpuWidth> CpuWidthsToTest() {
   for (CpuWidth w : {CpuWidth::Plain, CpuWidth::Avx2, CpuWidth::Avx512})
     if (w <= ChosenCpuWidth()) widths.push_back(w);
   return widths;
+}
+
+// The lanes a differential test runs its wide kernels with: each width above,
+// and 128-bit lanes alone (SSE2 without AVX2, as an older x86 processor
+// takes them), where the processor has them.
+struct LaneSet {
+  std::string name;
+  CpuFeatures features;
+};
+
+inline std::vector<LaneSet> LaneSetsToTest() {
+  std::vector<LaneSet> sets;
+  for (CpuWidth w : CpuWidthsToTest()) sets.push_back({CpuWidthName(w), CpuFeaturesUpTo(w)});
+  CpuFeatures sse2 = CpuFeaturesUpTo(ChosenCpuWidth());
+  sse2.lanes256 = sse2.lanes512 = 0;
+  if (sse2.lanes128) sets.push_back({"sse2", sse2});
+  return sets;
 }

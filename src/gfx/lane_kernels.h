@@ -1,0 +1,33 @@
+// The raster kernels written once over the register width, at the widths x86
+// has: LaneKernels<16> (SSE2) is compiled in lanes128.cpp and
+// LaneKernels<32> (AVX2) in lanes256.cpp, the one file built for AVX2; their
+// bodies are in lane_kernels_body.h. Each starts at a pixel, goes on as far as
+// whole registers reach and returns where they stopped; the caller finishes by
+// the plain rule. Only called where Cpu.lanes128 (Cpu.lanes256) is set.
+#pragma once
+#include <cstdint>
+
+#include "platform/cpu_features.h"
+
+#if defined(VYR_X86)
+template <int Bytes>
+struct LaneKernels {
+  // dst[k] := the lane rule of a[k] and b[k]; dst may be a or b.
+  static std::uint32_t Blend(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
+                             std::uint32_t from, std::uint32_t pixels);
+  // The same towards white, FFFFh pixels that are not read.
+  static std::uint32_t BlendWhite(std::uint16_t* dst, const std::uint16_t* a, std::int32_t amount, std::uint32_t from,
+                                  std::uint32_t pixels);
+  // d[i] := s[i] wherever s[i] is not 0.
+  static std::int32_t CopyKeyed(std::uint16_t* d, const std::uint16_t* s, std::int32_t from, std::int32_t n);
+  // dst[k] := colour wherever mask[k] <= limit.
+  static std::uint32_t MaskFill(std::uint16_t* dst, const std::uint8_t* mask, std::uint16_t colour,
+                                std::uint8_t limit, std::uint32_t from, std::uint32_t pixels);
+};
+
+// Compiled in those two files alone, never where they are called, even where
+// the bodies are in sight (in a unity build): a copy compiled for the caller's
+// target would be the wrong one.
+extern template struct LaneKernels<16>;
+extern template struct LaneKernels<32>;
+#endif
