@@ -8,10 +8,10 @@
 #include "models/model_geometry.h"
 #include "models/show_models.h"
 #include "models/texture_atlas.h"
+#include "pi.h"
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 constexpr double PanelRing = 1550;  // panels' distance from the centre
 constexpr double EyeRing = 950;     // the eye's: about 600 from a panel, where
                                     // the light at the eye shows the texture's own colours

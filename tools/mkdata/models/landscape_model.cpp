@@ -9,10 +9,10 @@
 #include "models/model_geometry.h"
 #include "models/show_models.h"
 #include "models/texture_atlas.h"
+#include "pi.h"
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 constexpr double TerrainTile = 2200;  // one mirrored texture tile on the ground
 constexpr double WaterTile = 4200;    // large, so the ripples do not read as tiles
 

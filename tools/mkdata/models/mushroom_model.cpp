@@ -7,10 +7,10 @@
 #include "models/model_geometry.h"
 #include "models/show_models.h"
 #include "models/texture_atlas.h"
+#include "pi.h"
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 struct Shroom {
   double x, y;     // foot on the ground

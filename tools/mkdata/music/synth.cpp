@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+#include "pi.h"
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 constexpr double TwoPi = 2.0 * Pi;
 
 using Wave = std::vector<double>;

@@ -10,12 +10,12 @@
 #include "art/sdf.h"
 #include "pictures/palette.h"
 #include "pictures/picture_files.h"
+#include "pi.h"
 
 using namespace art;
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 
 // The mushroom sign in the middle: a domed cap over a slender stem.
 float MushroomSign(float x, float y) {
@@ -87,14 +87,14 @@ Canvas MakeEmblem() {
       if (dr < 1.0f) {
         BevelShade s = Bevel(ring, x, y, 6, light);
         // Engraved notches every 10 degrees.
-        float notch = OutlineCoverage(std::fabs(std::fmod(angle / (2 * Pi) * 36.0f + 100.5f, 1.0f) - 0.5f) * 30.0f - 6.0f, 0.5f);
+        float notch = OutlineCoverage(std::fabs(std::fmod(angle / (2 * PiF) * 36.0f + 100.5f, 1.0f) - 0.5f) * 30.0f - 6.0f, 0.5f);
         Rgb m = metal(0.25f + 0.55f * s.diffuse + 0.2f * (py / Rim)) * (1.0f - 0.35f * notch * s.height) +
                 palette::WarmWhite * (0.8f * s.specular);
         out = Mix(out, m, FillCoverage(dr));
       }
       // Twelve studs on the ring.
       for (int k = 0; k < 12; ++k) {
-        float a = static_cast<float>(k) * (2 * Pi / 12.0f) - Pi / 2;
+        float a = static_cast<float>(k) * (2 * PiF / 12.0f) - PiF / 2;
         float sx = std::cos(a) * (Rim - 0.5f * RimWidth), sy = std::sin(a) * (Rim - 0.5f * RimWidth);
         float dd = SdCircle(px, py, sx, sy, 5.0f);
         if (dd > 14) continue;

@@ -16,7 +16,7 @@ using namespace art;
 
 namespace {
 
-constexpr int W = 640, H = 360;
+constexpr int GroveWidth = 640, GroveHeight = 360;
 
 const Mushroom Grove[] = {
     // x, foot y, height, cap radius, lean, colour (cap light), seed
@@ -34,13 +34,13 @@ const Mushroom Grove[] = {
 }  // namespace
 
 Canvas MakeGrove() {
-  Canvas c(W, H);
+  Canvas c(GroveWidth, GroveHeight);
   PaintNightSky(c, {.horizon = 250, .seed = 40, .moonX = 500, .moonY = 70, .moonRadius = 26});
   PaintHills(c, {.base = 232, .amplitude = 28, .scale = 150, .seed = 41, .colour = Hex(0x2A1650), .haze = 0.55f});
   PaintHills(c, {.base = 262, .amplitude = 22, .scale = 90, .seed = 42, .colour = Hex(0x160C34), .haze = 0.3f});
   // Ground: dark moss, lighter towards the horizon.
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
+  for (int y = 0; y < GroveHeight; ++y)
+    for (int x = 0; x < GroveWidth; ++x) {
       float fx = static_cast<float>(x), fy = static_cast<float>(y);
       float ground = 270 + 10 * Fbm(fx / 120, 0.3f, 43, {.octaves = 3});
       if (fy < ground - 1) continue;

@@ -9,13 +9,13 @@
 
 #include "art/noise.h"
 #include "pictures/picture_files.h"
+#include "pi.h"
 
 using namespace art;
 
 namespace {
 
-constexpr int W = 640, H = 360;
-constexpr float Pi = 3.14159265f;
+constexpr int MaskWidth = 640, MaskHeight = 360;
 
 // Levels from a reveal order (small values first): the first `opening` share
 // of the pixels at level 255, the rest ranked so that each of the levels 254 to
@@ -36,14 +36,14 @@ std::vector<std::uint8_t> RevealLevels(const Field& order, float opening) {
 // Credits: the middle round the emblem at once, then a three-armed spiral
 // sweeping outwards, its edge frayed by noise into flame-like tongues.
 std::vector<std::uint8_t> MakeCreditsMask() {
-  Field order(W, H);  // small values are revealed first
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
+  Field order(MaskWidth, MaskHeight);  // small values are revealed first
+  for (int y = 0; y < MaskHeight; ++y)
+    for (int x = 0; x < MaskWidth; ++x) {
       float px = static_cast<float>(x) + 0.5f - 320, py = static_cast<float>(y) + 0.5f - 180;
       float r = std::hypot(px, py) / 367.0f;  // 0 at the centre, 1 in the corners
       float angle = std::atan2(py, px);
       // Position along the arms: the angle wound by the radius.
-      float arm = (angle + 7.0f * r) * (3.0f / (2 * Pi));
+      float arm = (angle + 7.0f * r) * (3.0f / (2 * PiF));
       arm -= std::floor(arm);
       float fray = Fbm(static_cast<float>(x) / 40, static_cast<float>(y) / 40, 81, {.octaves = 5});
       order.At(x, y) = 0.62f * r + 0.3f * arm + 0.09f * fray;
@@ -59,9 +59,9 @@ std::vector<std::uint8_t> MakeShroomMask() {
   };
   const Spot spots[] = {{320, 190, 1.0f}, {120, 90, 0.8f}, {530, 110, 0.85f}, {180, 300, 0.7f},
                         {470, 290, 0.75f}, {40, 220, 0.5f}, {610, 250, 0.55f}};
-  Field order(W, H);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
+  Field order(MaskWidth, MaskHeight);
+  for (int y = 0; y < MaskHeight; ++y)
+    for (int x = 0; x < MaskWidth; ++x) {
       float fx = static_cast<float>(x), fy = static_cast<float>(y);
       float nearest = 1e9f;
       for (const Spot& s : spots) nearest = std::min(nearest, std::hypot(fx - s.x, fy - s.y) / (s.weight * 300));

@@ -16,7 +16,7 @@ using namespace art;
 
 namespace {
 
-constexpr int W = 230, H = 127;
+constexpr int PortraitWidth = 230, PortraitHeight = 127;
 constexpr float RingX = 60, RingY = 63, RingR = 50;
 
 enum class Trait { Glasses, LongHair, Headphones };
@@ -115,31 +115,31 @@ float Lines(const Person& p, float x, float y) {
 std::vector<std::uint8_t> MakePortrait(int who) {
   const Person& p = People[who];
   // Lettering: the name large, the role below a rule.
-  Field text = EmptyDistance(W, H);
+  Field text = EmptyDistance(PortraitWidth, PortraitHeight);
   // Large, so that the blur the scene gives them still leaves them readable.
   const float nameX = 165, nameY = 46;
   float nameSize = std::min(46.0f, SizeForWidth(p.name, 124, 1));
   AddText(text, {.text = p.name, .size = nameSize, .centreX = nameX, .centreY = nameY, .tracking = 1, .reach = 14});
-  Field role = EmptyDistance(W, H);
+  Field role = EmptyDistance(PortraitWidth, PortraitHeight);
   // The role as wide as the plate allows beside the ring, its strokes
   // thickened and its letters spaced, so that the scene's sideways smear of up
   // to nine pixels leaves gaps between them.
   const float roleX = 163;
   float roleSize = std::min(28.0f, SizeForWidth(p.role, 122, 3));
   AddText(role, {.text = p.role, .size = roleSize, .centreX = roleX, .centreY = 94, .tracking = 3, .reach = 8});
-  Field bust(W, H);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) bust.At(x, y) = Bust(p, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+  Field bust(PortraitWidth, PortraitHeight);
+  for (int y = 0; y < PortraitHeight; ++y)
+    for (int x = 0; x < PortraitWidth; ++x) bust.At(x, y) = Bust(p, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
   Field bustSmooth = Blur(bust, 1, 1);
   Field textSmooth = Blur(text, 1, 1);
   const Light rim{0.75f, -0.45f, 0.5f, 12.0f};
 
-  Field level(W, H);
-  for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W; ++x) {
+  Field level(PortraitWidth, PortraitHeight);
+  for (int y = 0; y < PortraitHeight; ++y) {
+    for (int x = 0; x < PortraitWidth; ++x) {
       float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
       // The plate: faint, scanlined, with a bright frame and a faint shimmer.
-      float plate = SdBox(px, py, W / 2.0f, H / 2.0f, W / 2.0f - 3, H / 2.0f - 4, 8);
+      float plate = SdBox(px, py, PortraitWidth / 2.0f, PortraitHeight / 2.0f, PortraitWidth / 2.0f - 3, PortraitHeight / 2.0f - 4, 8);
       float scan = (y & 1) ? 0.07f : 0.11f;
       float shimmer = 0.03f * Fbm(px / 25, py / 25, p.seed, {.octaves = 3});
       float v = (scan + shimmer) * FillCoverage(plate);

@@ -19,6 +19,7 @@
 #include "art/sdf.h"
 #include "models/texture_atlas.h"
 #include "writers/pcx_writer.h"
+#include "pi.h"
 
 using art::Canvas;
 using art::ColourRamp;
@@ -27,7 +28,6 @@ using art::Rgb;
 
 namespace {
 
-constexpr float Pi = std::numbers::pi_v<float>;
 constexpr int Side = TextureSide;
 
 // Black must stay exactly black where the texture is added onto the frame.
@@ -79,7 +79,7 @@ ShowTexture GroveTexture() {
     if (row < (PilzGillRows.hi + PilzMossRows.lo) / 2) {
       // Gills: thin radial blades round the cap (u), brighter towards the rim.
       float t = InBand(row, PilzGillRows);
-      float blade = 0.5f + 0.5f * std::sin(x * 2 * Pi / 16.0f + art::Fbm(x / 20.0f, y / 20.0f, 21) * 2);
+      float blade = 0.5f + 0.5f * std::sin(x * 2 * PiF / 16.0f + art::Fbm(x / 20.0f, y / 20.0f, 21) * 2);
       return gill(art::Clamp01(0.3f + 0.3f * blade + 0.3f * t));
     }
     if (row < (PilzMossRows.hi + PilzSkyRows.lo) / 2) {
