@@ -8,9 +8,9 @@
 
 VYR_LANES512_QUIET_BEGIN
 
-// Each sum is at most 255 x 16, so its quotient in single precision
-// is never rounded up to the next whole number: the floor is exact. The ramp
-// is RampTable's rule itself, as InitColourTables builds it.
+// Each sum is at most 255 x 16, so its quotient in single precision is never
+// rounded up to the next whole number: the floor is exact. The ramp is
+// RampTable's rule itself, as InitColourTables builds it.
 VYR_LANES512_TARGET std::uint32_t RampBoxFilter512(std::uint16_t* dst, const std::uint8_t* src, std::uint32_t window,
                                                    std::uint32_t pixels) {
   const __m512 divisor = _mm512_set1_ps(static_cast<float>(window));

@@ -1,6 +1,5 @@
 #include "gfx/sprite.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "display/display.h"

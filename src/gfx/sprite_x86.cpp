@@ -10,9 +10,10 @@
 
 VYR_LANES512_QUIET_BEGIN
 
-// The average's channels come out of one unsigned rounding average, since both halves have
-// their low bits cleared (their sum is even); AddTable's doubling and clamping
-// is then done per channel, as InitColourTables builds it.
+// The average's channels come out of one unsigned rounding average, since
+// both halves have their low bits cleared (their sum is even); AddTable's
+// doubling and clamping is then done per channel, as InitColourTables builds
+// it.
 VYR_LANES512_TARGET void AddKeyedRow512(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
   const __m512i low = _mm512_set1_epi16(static_cast<short>(0xF7DE));
   const __m512i five = _mm512_set1_epi16(31), six = _mm512_set1_epi16(63);
