@@ -1,6 +1,7 @@
 #include "music/music.h"
 
 namespace {
+// clang-format off: laid out by hand
 const char* const ErrorTexts[] = {
     "OK", "Undefined error", "Out of memory", "Heap corrupted", "Invalid memory block",
     "Out of EMS memory", "EMS memory heap corrupted", "Invalid EMS memory block",
@@ -19,6 +20,7 @@ const char* const ErrorTexts[] = {
     "Invalid sample type", "No module is being played", "Out of sound channels",
     "Couldn't load dsound.dll", "Bad WAVE file", "Unsupported sample data format",
 };
+// clang-format on
 }  // namespace
 
 const char* MusicErrorText(int number) {

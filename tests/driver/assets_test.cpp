@@ -90,6 +90,7 @@ struct KeyedTrack {
 // The five 2D tracks pass exactly through every key but the last, which no
 // tick reaches (evaluation stops before it); that one is read from the track.
 TEST_F(Assets, TwoDTracksHoldEveryKey) {
+  // clang-format off: laid out by hand
   const KeyedTrack tracks[] = {
       {"logo", &LogoTrack,
        {{0, 0, 0, 0}, {199, 0, 0, 0}, {200, 100, 100, 255}, {250, 100, 100, 0}, {579, 100, 100, 0},
@@ -109,6 +110,7 @@ TEST_F(Assets, TwoDTracksHoldEveryKey) {
        {{950, 840, -20, 0}, {1050, 840, -20, 0}, {1150, 315, 180, 0}, {1151, 315, 180, 0}, {1449, 315, 180, 0},
         {1450, 315, 180, 0}, {1550, -200, 380, 0}}},
   };
+  // clang-format on
   for (const KeyedTrack& t : tracks) {
     SCOPED_TRACE(t.name);
     ASSERT_EQ(t.track->count, static_cast<std::int32_t>(t.keys.size()));

@@ -15,18 +15,22 @@ namespace {
 constexpr int BeatRows = 8;
 constexpr int BeatTicks = BeatRows * SongSpeed;
 
+// clang-format off: laid out by hand
 enum Channel {
   ChKick, ChSnare, ChHat, ChOpenHat, ChBass, ChPad, ChPad2, ChPad3, ChArp, ChArpEcho,
   ChLead, ChLeadEcho, ChBell, ChBoom, ChCrash, ChRiser, ChStrings, ChStrings2, ChStrings3, ChLead2,
   ChTempo, ChCrashWide, ChSpare1, ChSpare2,
   ChOutroPad = SongFadedChannels, ChOutroPad2, ChOutroPad3, ChOutroBell
 };
+// clang-format on
 static_assert(ChOutroBell + 1 == SongChannels);
 
+// clang-format off: laid out by hand
 enum Instrument {
   InKick = 1, InSnare, InClap, InClosedHat, InOpenHat, InCrash, InReverseCrash, InBoom, InBass,
   InPad, InStrings, InLead, InPluck, InBell, InCrashWide
 };
+// clang-format on
 
 // The song's course in bars (a bar is four beats of 8 rows, except those listed
 // in BarBeats) and in stretches that each end on a moment the picture fixes: a
@@ -48,6 +52,7 @@ struct Stretch {
 // ticks of a stretch that ends on a switch include the cue row's.
 // After the logo and the picture have grown into white, one short beat (16
 // ticks) is all the white gets before the next scene: a held breath, not a wait.
+// clang-format off: laid out by hand
 constexpr Stretch Stretches[] = {
     {8, 200, false}, {16, 390, false}, {17, 410, false}, {1, 16, true},    // logo
     {10, 251, false}, {16, 400, false}, {16, 400, false}, {22, 528, true},  // credits
@@ -57,6 +62,7 @@ constexpr Stretch Stretches[] = {
     {32, 781, false}, {16, 395, false}, {16, 395, false}, {8, 192, true},  // title
     {64, 1536, true},                                                      // greetings
     {28, 672, false}};                                                     // closing
+// clang-format on
 
 // Beats per bar: the five-beat bar in which the logo grows into white (9), the
 // single beats of white before the credits (10) and the mushrooms (36), the
