@@ -104,8 +104,10 @@ struct ShapeList {
   VYR_WARP512_INLINE static void While(Next&& next) {
     static_cast<void>((next(Shape{}) && ...));
   }
+  // The most rows a window has: samples further apart down fit none.
   static constexpr std::int32_t tallest = std::max({Shape::rows...});
-  // One Of<shape> for each shape, left as Of's own constructor leaves it.
+  // One Of<shape> for each shape, left as Of's own constructor leaves it (a
+  // std::tuple would first zero them all, for every block).
   template <template <class> class Of>
   struct Each : Of<Shape>... {
     template <class S>
@@ -120,10 +122,10 @@ struct ShapeList {
 using WindowShapes = ShapeList<Window32x4, Window16x8, Window64x2>;
 
 // The one choice of window, for a whole block, for each pair of rows and for
-// a row alone: each of the lanes takes the first shape that fits(shape) (a
-// bool, or a mask of lanes) says it fits. take(shape, theirs) is called for
-// each shape some lane takes, with those lanes. Returns the lanes that fit no
-// shape. One box is one lane: lanes 1.
+// a row alone: each lane (a bit of lanes, a box of samples) takes the first
+// shape that fits(shape), a bool or a mask of lanes, says it fits, and
+// take(shape, theirs) is called once for each shape some lanes take, with
+// those lanes. Returns the lanes that fit no shape. One box alone is lanes 1.
 template <class Fits, class Take>
 VYR_WARP512_INLINE inline unsigned PickShapes(unsigned lanes, Fits&& fits, Take&& take) {
   WindowShapes::While([&](auto shape) VYR_WARP512_INLINE {
@@ -364,6 +366,7 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   std::int32_t k = 0;
   for (; k + 2 <= rows; k += 2, pick = NextPairPick(pick)) {
     std::uint16_t* o = out + k * ScreenWidth;
+    // The pair takes the shape whose windows were placed for it.
     const unsigned alone = PickShapes(
         1, [&](auto shape) VYR_WARP512_INLINE { return (windows.For<decltype(shape)>().lanes >> k) & 1; },
         [&](auto shape, unsigned) VYR_WARP512_INLINE {
