@@ -24,6 +24,14 @@ for ((i = 0; i < ${#rooms[@]} - 1; ++i)); do
 done
 (( upward == 0 )) || { echo "the includes above go up from a lower room of src/ to a higher one"; exit 1; }
 
+# The code stands as .clang-format lays it out (the command that does it is
+# in the message).
+if ! git ls-files '*.cpp' '*.h' | xargs -r clang-format-14 --dry-run -Werror 2>/dev/null; then
+  echo "the files clang-format names below are not formatted: git ls-files '*.cpp' '*.h' | xargs clang-format-14 -i"
+  git ls-files '*.cpp' '*.h' | xargs -r clang-format-14 --dry-run 2>&1 | grep -oE '^[^:]+\.(cpp|h)' | sort -u
+  exit 1
+fi
+
 cmake -S . -B build -DVYR_WERROR=ON -DVYR_TESTS=ON -DVYR_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"

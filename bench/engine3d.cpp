@@ -98,7 +98,8 @@ void BM_TransformAndSortScene(benchmark::State& state, View view) {
   CameraUpdate(Camera);
   std::int64_t faces = 0, vertices = 0, visible = 0;
   for (auto _ : state) {
-    for (int i = 0; i < scene.count; ++i) TransformMesh(scene.meshes[i], Vec3{1, 1, 1}, Vec3{0, 0, 0}, scene.positions[i]);
+    for (int i = 0; i < scene.count; ++i)
+      TransformMesh(scene.meshes[i], Vec3{1, 1, 1}, Vec3{0, 0, 0}, scene.positions[i]);
     BuildDrawList(scene.meshes.get(), scene.count);
     faces = DrawList.count;
     benchmark::DoNotOptimize(DrawList.keys[0]);
@@ -114,9 +115,11 @@ void BM_TransformAndSortScene(benchmark::State& state, View view) {
       benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsIterationInvariantRate);
 }
 // The whole field in view: every mesh transformed, the draw list full.
-BENCHMARK_CAPTURE(BM_TransformAndSortScene, overview, View{{0, -600, 250}, {0, 1500, -100}})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TransformAndSortScene, overview, View{{0, -600, 250}, {0, 1500, -100}})
+    ->Unit(benchmark::kMicrosecond);
 // Flying low through the field: the meshes behind the eye are skipped by the box test.
-BENCHMARK_CAPTURE(BM_TransformAndSortScene, low_flight, View{{0, 800, 60}, {0, 2800, -100}})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TransformAndSortScene, low_flight, View{{0, 800, 60}, {0, 2800, -100}})
+    ->Unit(benchmark::kMicrosecond);
 
 // A crafted file of empty chunks: one main chunk holding n editor, n keyframer
 // and n object node chunks. Scans that each ran to the end of the file nested

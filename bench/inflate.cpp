@@ -1,17 +1,17 @@
 // The show's Deflate decoder against zlib's inflate and libdeflate on the same
 // members: text, a picture and a mix with stored stretches (the decoder was tuned
 // on these), and members it was not tuned on: the system's licence texts, a
-// program binary and a smooth picture with noise; all compressed by zlib at level 9. Our decoder reads the member from a file as the
-// archive layer does; zlib and libdeflate get the compressed bytes in memory.
+// program binary and a smooth picture with noise; all compressed by zlib at level 9. Our decoder reads the member from
+// a file as the archive layer does; zlib and libdeflate get the compressed bytes in memory.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <libdeflate.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -24,8 +24,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Text(std::size_t size) {
-  static const char* const words[] = {"shroom", "vyr",   "demo", "tracker", "pattern", "raster", "spline",
-                                      "the",    "of",    "a",    "scene",   "frame",   "pixel",  "letterbox"};
+  static const char* const words[] = {"shroom", "vyr", "demo", "tracker", "pattern", "raster", "spline",
+                                      "the",    "of",  "a",    "scene",   "frame",   "pixel",  "letterbox"};
   std::mt19937 random(1);
   Bytes out;
   while (out.size() < size) {
@@ -126,8 +126,8 @@ Member Make(Bytes data) {
 }
 
 const Member& Get(int which) {
-  static const Member members[] = {Make(Text(8 << 20)), Make(Picture(640 * 360 * 2 * 12)), Make(Mixed(6 << 20)),
-                                   Make(Licences()),     Make(ReadFiles({"/usr/bin/cmake"})), Make(Photo(1920, 1080))};
+  static const Member members[] = {Make(Text(8 << 20)), Make(Picture(640 * 360 * 2 * 12)),   Make(Mixed(6 << 20)),
+                                   Make(Licences()),    Make(ReadFiles({"/usr/bin/cmake"})), Make(Photo(1920, 1080))};
   return members[which];
 }
 
@@ -143,7 +143,8 @@ void OwnInflate(benchmark::State& state) {
   Bytes out(m.data.size());
   for (auto _ : state) {
     InflateRequest request{0, static_cast<std::uint32_t>(out.size()), out.data(), 0};
-    if (Inflate(m.file, 0, static_cast<std::uint32_t>(m.stream.size()), MethodDeflated, nullptr, request) != InflateDone ||
+    if (Inflate(m.file, 0, static_cast<std::uint32_t>(m.stream.size()), MethodDeflated, nullptr, request) !=
+            InflateDone ||
         request.delivered != out.size())
       state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(out.data());

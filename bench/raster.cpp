@@ -8,17 +8,17 @@
 #include <random>
 #include <vector>
 
+#include "assets/frame_clock.h"
 #include "display/display.h"
 #include "gfx/blend.h"
 #include "gfx/colour_tables.h"
-#include "platform/lanes.h"
 #include "gfx/mask.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/sprite.h"
 #include "gfx/triangle.h"
 #include "gfx/warp.h"
 #include "platform/cpu.h"
-#include "assets/frame_clock.h"
+#include "platform/lanes.h"
 #include "scenes/warp_grid.h"
 
 namespace {
@@ -124,8 +124,8 @@ struct WarpPoints {
     for (int j = 0; j < 23; ++j)
       for (int i = 0; i < 40; ++i) {
         int a = j * 41 + i, c = a + 41;
-        WarpPictureBlock(FramePtr, picture, 360, j == 22 ? 8 : 16, i * 16, j * 16, u[a], v[a], u[a + 1], v[a + 1],
-                         u[c], v[c], u[c + 1], v[c + 1]);
+        WarpPictureBlock(FramePtr, picture, 360, j == 22 ? 8 : 16, i * 16, j * 16, u[a], v[a], u[a + 1], v[a + 1], u[c],
+                         v[c], u[c + 1], v[c + 1]);
       }
   }
 };
@@ -150,7 +150,8 @@ WarpPoints SwirlLikePoints() {
     for (int i = 0; i <= 40; ++i) {
       double dx = i - 20, dy = j - 11, r = s * std::sqrt(dx * dx + dy * dy) + 20;
       double sa = std::sin(k * r + t * 0.0001), ca = std::cos(k * r + t * 0.01);
-      double u = std::nearbyint((dx * sa - dy * ca) * 130 / r + 320), v = std::nearbyint((dx * ca + dy * sa) * 130 / r + 180);
+      double u = std::nearbyint((dx * sa - dy * ca) * 130 / r + 320),
+             v = std::nearbyint((dx * ca + dy * sa) * 130 / r + 180);
       g.u[j * 41 + i] = static_cast<std::int32_t>(std::min(std::max(u, 0.0), 639.0));
       g.v[j * 41 + i] = static_cast<std::int32_t>(std::min(std::max(v, 0.0), 359.0));
     }
@@ -267,7 +268,14 @@ void BM_DrawTriangleScreen(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(BM_DrawTriangleScreen)->ArgName("mode")->Arg(5)->Arg(6)->Arg(7)->Arg(101)->Arg(666)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_DrawTriangleScreen)
+    ->ArgName("mode")
+    ->Arg(5)
+    ->Arg(6)
+    ->Arg(7)
+    ->Arg(101)
+    ->Arg(666)
+    ->ComputeStatistics("min", Fastest);
 
 // The same mesh lit, with every light at 1: the flat fill of dark faces.
 void BM_DrawTriangleScreenFlat(benchmark::State& state) {

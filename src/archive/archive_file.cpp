@@ -99,8 +99,8 @@ struct HeaderWindow {
   const std::uint8_t* At(std::uint64_t offset, std::uint32_t count) {
     if (!positioned || offset < start || offset + count > start + size) {
       size = 0;
-      positioned = DosSeek(file, static_cast<std::uint32_t>(offset)) == 0 &&
-                   DosRead(file, bytes, sizeof bytes, &size) == 0;
+      positioned =
+          DosSeek(file, static_cast<std::uint32_t>(offset)) == 0 && DosRead(file, bytes, sizeof bytes, &size) == 0;
       start = offset;
       if (!positioned) size = 0;
     }
@@ -433,8 +433,7 @@ std::uint32_t ReadBlockCounted(ArchiveFile& file, void* destination, std::uint32
   for (const Checkpoint* c = file.checkpoints; c; c = c->next)
     if (c->outputBase < file.position && (!from || c->outputBase > from->outputBase)) from = c;
   InflateRequest request{file.position, count, static_cast<std::uint8_t*>(destination), 0};
-  std::int32_t result =
-      Inflate(file.archive->file, file.dataOffset, file.compressedSize, file.method, from, request);
+  std::int32_t result = Inflate(file.archive->file, file.dataOffset, file.compressedSize, file.method, from, request);
   switch (result) {
     case InflateDone: file.position += count; break;
     case InflateDataRanOut: ArchiveError = ArchiveDataRanOut; break;

@@ -27,8 +27,8 @@ constexpr std::uint32_t MaxMemberName = 255;
 // A saved Deflate decoder state inside one member: decoding can resume here
 // instead of at the member's first byte.
 struct Checkpoint {
-  std::uint32_t inputOffset;     // A: bytes from the start of the member's data
-  std::uint32_t outputBase;      // B: the uncompressed position of window byte 0
+  std::uint32_t inputOffset;  // A: bytes from the start of the member's data
+  std::uint32_t outputBase;   // B: the uncompressed position of window byte 0
   std::uint16_t bitBuffer;
   std::uint8_t bitCount;
   std::uint16_t windowPosition;  // D

@@ -79,8 +79,8 @@ constexpr std::uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  1
                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::uint16_t DistanceBase[30] = {1,   2,   3,   4,    5,    7,    9,    13,   17,    25,
-                                            33,  49,  65,  97,   129,  193,  257,  385,  513,   769,
+constexpr std::uint16_t DistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                            33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                             1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::uint8_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                             6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -93,13 +93,13 @@ TableEntry SymbolEntry(SymbolKind kind, std::uint32_t symbol, std::uint32_t leng
       if (symbol < 256) return {bits, OpLiteral, static_cast<std::uint16_t>(symbol)};
       if (symbol == 256) return {bits, OpEnd, 0};
       if (symbol < 286)
-        return {static_cast<std::uint8_t>(bits + LengthExtra[symbol - 257]),
-                static_cast<std::uint8_t>(OpBase | length), LengthBase[symbol - 257]};
+        return {static_cast<std::uint8_t>(bits + LengthExtra[symbol - 257]), static_cast<std::uint8_t>(OpBase | length),
+                LengthBase[symbol - 257]};
       return {0, OpInvalid, 0};  // 286 and 287 take part in the code but never decode
     case SymbolKind::Distance:
       if (symbol < 30)
-        return {static_cast<std::uint8_t>(bits + DistanceExtra[symbol]),
-                static_cast<std::uint8_t>(OpBase | length), DistanceBase[symbol]};
+        return {static_cast<std::uint8_t>(bits + DistanceExtra[symbol]), static_cast<std::uint8_t>(OpBase | length),
+                DistanceBase[symbol]};
       return {0, OpInvalid, 0};  // 30 and 31 likewise
     case SymbolKind::CodeLength: break;
   }
@@ -142,8 +142,8 @@ std::uint32_t ReverseBits(std::uint32_t code, std::uint32_t length) {
 // to the longest; longer codes go through one sub-table per first-level prefix,
 // as wide as the longest code under that prefix needs. Entries that no code
 // reaches stay invalid.
-BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, SymbolKind kind,
-                       std::uint32_t requestedBits, DecodeTable& table) {
+BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, SymbolKind kind, std::uint32_t requestedBits,
+                       DecodeTable& table) {
   table = {};
   std::uint32_t count[17] = {};
   for (std::uint32_t s = 0; s < symbols; ++s) {
@@ -243,7 +243,8 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
       widest = lengths[sorted[j]] - rootBits;
       ++j;
     }
-    root[ReverseBits(prefix, rootBits)] = {static_cast<std::uint8_t>(rootBits), static_cast<std::uint8_t>(OpLink | widest),
+    root[ReverseBits(prefix, rootBits)] = {static_cast<std::uint8_t>(rootBits),
+                                           static_cast<std::uint8_t>(OpLink | widest),
                                            static_cast<std::uint16_t>(rootSize + subAt)};
     for (std::uint32_t k = i; k < j; ++k) {
       std::uint32_t lk = lengths[sorted[k]];
@@ -261,11 +262,11 @@ BuildResult BuildTable(const std::uint8_t* lengths, std::uint32_t symbols, Symbo
 // The one decoder state.
 struct Decoder {
   DosHandle file;
-  std::uint8_t* window;     // BufferSize bytes
+  std::uint8_t* window;  // BufferSize bytes
   // Where the bytes go: the window, or in direct mode the destination itself.
   std::uint8_t* buffer;
-  std::uint32_t position;   // where the next byte goes; at least 32 KB of history lie before it
-  std::uint32_t flushAt;    // where the window is full; window byte 0 is at flushAt - 32 KB
+  std::uint32_t position;  // where the next byte goes; at least 32 KB of history lie before it
+  std::uint32_t flushAt;   // where the window is full; window byte 0 is at flushAt - 32 KB
   // Direct mode: flushAt is where the destination's end draws near, and
   // directFrom the output position of its first window; windows are not
   // passed on, but counted from there as if they were.
@@ -276,7 +277,7 @@ struct Decoder {
   std::uint64_t inputCount;
   std::uint64_t inputStop;  // the input count where reading ends
   bool exhausted;
-  std::uint64_t bitBuffer;   // bits above bitCount are always zero
+  std::uint64_t bitBuffer;  // bits above bitCount are always zero
   std::uint32_t bitCount;
   // Output request.
   std::uint64_t outputBase;  // output position of window byte 0
@@ -391,8 +392,8 @@ void LeaveDirect() {
 // Direct mode ends with the decoding: the windows counted as passed on, or
 // at the stream's end all bytes, are delivered.
 void EndDirect(bool streamEnded) {
-  State.delivered = static_cast<std::uint32_t>((streamEnded ? State.target + State.position : DirectWindowStart()) -
-                                               State.target);
+  State.delivered =
+      static_cast<std::uint32_t>((streamEnded ? State.target + State.position : DirectWindowStart()) - State.target);
   State.direct = false;
 }
 
@@ -583,8 +584,8 @@ constexpr std::uint64_t DistanceMask = (1u << DistanceRootBits) - 1;
 // Decodes while sixteen input bytes are left to read (so a refill needs no
 // test) and the window is not full (so a longest match and its copy's slack
 // fit, and nothing wraps).
-[[gnu::always_inline]] inline std::int32_t FastLoop(FastRun& run, const std::uint8_t* inLast, const std::uint8_t* outStop,
-                                                    FastTables t) {
+[[gnu::always_inline]] inline std::int32_t FastLoop(FastRun& run, const std::uint8_t* inLast,
+                                                    const std::uint8_t* outStop, FastTables t) {
   std::uint64_t bits = run.bits;
   std::uint32_t bitCount = run.bitCount;
   const std::uint8_t* in = run.in;
@@ -766,7 +767,8 @@ std::int32_t DynamicBlock() {
   std::uint32_t distanceCount = TakeBits(5) + 1;
   std::uint32_t codeLengthCount = TakeBits(4) + 4;
   std::uint8_t lengths[288 + 32] = {};
-  for (std::uint32_t i = 0; i < codeLengthCount; ++i) lengths[CodeLengthOrder[i]] = static_cast<std::uint8_t>(TakeBits(3));
+  for (std::uint32_t i = 0; i < codeLengthCount; ++i)
+    lengths[CodeLengthOrder[i]] = static_cast<std::uint8_t>(TakeBits(3));
   DecodeTable codeLengths;
   if (BuildTable(lengths, 19, SymbolKind::CodeLength, 7, codeLengths) != BuildResult::Complete) {
     ReleaseTable(codeLengths);
@@ -873,9 +875,8 @@ std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t com
   return InflateToSink(file, dataOffset, compressedSize, method, checkpoint, request, nullptr, nullptr);
 }
 
-std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32_t compressedSize,
-                           std::int32_t method, const Checkpoint* checkpoint, InflateRequest& request,
-                           InflateSink sink, void* context) {
+std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32_t compressedSize, std::int32_t method,
+                           const Checkpoint* checkpoint, InflateRequest& request, InflateSink sink, void* context) {
   request.delivered = 0;
   if (method != MethodDeflated) return InflateBadMethod;
   const Checkpoint start{};

@@ -8,11 +8,11 @@
 #include "archive/archive_file.h"
 #include "host/dos_file.h"
 
-constexpr std::int32_t InflateDone = 0;          // request satisfied, or the stream ended
-constexpr std::int32_t InflateDataRanOut = -2;   // the compressed data ended first
+constexpr std::int32_t InflateDone = 0;         // request satisfied, or the stream ended
+constexpr std::int32_t InflateDataRanOut = -2;  // the compressed data ended first
 constexpr std::int32_t InflateBadData = -3;
-constexpr std::int32_t InflateNoMemory = -4;     // no memory for the window
-constexpr std::int32_t InflateBadMethod = -5;    // method other than 8
+constexpr std::int32_t InflateNoMemory = -4;   // no memory for the window
+constexpr std::int32_t InflateBadMethod = -5;  // method other than 8
 
 constexpr std::uint32_t InflateWindowSize = 32768;
 constexpr std::int32_t MethodDeflated = 8;
@@ -34,6 +34,5 @@ std::int32_t Inflate(DosHandle file, std::uint32_t dataOffset, std::uint32_t com
 using InflateSink = bool (*)(void* context, const std::uint8_t* bytes, std::uint32_t count);
 // Inflate handing the wanted bytes to the sink instead of a destination, so a
 // range of any length is decoded in one pass and in the window's memory alone.
-std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32_t compressedSize,
-                           std::int32_t method, const Checkpoint* checkpoint, InflateRequest& request,
-                           InflateSink sink, void* context);
+std::int32_t InflateToSink(DosHandle file, std::uint32_t dataOffset, std::uint32_t compressedSize, std::int32_t method,
+                           const Checkpoint* checkpoint, InflateRequest& request, InflateSink sink, void* context);

@@ -7,24 +7,24 @@
 #include "engine3d/spline.h"
 #include "gfx/image.h"
 
-extern Image16 UpStrip;            // "all\up.dvk", 640 x 20
-extern Image16 DownStrip;          // "all\down.dvk", 640 x 20
-extern std::uint16_t* WhiteFrame;  // 640 x 360, every pixel FFFFh
-extern Image16 LogoPicture;        // "qorb\qorb.dvk", 640 x 360
-extern Mask8 CreditsMask;          // "credz\mask.pcx", 640 x 360 levels
+extern Image16 UpStrip;                   // "all\up.dvk", 640 x 20
+extern Image16 DownStrip;                 // "all\down.dvk", 640 x 20
+extern std::uint16_t* WhiteFrame;         // 640 x 360, every pixel FFFFh
+extern Image16 LogoPicture;               // "qorb\qorb.dvk", 640 x 360
+extern Mask8 CreditsMask;                 // "credz\mask.pcx", 640 x 360 levels
 extern std::uint16_t* CreditsBackground;  // "credz\back.dvk", 640 x 360
-extern Mask8 PortraitSource1;      // "credz\drav.pcx", 230 x 127 levels
-extern Mask8 PortraitSource2;      // "credz\sarvon.pcx"
-extern Mask8 PortraitSource3;      // "credz\pelmar.pcx"
-extern Image16 PortraitImage1;     // scratch, 230 x 126 shown of 230 x 127
+extern Mask8 PortraitSource1;             // "credz\drav.pcx", 230 x 127 levels
+extern Mask8 PortraitSource2;             // "credz\sarvon.pcx"
+extern Mask8 PortraitSource3;             // "credz\pelmar.pcx"
+extern Image16 PortraitImage1;            // scratch, 230 x 126 shown of 230 x 127
 extern Image16 PortraitImage2;
 extern Image16 PortraitImage3;
-extern Image16 CreditsEmblem;      // "credz\lumo.dvk", 340 x 340
-extern Image16 OmPicture;          // "om\om.dvk", 640 x 360
-extern Mask8 ShroomMask;           // "shrooms\mask.pcx", 640 x 360 levels
+extern Image16 CreditsEmblem;           // "credz\lumo.dvk", 340 x 340
+extern Image16 OmPicture;               // "om\om.dvk", 640 x 360
+extern Mask8 ShroomMask;                // "shrooms\mask.pcx", 640 x 360 levels
 extern std::uint16_t* TitleBackground;  // "title\back2.dvk", 640 x 360
-extern Mask8 TitleLogoSource;      // "title\vyr.pcx", 512 x 126 levels
-extern Image16 TitleLogoImage;     // scratch, 512 x 125 shown of 512 x 126
+extern Mask8 TitleLogoSource;           // "title\vyr.pcx", 512 x 126 levels
+extern Image16 TitleLogoImage;          // scratch, 512 x 125 shown of 512 x 126
 extern std::uint16_t* ClosingPicture;   // "all\om2.dvk", 640 x 360
 
 // x, y: size in percent; z: white-wash amount.

@@ -15,9 +15,7 @@ std::uint16_t ModeHeight() { return static_cast<std::uint16_t>(ModeInfoBlock[20]
 std::uint16_t Granularity() { return static_cast<std::uint16_t>(ModeInfoBlock[4] | ModeInfoBlock[5] << 8); }
 
 // Bytes between the start of the back buffer and the first row of the band.
-std::int32_t BandOffset() {
-  return ScreenWidth * 480 - (9 * ScreenWidth * ScreenWidth / 16);
-}
+std::int32_t BandOffset() { return ScreenWidth * 480 - (9 * ScreenWidth * ScreenWidth / 16); }
 
 std::uint16_t* Advance(std::uint16_t* p, std::int32_t bytes) {
   return reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(p) + bytes);

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "assets/frame_clock.h"
 #include "display/display.h"
 #include "driver/console_out.h"
-#include "assets/frame_clock.h"
 
 std::string AverageFrameRate(std::int32_t frames, std::int32_t ticks) {
   // The product is taken in 32 bits, as the counters are.

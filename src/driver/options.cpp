@@ -49,12 +49,14 @@ struct Known {
 };
 
 const Known LongNames[] = {
-    {"--help", Value::None, 0, 0},       {"--version", Value::None, 0, 0}, {"--fullscreen", Value::None, 0, 0},
-    {"--nearest", Value::None, 0, 0},    {"--band", Value::None, 0, 0},    {"--integer", Value::None, 0, 0},
-    {"--unpaced", Value::None, 0, 0},    {"--mblur", Value::None, 0, 0},   {"--vsync", Value::None, 0, 0},
-    {"--allow16bit", Value::None, 0, 0}, {"--scale", Value::Number, 1, 8}, {"--scene", Value::Number, 1, 8},
-    {"--display", Value::Number, 0, 8},  {"--defaults", Value::None, 0, 0}, {"--no-setup", Value::None, 0, 0},
-    {"--sound", Value::Text, 0, 0},
+    {"--help", Value::None, 0, 0},       {"--version", Value::None, 0, 0},
+    {"--fullscreen", Value::None, 0, 0}, {"--nearest", Value::None, 0, 0},
+    {"--band", Value::None, 0, 0},       {"--integer", Value::None, 0, 0},
+    {"--unpaced", Value::None, 0, 0},    {"--mblur", Value::None, 0, 0},
+    {"--vsync", Value::None, 0, 0},      {"--allow16bit", Value::None, 0, 0},
+    {"--scale", Value::Number, 1, 8},    {"--scene", Value::Number, 1, 8},
+    {"--display", Value::Number, 0, 8},  {"--defaults", Value::None, 0, 0},
+    {"--no-setup", Value::None, 0, 0},   {"--sound", Value::Text, 0, 0},
     {"--loop", Value::None, 0, 0},       {"--pause-on-focus-loss", Value::None, 0, 0},
     {"--volume", Value::Number, 0, 100},
 };
@@ -158,8 +160,8 @@ LongOptions ReadLongOptions() {
     const std::string& a = Arguments[i];
     if (a.rfind("--", 0) != 0) continue;  // the show's words, matched as the show matches them
     const std::string name = a.substr(0, a.find('='));
-    const Known* known = std::find_if(std::begin(LongNames), std::end(LongNames),
-                                      [&](const Known& k) { return name == k.name; });
+    const Known* known =
+        std::find_if(std::begin(LongNames), std::end(LongNames), [&](const Known& k) { return name == k.name; });
     if (known == std::end(LongNames)) {
       if (options.error.empty()) options.error = "unknown option " + name + " (did you mean " + Nearest(name) + "?)";
       continue;
@@ -174,7 +176,8 @@ LongOptions ReadLongOptions() {
     }
     if (known->value == Value::Text) {
       if (!SetSound(options, given) && options.error.empty())
-        options.error = name + " needs a device name, and a rate from 8000 to 96000 after a comma, not \"" + given + "\"";
+        options.error =
+            name + " needs a device name, and a rate from 8000 to 96000 after a comma, not \"" + given + "\"";
       continue;
     }
     if (known->value == Value::Number) {

@@ -11,24 +11,24 @@ bool OptionPresent(const char* word);
 // matching above never takes a word that starts with "--" for one of those
 // but the show's switches.
 struct LongOptions {
-  bool help = false;        // --help: the show's option list, then the window's options and keys
-  bool version = false;     // --version
-  bool fullscreen = false;  // --fullscreen
-  bool nearest = false;     // --nearest: the picture scaled by repeating pixels
-  bool band = false;        // --band: a 16:9 window of the band alone
-  bool integer = false;     // --integer: whole-number scaling (fullscreen), the rest black
-  bool unpaced = false;     // --unpaced: frames drawn as fast as they can be, not held to the display
-  int scale = 0;            // --scale N (1 to 8): the window N times the picture; 0: as the screen allows
-  int scene = 1;            // --scene K (1 to 8): the scene the show starts at
-  int display = 0;          // --display N (0 to 8): the screen the window opens on
-  int volume = -1;          // --volume N (0 to 100): the listener's volume in percent; -1: not given
-  bool defaults = false;    // --defaults: the settings file is neither read nor written
-  bool noSetup = false;     // --no-setup: the default sound output, without asking
-  std::string sound;        // --sound DEVICE[,RATE]: this sound output, without asking ("none": no sound)
-  int rate = 0;             // the RATE of --sound, 8000 to 96000; 0: not given
-  bool loop = false;        // --loop: the show again from its start after the closing, until Escape
+  bool help = false;              // --help: the show's option list, then the window's options and keys
+  bool version = false;           // --version
+  bool fullscreen = false;        // --fullscreen
+  bool nearest = false;           // --nearest: the picture scaled by repeating pixels
+  bool band = false;              // --band: a 16:9 window of the band alone
+  bool integer = false;           // --integer: whole-number scaling (fullscreen), the rest black
+  bool unpaced = false;           // --unpaced: frames drawn as fast as they can be, not held to the display
+  int scale = 0;                  // --scale N (1 to 8): the window N times the picture; 0: as the screen allows
+  int scene = 1;                  // --scene K (1 to 8): the scene the show starts at
+  int display = 0;                // --display N (0 to 8): the screen the window opens on
+  int volume = -1;                // --volume N (0 to 100): the listener's volume in percent; -1: not given
+  bool defaults = false;          // --defaults: the settings file is neither read nor written
+  bool noSetup = false;           // --no-setup: the default sound output, without asking
+  std::string sound;              // --sound DEVICE[,RATE]: this sound output, without asking ("none": no sound)
+  int rate = 0;                   // the RATE of --sound, 8000 to 96000; 0: not given
+  bool loop = false;              // --loop: the show again from its start after the closing, until Escape
   bool pauseOnFocusLoss = false;  // --pause-on-focus-loss
-  std::string error;        // set when an option is unknown, or a value missing or out of range
+  std::string error;              // set when an option is unknown, or a value missing or out of range
 };
 // Reads them from the command line SetCommandLine stored. Values follow as
 // the next word or after "=" (--scale 2, --scale=2).

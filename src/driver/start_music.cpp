@@ -1,7 +1,7 @@
 #include "driver/start_music.h"
 
-#include "driver/console_out.h"
 #include "assets/frame_clock.h"
+#include "driver/console_out.h"
 #include "driver/music_errors.h"
 #include "driver/options.h"
 #include "driver/sequencer.h"

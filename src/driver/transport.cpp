@@ -11,8 +11,8 @@
 #include "driver/reload_data.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
-#include "platform/random.h"
 #include "music/music.h"
+#include "platform/random.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -52,7 +52,8 @@ void FindTimeline() {
                                ? static_cast<std::int32_t>(std::floor(seconds * 60 + 1e-6)) + 1
                                : Never;
   }
-  for (int scene = 1; scene < Scenes; ++scene) StartFrames[scene] = std::max(StartFrames[scene], StartFrames[scene - 1]);
+  for (int scene = 1; scene < Scenes; ++scene)
+    StartFrames[scene] = std::max(StartFrames[scene], StartFrames[scene - 1]);
 }
 
 using Replay = void (*)(std::int32_t);
@@ -76,9 +77,7 @@ void SetMusicFades(ShowPlace place) {
   }
 }
 
-double SongSeconds(ShowPlace place) {
-  return static_cast<double>(SceneStartFrame(place.scene) + place.tick) / 60.0;
-}
+double SongSeconds(ShowPlace place) { return static_cast<double>(SceneStartFrame(place.scene) + place.tick) / 60.0; }
 
 // The place whose frame the offline show draws with the song at the time.
 ShowPlace PlaceAtSong(double seconds) {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "display/display.h"
-#include "platform/fixed_point.h"
 #include "engine3d/transform.h"
+#include "platform/fixed_point.h"
 
 DrawListTable DrawList;
 

@@ -5,9 +5,9 @@
 
 #include "archive/memory_stream.h"
 #include "engine3d/camera.h"
-#include "platform/fixed_point.h"
 #include "engine3d/light.h"
 #include "platform/cpu.h"
+#include "platform/fixed_point.h"
 
 SplineTrack CameraPathTrack;
 SplineTrack CameraTargetTrack;
@@ -97,9 +97,7 @@ std::int32_t ChunkEnd(const ChunkHeader& h, std::int32_t parentEnd) {
   return static_cast<std::int32_t>(next);
 }
 
-void SkipChunk(MemoryStream& s, const ChunkHeader& h, std::int32_t parentEnd) {
-  StreamSeek(s, ChunkEnd(h, parentEnd));
-}
+void SkipChunk(MemoryStream& s, const ChunkHeader& h, std::int32_t parentEnd) { StreamSeek(s, ChunkEnd(h, parentEnd)); }
 
 void ReadName(MemoryStream& s, char* name, std::int32_t end) {
   std::int32_t length = 0;
@@ -168,9 +166,12 @@ void ParseMesh(Loader& ld, std::int32_t end) {
   while (s.position < end) {
     ChunkHeader h = ReadHeader(s);
     if (!(h.id > ChunkTriangleMesh && h.id < ChunkMeshLimit)) break;
-    if (h.id == ChunkVertexList) ReadVertexList(s, mesh);
-    else if (h.id == ChunkFaceList) ReadFaceList(s, mesh);
-    else if (h.id == ChunkMapping) ReadMapping(s, mesh);
+    if (h.id == ChunkVertexList)
+      ReadVertexList(s, mesh);
+    else if (h.id == ChunkFaceList)
+      ReadFaceList(s, mesh);
+    else if (h.id == ChunkMapping)
+      ReadMapping(s, mesh);
     SkipChunk(s, h, end);
   }
   DropFacesOutsideMesh(mesh);
@@ -276,8 +277,10 @@ void ParseEditor(Loader& ld, std::int32_t end) {
   MemoryStream& s = ld.stream;
   while (s.position < end) {
     ChunkHeader h = ReadHeader(s);
-    if (h.id == ChunkNamedObject) ParseNamedObject(ld, ChunkEnd(h, end));
-    else if (h.id == ChunkKeyframer) ParseKeyframer(ld, ChunkEnd(h, end));
+    if (h.id == ChunkNamedObject)
+      ParseNamedObject(ld, ChunkEnd(h, end));
+    else if (h.id == ChunkKeyframer)
+      ParseKeyframer(ld, ChunkEnd(h, end));
     SkipChunk(s, h, end);
   }
 }

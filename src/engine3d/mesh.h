@@ -22,7 +22,7 @@ struct Point3i {
 struct ProjectedPoint {
   std::int32_t sx;  // screen pixels
   std::int32_t sy;
-  std::int32_t z;   // view-space depth
+  std::int32_t z;  // view-space depth
 };
 
 struct MeshFace {
@@ -46,7 +46,7 @@ struct Mesh {
   Point3i faceNormals[MeshFaceCapacity];
   Point3i vertexNormals[MeshVertexCapacity];  // length 127
   Point3i viewNormals[MeshVertexCapacity];
-  MapCoord mapping[MeshVertexCapacity];       // by vertex
+  MapCoord mapping[MeshVertexCapacity];  // by vertex
   std::uint8_t shade[MeshVertexCapacity];
   Point3i boxCorners[8];
   Vec3 centre;

@@ -5,8 +5,8 @@
 
 #include "display/display.h"
 #include "engine3d/camera.h"
-#include "platform/fixed_point.h"
 #include "engine3d/light.h"
+#include "platform/fixed_point.h"
 #include "platform/lanes.h"
 #include "platform/lanes_divide.h"
 
@@ -33,8 +33,8 @@ inline Point3i Apply(const FixedMatrix& x, const Point3i& p) {
   std::int32_t out[3];
   for (int r = 0; r < 3; ++r) {
     const std::int32_t* row = x.m + 4 * r;
-    std::int32_t sum = WrapAdd(WrapAdd(WrapMul(row[0], p.x), WrapMul(row[1], p.y)),
-                               WrapAdd(WrapMul(row[2], p.z), row[3]));
+    std::int32_t sum =
+        WrapAdd(WrapAdd(WrapMul(row[0], p.x), WrapMul(row[1], p.y)), WrapAdd(WrapMul(row[2], p.z), row[3]));
     out[r] = sum / FixedOne;
   }
   return {out[0], out[1], out[2]};

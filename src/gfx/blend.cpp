@@ -30,9 +30,11 @@ void LanesAnyWidth(std::uint16_t* dst, const std::uint16_t* a, const std::uint16
   std::uint32_t k = 0;
 #if defined(VYR_X86)
   if (Cpu.lanes256)
-    k = White ? LaneKernels<32>::BlendWhite(dst, a, amount, k, pixels) : LaneKernels<32>::Blend(dst, a, b, amount, k, pixels);
+    k = White ? LaneKernels<32>::BlendWhite(dst, a, amount, k, pixels)
+              : LaneKernels<32>::Blend(dst, a, b, amount, k, pixels);
   if (Cpu.lanes128)
-    k = White ? LaneKernels<16>::BlendWhite(dst, a, amount, k, pixels) : LaneKernels<16>::Blend(dst, a, b, amount, k, pixels);
+    k = White ? LaneKernels<16>::BlendWhite(dst, a, amount, k, pixels)
+              : LaneKernels<16>::Blend(dst, a, b, amount, k, pixels);
 #endif
   for (; k < pixels; ++k) dst[k] = LanePixel(a[k], White ? 0xFFFF : b[k], static_cast<std::uint32_t>(amount));
 }

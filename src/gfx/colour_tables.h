@@ -3,9 +3,9 @@
 #include <cstdint>
 
 // Each channel of i doubled and clamped: the second half of a saturating add.
-extern std::uint16_t* AddTable;    // 65 536 entries
+extern std::uint16_t* AddTable;  // 65 536 entries
 // Black -> full blue at 127/128 -> white at 255.
-extern std::uint16_t* RampTable;   // 256 entries
+extern std::uint16_t* RampTable;  // 256 entries
 
 // Start-up step: allocates and fills AddTable and RampTable.
 void InitColourTables();
@@ -13,7 +13,7 @@ void InitColourTables();
 // Level L x 256 + index, from the palette of the last PCX decoded.
 void BuildShadeTable(std::uint16_t* table);  // 65 536 words
 // A grey ramp indexed by light level.
-void BuildLightRamp(std::uint16_t* table);   // 256 words
+void BuildLightRamp(std::uint16_t* table);  // 256 words
 
 constexpr std::uint16_t MakePixel(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
   return static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
@@ -32,6 +32,4 @@ constexpr std::uint32_t AveragePixelPair(std::uint32_t a, std::uint32_t b) {
 }
 
 // min(2 x (floor(a / 2) + floor(b / 2)), channel maximum) per channel.
-inline std::uint16_t SaturatingAdd(std::uint32_t a, std::uint32_t b) {
-  return AddTable[AveragePixel(a, b)];
-}
+inline std::uint16_t SaturatingAdd(std::uint32_t a, std::uint32_t b) { return AddTable[AveragePixel(a, b)]; }

@@ -14,8 +14,8 @@ using Mask8 = std::uint8_t*;
 
 // A 256 x 256 texture in the four forms the triangle fillers use.
 struct TextureSet {
-  std::uint8_t* indices;   // 256 x 256 palette indices
-  std::uint16_t* texels;   // 256 x 256 RGB565 texels
-  std::uint16_t* shade;    // 256 light levels x 256 indices
-  std::uint16_t* ramp;     // 256-entry grey light ramp
+  std::uint8_t* indices;  // 256 x 256 palette indices
+  std::uint16_t* texels;  // 256 x 256 RGB565 texels
+  std::uint16_t* shade;   // 256 light levels x 256 indices
+  std::uint16_t* ramp;    // 256-entry grey light ramp
 };

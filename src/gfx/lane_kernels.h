@@ -21,8 +21,8 @@ struct LaneKernels {
   // d[i] := s[i] wherever s[i] is not 0.
   static std::int32_t CopyKeyed(std::uint16_t* d, const std::uint16_t* s, std::int32_t from, std::int32_t n);
   // dst[k] := colour wherever mask[k] <= limit.
-  static std::uint32_t MaskFill(std::uint16_t* dst, const std::uint8_t* mask, std::uint16_t colour,
-                                std::uint8_t limit, std::uint32_t from, std::uint32_t pixels);
+  static std::uint32_t MaskFill(std::uint16_t* dst, const std::uint8_t* mask, std::uint16_t colour, std::uint8_t limit,
+                                std::uint32_t from, std::uint32_t pixels);
 };
 
 // Compiled in those two files alone, never where they are called, even where

@@ -47,7 +47,7 @@ template <class Vector>
 // The high 16 bits of each lane's unsigned product.
 template <int Bytes>
 [[gnu::always_inline]] inline typename LaneVectors<Bytes>::Pixels MultiplyHigh(typename LaneVectors<Bytes>::Pixels a,
-                                                                                typename LaneVectors<Bytes>::Pixels b) {
+                                                                               typename LaneVectors<Bytes>::Pixels b) {
   using Pixels = typename LaneVectors<Bytes>::Pixels;
   if constexpr (Bytes == 32)
     return reinterpret_cast<Pixels>(_mm256_mulhi_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));

@@ -20,8 +20,7 @@ void MaskFillPlain(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, s
     if (mask[k] <= t) dst[k] = colour;
 }
 
-void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold,
-              std::uint32_t bytes) {
+void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold, std::uint32_t bytes) {
   const std::uint32_t pixels = bytes / 2;
   std::uint32_t k = 0;
 #if defined(VYR_X86)

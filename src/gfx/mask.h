@@ -7,8 +7,7 @@
 // dst pixel k := colour where mask[k] <= threshold (above 255, or negative,
 // counts as 255), for bytes / 2 pixels. 16 pixels a step on 128-bit lanes, 32
 // on 256-bit ones.
-void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold,
-              std::uint32_t bytes);
+void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold, std::uint32_t bytes);
 // The same, one pixel at a time: the rule as defined.
 void MaskFillPlain(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold,
                    std::uint32_t bytes);

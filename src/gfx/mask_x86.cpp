@@ -23,10 +23,9 @@ VYR_LANES512_TARGET std::uint32_t RampBoxFilter512(std::uint16_t* dst, const std
     const __m512i level = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(sum), divisor));
     // Below 128 a blue of level / 4; above, k = level - 128 gives (k / 4, k / 2, 31).
     const __m512i above = _mm512_sub_epi32(level, half);
-    const __m512i bright =
-        _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(_mm512_srli_epi32(above, 2), 11),
-                                        _mm512_slli_epi32(_mm512_srli_epi32(above, 1), 5)),
-                        _mm512_set1_epi32(31));
+    const __m512i bright = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi32(_mm512_srli_epi32(above, 2), 11),
+                                                           _mm512_slli_epi32(_mm512_srli_epi32(above, 1), 5)),
+                                           _mm512_set1_epi32(31));
     const __m512i colour =
         _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(level, half), bright, _mm512_srli_epi32(level, 2));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm512_cvtepi32_epi16(colour));

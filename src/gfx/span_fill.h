@@ -153,7 +153,8 @@ inline void FillSpanAs(std::uint16_t* d, std::int32_t n, const TextureSet& tex, 
     }
   }
   if constexpr (Mode == FillMode::Texture || Mode == FillMode::ShadedTexture || Mode == FillMode::LitTexture) {
-    const TexelRule<Mode> texel{tex.texels, tex.indices, Mode == FillMode::ShadedTexture ? tex.shade + level * 256 : tex.shade};
+    const TexelRule<Mode> texel{tex.texels, tex.indices,
+                                Mode == FillMode::ShadedTexture ? tex.shade + level * 256 : tex.shade};
     if constexpr (Pairs) {
       StorePairs(d, n, s, texel);
     } else {

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "display/display.h"
+#include "gfx/span.h"
+#include "gfx/span_fill.h"
 #include "platform/fixed_point.h"
 #include "platform/lanes.h"
 #include "platform/lanes_divide.h"
-#include "gfx/span.h"
-#include "gfx/span_fill.h"
 
 #if defined(VYR_X86)
 #include <immintrin.h>
@@ -152,7 +152,7 @@ static_assert(sizeof(SpanStart) == 6 * sizeof(std::int32_t));
 // permutes, then picks between the three by field.
 struct SpanTranspose {
   std::int32_t pick[6][RowLanes16];  // lane (+16 for the pair's second vector)
-  std::uint16_t pair[6][3];           // per pair, the output lanes it fills
+  std::uint16_t pair[6][3];          // per pair, the output lanes it fills
 };
 constexpr SpanTranspose MakeSpanTranspose() {
   SpanTranspose t{};
@@ -166,8 +166,8 @@ constexpr SpanTranspose MakeSpanTranspose() {
 }
 constexpr SpanTranspose SpanOrder = MakeSpanTranspose();
 
-VYR_LANES512_TARGET inline void StoreSpans(SpanStart* out, __m512i u, __m512i v, __m512i c, __m512i du,
-                                           __m512i dv, __m512i dc) {
+VYR_LANES512_TARGET inline void StoreSpans(SpanStart* out, __m512i u, __m512i v, __m512i c, __m512i du, __m512i dv,
+                                           __m512i dc) {
   for (int o = 0; o < 6; ++o) {
     const __m512i pick = _mm512_loadu_si512(SpanOrder.pick[o]);
     const __m512i first = _mm512_permutex2var_epi32(u, pick, v);
@@ -231,7 +231,9 @@ VYR_LANES512_QUIET_END
 template <FillMode Fill>
 void DrawRows(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], std::uint32_t level) {
   constexpr bool textured = Fill != FillMode::Flat;
-  constexpr Carried what = !textured ? Carried::None : Fill == FillMode::LitTexture ? Carried::TextureAndLight : Carried::Texture;
+  constexpr Carried what = !textured                      ? Carried::None
+                           : Fill == FillMode::LitTexture ? Carried::TextureAndLight
+                                                          : Carried::Texture;
   WalkEdge<what>(EdgeA, p[0], p[1]);
   WalkEdge<what>(EdgeA, p[1], p[2]);
   WalkEdge<what>(EdgeB, p[0], p[2]);
@@ -283,12 +285,10 @@ void DrawRows(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], s
 
 }  // namespace
 
-void DrawTriangle(std::uint16_t* dst, const TextureSet& tex,
-                  std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                  std::int32_t x3, std::int32_t y3,
-                  std::int32_t tu1, std::int32_t tv1, std::int32_t tu2, std::int32_t tv2,
-                  std::int32_t tu3, std::int32_t tv3,
-                  std::int32_t c1, std::int32_t c2, std::int32_t c3, FillMode mode) {
+void DrawTriangle(std::uint16_t* dst, const TextureSet& tex, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                  std::int32_t y2, std::int32_t x3, std::int32_t y3, std::int32_t tu1, std::int32_t tv1,
+                  std::int32_t tu2, std::int32_t tv2, std::int32_t tu3, std::int32_t tv3, std::int32_t c1,
+                  std::int32_t c2, std::int32_t c3, FillMode mode) {
   const TextureSet t = tex;
   // A face just in front of the eye can project far outside the screen. Such a
   // triangle is left out before anything is read; one wholly off the screen

@@ -31,9 +31,9 @@ void CarryRow(std::uint16_t* out, const std::uint16_t* src, std::int32_t uL, std
   }
 }
 
-void WarpBlockPlain(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x,
-                    std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB,
-                    std::int32_t uC, std::int32_t vC, std::int32_t uD, std::int32_t vD) {
+void WarpBlockPlain(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x, std::int32_t y,
+                    std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
+                    std::int32_t vC, std::int32_t uD, std::int32_t vD) {
   WalkBlock(dst, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD,
             [src](std::uint16_t* out, const WarpRow& w) { CarryRow(out, src, w.uL, w.vL, w.du, w.dv); });
 }
@@ -62,7 +62,7 @@ void WarpPictureBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t
 
 // No picture known: no corner lies in one, and only the samples are read.
 void WarpBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x, std::int32_t y,
-               std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
-               std::int32_t vC, std::int32_t uD, std::int32_t vD) {
+               std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC, std::int32_t vC,
+               std::int32_t uD, std::int32_t vD) {
   WarpPictureBlock(dst, src, 0, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
 }

@@ -11,8 +11,8 @@ constexpr std::int32_t WarpBlockSize = 16;
 // edge steps are a sixteenth of each edge whatever rows is. Reads only the
 // source pixels it samples.
 void WarpBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x, std::int32_t y,
-               std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
-               std::int32_t vC, std::int32_t uD, std::int32_t vD);
+               std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC, std::int32_t vC,
+               std::int32_t uD, std::int32_t vD);
 
 // The same pixels, from a picture of 640 x sourceRows: a block whose corners
 // all lie in it may read any of its pixels (a few rows around the samples at
@@ -22,6 +22,6 @@ void WarpPictureBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t
                       std::int32_t vB, std::int32_t uC, std::int32_t vC, std::int32_t uD, std::int32_t vD);
 // The same, one source step at a time with the 8-bit carries as defined; the
 // reference the wide row offsets are held against.
-void WarpBlockPlain(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x,
-                    std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB,
-                    std::int32_t uC, std::int32_t vC, std::int32_t uD, std::int32_t vD);
+void WarpBlockPlain(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x, std::int32_t y,
+                    std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
+                    std::int32_t vC, std::int32_t uD, std::int32_t vD);

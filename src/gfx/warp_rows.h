@@ -38,8 +38,8 @@ void CarryRow(std::uint16_t* out, const std::uint16_t* src, std::int32_t uL, std
 #if defined(VYR_X86)
 // A whole block, each row's sixteen offsets worked out in 128-bit lanes.
 void WarpBlock128(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x, std::int32_t y,
-                  std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
-                  std::int32_t vC, std::int32_t uD, std::int32_t vD);
+                  std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC, std::int32_t vC,
+                  std::int32_t uD, std::int32_t vD);
 // A whole block in 512-bit registers, through windows of the picture; its
 // corners lie in the picture of sourceRows rows (at least 8).
 void WarpBlock512(std::uint16_t* dst, const std::uint16_t* src, std::int32_t sourceRows, std::int32_t rows,

@@ -55,8 +55,8 @@ void WideRow(std::uint16_t* out, const std::uint16_t* src, const WarpRow& w) {
 }  // namespace
 
 void WarpBlock128(std::uint16_t* dst, const std::uint16_t* src, std::int32_t rows, std::int32_t x, std::int32_t y,
-                  std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
-                  std::int32_t vC, std::int32_t uD, std::int32_t vD) {
+                  std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC, std::int32_t vC,
+                  std::int32_t uD, std::int32_t vD) {
   WalkBlock(dst, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD,
             [src](std::uint16_t* out, const WarpRow& w) { WideRow(out, src, w); });
 }
@@ -141,9 +141,9 @@ VYR_WARP512_INLINE inline unsigned PickShapes(unsigned lanes, Fits&& fits, Take&
 
 // i x 2048 x (2 span) >> 16 = floor(i x span / 16), for i = 0 .. 15 in each half.
 VYR_LANES512_TARGET inline __m512i Ramp2048() {
-  return _mm512_set_epi16(30720, 28672, 26624, 24576, 22528, 20480, 18432, 16384, 14336, 12288, 10240, 8192, 6144,
-                          4096, 2048, 0, 30720, 28672, 26624, 24576, 22528, 20480, 18432, 16384, 14336, 12288, 10240,
-                          8192, 6144, 4096, 2048, 0);
+  return _mm512_set_epi16(30720, 28672, 26624, 24576, 22528, 20480, 18432, 16384, 14336, 12288, 10240, 8192, 6144, 4096,
+                          2048, 0, 30720, 28672, 26624, 24576, 22528, 20480, 18432, 16384, 14336, 12288, 10240, 8192,
+                          6144, 4096, 2048, 0);
 }
 
 template <class Shape>
@@ -343,8 +343,8 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
         1, [&](auto shape) VYR_WARP512_INLINE { return shape.Holds(blockWidth, blockHeight); },
         [&](auto shape, unsigned) VYR_WARP512_INLINE {
           using Shape = decltype(shape);
-          BlockThrough<Shape>(out, src, rows, WindowLeft<Shape>(blockLeft), WindowTop<Shape>(blockTop, sourceRows),
-                              uL, vL, uSpan2, vSpan2);
+          BlockThrough<Shape>(out, src, rows, WindowLeft<Shape>(blockLeft), WindowTop<Shape>(blockTop, sourceRows), uL,
+                              vL, uSpan2, vSpan2);
         });
     if (!unwindowed) return;
   }
@@ -353,11 +353,9 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
   const __m512i width = _mm512_sub_epi32(umax, umin), height = _mm512_sub_epi32(vmax, vmin);
   AllPairWindows windows;
   PickShapes(
-      (1u << rows) - 1,
-      [&](auto shape) VYR_WARP512_INLINE { return HoldsLanes<decltype(shape)>(width, height); },
-      [&](auto shape, unsigned lanes) VYR_WARP512_INLINE {
-        PlaceWindows(windows.For<decltype(shape)>(), lanes, uL, vL, umin, vmin, sourceRows);
-      });
+      (1u << rows) - 1, [&](auto shape) VYR_WARP512_INLINE { return HoldsLanes<decltype(shape)>(width, height); },
+      [&](auto shape, unsigned lanes)
+          VYR_WARP512_INLINE { PlaceWindows(windows.For<decltype(shape)>(), lanes, uL, vL, umin, vmin, sourceRows); });
   alignas(64) std::int32_t uLs[16], vLs[16], uSpans[16], vSpans[16];
   _mm512_store_si512(uLs, uL), _mm512_store_si512(vLs, vL);
   _mm512_store_si512(uSpans, uSpan), _mm512_store_si512(vSpans, vSpan);
@@ -369,9 +367,8 @@ VYR_LANES512_TARGET void WarpBlock512(std::uint16_t* dst, const std::uint16_t* s
     // The pair takes the shape whose windows were placed for it.
     const unsigned alone = PickShapes(
         1, [&](auto shape) VYR_WARP512_INLINE { return (windows.For<decltype(shape)>().lanes >> k) & 1; },
-        [&](auto shape, unsigned) VYR_WARP512_INLINE {
-          PairThrough(o, src, windows.For<decltype(shape)>(), k, pick, uSpan2, vSpan2);
-        });
+        [&](auto shape, unsigned)
+            VYR_WARP512_INLINE { PairThrough(o, src, windows.For<decltype(shape)>(), k, pick, uSpan2, vSpan2); });
     if (alone) {
       SingleRow(o, src, sourceRows, uLs[k], vLs[k], uSpans[k], vSpans[k]);
       SingleRow(o + ScreenWidth, src, sourceRows, uLs[k + 1], vLs[k + 1], uSpans[k + 1], vSpans[k + 1]);

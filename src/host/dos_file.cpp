@@ -51,8 +51,8 @@ void AddNote(const std::string& note) {
 void NoteFailedOpen(const char* name, std::int32_t error) {
   if (!name || !*name || !KeepNotes) return;
   const char* why = error == DosFileNotFound || error == DosPathNotFound ? "no such file"
-                    : error == DosAccessDenied                          ? "access denied"
-                                                                        : "cannot be read";
+                    : error == DosAccessDenied                           ? "access denied"
+                                                                         : "cannot be read";
   AddNote("vyr: cannot open " + NotedPath(name) + ": " + why);
 }
 

@@ -15,8 +15,8 @@ struct VideoCardConfig {
   bool vbePresent = true;
   bool hasMode111 = true;
   bool linearFrameBuffer = true;
-  int pages = 3;               // 1, 2 or 3 pages of 640 x 480 x 2
-  int granularityKb = 64;      // 4 or 64
+  int pages = 3;           // 1, 2 or 3 pages of 640 x 480 x 2
+  int granularityKb = 64;  // 4 or 64
   bool modeSetFails = false;
   std::uint16_t totalMemory64k = 32;  // 2 MB
 };

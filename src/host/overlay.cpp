@@ -20,8 +20,8 @@ std::mutex& TextLock = *new std::mutex;
 std::string& DriverText = *new std::string;
 std::deque<Clock::time_point>& Pictures = *new std::deque<Clock::time_point>;  // window thread only
 
-constexpr int Margin = 4;    // pixels of box around the text
-constexpr int Corner = 8;    // the box's distance from the picture's corner
+constexpr int Margin = 4;  // pixels of box around the text
+constexpr int Corner = 8;  // the box's distance from the picture's corner
 constexpr std::uint16_t White = 0xFFFF;
 
 void DropPicturesBefore(Clock::time_point oldest) {

@@ -3,9 +3,9 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -21,7 +21,7 @@ std::mutex& QueueLock = *new std::mutex;
 std::condition_variable& Queued = *new std::condition_variable;
 std::deque<PlayerKey>& Keys = *new std::deque<PlayerKey>;
 std::atomic<bool> EscapeArrived{false};
-bool PausedByFocus = false;  // main thread only
+bool PausedByFocus = false;     // main thread only
 constexpr int VolumeStep = 10;  // percent
 
 void Serve(const PlayerKey& key) {

@@ -5,8 +5,17 @@ namespace host {
 namespace {
 
 const PlayerTransport Unregistered{
-    [] { return ShowPlace{1, 0}; }, [] { return false; }, [](bool) {}, [](ShowPlace) {}, [](int) {}, [](int) {},
-    [](bool) {},                    [] { return false; },           [] {},
+    [] {
+      return ShowPlace{1, 0};
+    },
+    [] { return false; },
+    [](bool) {},
+    [](ShowPlace) {},
+    [](int) {},
+    [](int) {},
+    [](bool) {},
+    [] { return false; },
+    [] {},
 };
 PlayerTransport Registered = Unregistered;
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 struct ShowPlace {
-  int scene;           // 1 to 8
-  std::int32_t tick;   // SceneTicks
+  int scene;          // 1 to 8
+  std::int32_t tick;  // SceneTicks
 };
 
 namespace host {

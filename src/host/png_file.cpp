@@ -36,8 +36,7 @@ bool HoldsPngOrNothing(const std::string& path) {
 
 const FileKind PngPicture{"a PNG picture", HoldsPngOrNothing};
 
-bool WritePngRgb565(const std::string& path, const std::uint16_t* pixels, int width, int height,
-                    std::string& error) {
+bool WritePngRgb565(const std::string& path, const std::uint16_t* pixels, int width, int height, std::string& error) {
   std::string target;
   if (!FindWriteTarget(path, PngPicture, target, error)) return false;
   FileWriter writer;

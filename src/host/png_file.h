@@ -18,8 +18,7 @@ extern const FileKind PngPicture;
 // failure error says why ("cannot write: No space left on device"), and the
 // file there is as it was. A file already opened is left for the caller to
 // close (and remove).
-bool WritePngRgb565(const std::string& path, const std::uint16_t* pixels, int width, int height,
-                    std::string& error);
+bool WritePngRgb565(const std::string& path, const std::uint16_t* pixels, int width, int height, std::string& error);
 bool WritePngRgb565(std::FILE* file, const std::uint16_t* pixels, int width, int height, std::string& error);
 
 }  // namespace host

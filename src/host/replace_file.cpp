@@ -127,8 +127,9 @@ bool FindWriteTarget(const std::string& named, const FileKind& kind, std::string
     const int error = errno;
     char link[PATH_MAX] = {};
     const ssize_t length = readlink(named.c_str(), link, sizeof link - 1);
-    why = "is a link to " + std::string(link, length > 0 ? static_cast<std::size_t>(length) : 0) +
-          (error == ENOENT ? ", which does not exist; not writing through it" : ": " + std::string(std::strerror(error)));
+    why =
+        "is a link to " + std::string(link, length > 0 ? static_cast<std::size_t>(length) : 0) +
+        (error == ENOENT ? ", which does not exist; not writing through it" : ": " + std::string(std::strerror(error)));
     return false;
   }
   const std::string end = resolved;

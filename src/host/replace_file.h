@@ -18,7 +18,7 @@ constexpr int TerminalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // What a file may hold to be replaced through a link to it.
 struct FileKind {
-  const char* name;  // "a PNG picture", for the message
+  const char* name;                        // "a PNG picture", for the message
   bool (*holds)(const std::string& path);  // true also for an empty file: nothing is lost
 };
 
@@ -36,8 +36,8 @@ struct FileWriter {
 
 // Writes target (as FindWriteTarget gave it) through a temporary file in its
 // folder and a rename; what is there must be a regular file, or nothing. The
-// new file gets the old one's permissions, or those of a new file. False with why ("cannot write: No space left on device");
-// target is then as it was.
+// new file gets the old one's permissions, or those of a new file. False with why ("cannot write: No space left on
+// device"); target is then as it was.
 bool ReplaceFile(const std::string& target, const FileWriter& writer, std::string& why);
 
 // Writes a new file in the current folder under the first name of

@@ -19,14 +19,18 @@ std::string ScreenshotName(int number) {
 
 std::string SaveScreenshot(const std::uint16_t* pixels, int width, int height, std::string* why) {
   FileWriter writer;
-  writer.write = [&](std::FILE* file, std::string& error) { return WritePngRgb565(file, pixels, width, height, error); };
+  writer.write = [&](std::FILE* file, std::string& error) {
+    return WritePngRgb565(file, pixels, width, height, error);
+  };
   std::string reason;
   // The name is taken only when the picture is whole, and only if nobody has
   // it, also against a second vyr.
   const std::string name = WriteNewFile(ScreenshotName, 9999, writer, reason);
   if (name.empty()) {
-    if (why) *why = reason;
-    else std::fprintf(stderr, "vyr: cannot save the picture: %s\n", reason.c_str());
+    if (why)
+      *why = reason;
+    else
+      std::fprintf(stderr, "vyr: cannot save the picture: %s\n", reason.c_str());
   }
   return name;
 }

@@ -69,9 +69,7 @@ std::thread Timer;
 std::atomic<bool> TimerRunning{false};
 std::atomic<void (*)()> TimerTick{nullptr};
 
-bool RealAudioDriver() {
-  return SdlDriverUsable(SDL_GetCurrentAudioDriver(), "SDL_AUDIODRIVER", {"dummy", "disk"});
-}
+bool RealAudioDriver() { return SdlDriverUsable(SDL_GetCurrentAudioDriver(), "SDL_AUDIODRIVER", {"dummy", "disk"}); }
 
 bool InitAudio() {
   if (!SoundInitialised) {
@@ -374,9 +372,9 @@ void StopModule() {
 bool AudibleStatus(SongStatus* status) {
   std::uint64_t heard = Heard.load(std::memory_order_acquire);
   if (!(heard & HeardPlaying)) return false;
-  *status = SongStatus{static_cast<std::uint32_t>(heard >> 40 & 0xFFFFF),
-                       static_cast<std::uint32_t>(heard >> 20 & 0xFFFFF),
-                       static_cast<std::uint32_t>(heard & 0xFFFFF), 0};
+  *status =
+      SongStatus{static_cast<std::uint32_t>(heard >> 40 & 0xFFFFF), static_cast<std::uint32_t>(heard >> 20 & 0xFFFFF),
+                 static_cast<std::uint32_t>(heard & 0xFFFFF), 0};
   return true;
 }
 

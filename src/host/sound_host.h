@@ -51,7 +51,7 @@ void StopModule();
 struct SongStatus {
   std::uint32_t position, pattern, row, loops;
 };
-bool AudibleStatus(SongStatus* status);  // false when nothing is playing
+bool AudibleStatus(SongStatus* status);    // false when nothing is playing
 bool SetSongPosition(int order, int row);  // false when nothing plays or there is no such place
 // The player's hold on the song: paused, it mixes silence and stands still;
 // moved to a time, it plays on from there.

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/host.h"
 #include "host/dos_file.h"
+#include "host/host.h"
 #include "host/machine.h"
 
 namespace host {
@@ -44,14 +44,14 @@ std::mutex CardLock;
 // shows. Plain arrays, never destroyed: the window thread reads one until it
 // is stopped.
 std::uint16_t Pictures[3][PictureWidth * PictureHeight];
-constexpr unsigned Fresh = 4;             // the handed-over picture is not taken yet
-std::atomic<unsigned> HandedOver{0};      // index, plus Fresh
-unsigned Filling = 1;                     // under CardLock
-unsigned Taken = 2;                       // the window thread's
-bool Changed = false;          // a display start set or a bank switched since the last hand-over
-bool Flipped = false;          // a display start set since the mode set, and no bank switched since
-std::int64_t HandedOverIn = -1;  // the refresh of the last hand-over
-std::int64_t QuietRefresh = -1;  // the refresh in which the status port last read "no retrace"
+constexpr unsigned Fresh = 4;         // the handed-over picture is not taken yet
+std::atomic<unsigned> HandedOver{0};  // index, plus Fresh
+unsigned Filling = 1;                 // under CardLock
+unsigned Taken = 2;                   // the window thread's
+bool Changed = false;                 // a display start set or a bank switched since the last hand-over
+bool Flipped = false;                 // a display start set since the mode set, and no bank switched since
+std::int64_t HandedOverIn = -1;       // the refresh of the last hand-over
+std::int64_t QuietRefresh = -1;       // the refresh in which the status port last read "no retrace"
 std::atomic<std::uint32_t> Flips{0};
 
 // A real card queues display start changes: the monitor takes one a refresh,
@@ -112,10 +112,10 @@ void ControllerInfo(Registers& r) {
   }
   std::uint8_t* block = RealModeAddress(r.es, r.di);
   std::memcpy(block, "VESA", 4);
-  Put16(block + 4, 0x0200);                 // version 2.0
-  Put32(block + 10, 0);                     // capabilities
-  Put16(block + 18, Config.totalMemory64k); // 64 KB blocks
-  Put16(block + 20, 0x0100);                // software revision
+  Put16(block + 4, 0x0200);                  // version 2.0
+  Put32(block + 10, 0);                      // capabilities
+  Put16(block + 18, Config.totalMemory64k);  // 64 KB blocks
+  Put16(block + 20, 0x0100);                 // software revision
   r.ax = VbeSuccess;
 }
 
@@ -130,24 +130,27 @@ void ModeInfo(Registers& r) {
   std::uint16_t attributes = 0x001B;  // supported, colour, graphics, BIOS output
   if (Config.linearFrameBuffer) attributes |= 0x0080;
   Put16(b + 0, attributes);
-  b[2] = 0x07;                        // window A: exists, readable, writable
+  b[2] = 0x07;  // window A: exists, readable, writable
   Put16(b + 4, static_cast<std::uint16_t>(Config.granularityKb));
-  Put16(b + 6, 64);                   // window size in KB
-  Put16(b + 8, 0xA000);               // window A segment
-  Put16(b + 16, 1280);                // bytes per scan line
+  Put16(b + 6, 64);      // window size in KB
+  Put16(b + 8, 0xA000);  // window A segment
+  Put16(b + 16, 1280);   // bytes per scan line
   Put16(b + 18, 640);
   Put16(b + 20, 480);
-  b[22] = 8;                          // character cell
+  b[22] = 8;  // character cell
   b[23] = 16;
-  b[24] = 1;                          // planes
-  b[25] = 16;                         // bits per pixel
-  b[26] = 1;                          // banks
-  b[27] = 6;                          // memory model: direct colour
+  b[24] = 1;   // planes
+  b[25] = 16;  // bits per pixel
+  b[26] = 1;   // banks
+  b[27] = 6;   // memory model: direct colour
   b[29] = static_cast<std::uint8_t>(Config.pages - 1);
   b[30] = 1;
-  b[31] = 5; b[32] = 11;              // red mask size, position
-  b[33] = 6; b[34] = 5;               // green
-  b[35] = 5; b[36] = 0;               // blue
+  b[31] = 5;
+  b[32] = 11;  // red mask size, position
+  b[33] = 6;
+  b[34] = 5;  // green
+  b[35] = 5;
+  b[36] = 0;  // blue
   if (Config.linearFrameBuffer) Put32(b + 40, VramPhysicalBase);
   r.ax = VbeSuccess;
 }
@@ -195,8 +198,7 @@ void SetWindow(Registers& r) {
 }
 
 void SetDisplayStartLine(Registers& r) {
-  if (Mode != 0x111 || Low(r.bx) != 0 ||
-      std::uint32_t(r.dx) * 1280u + PageBytes > VramSize()) {
+  if (Mode != 0x111 || Low(r.bx) != 0 || std::uint32_t(r.dx) * 1280u + PageBytes > VramSize()) {
     r.ax = VbeFailed;
     return;
   }

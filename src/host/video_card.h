@@ -36,7 +36,7 @@ const std::uint16_t* CurrentPicture();  // the one taken last (black at first)
 std::uint32_t PagesFlipped();
 
 // Window host hooks, called from the video BIOS.
-bool WindowHostAvailable();   // a display exists (starts the window thread)
+bool WindowHostAvailable();  // a display exists (starts the window thread)
 void WindowHostModeSet(bool graphics);
 void StopWindowHost();
 // The connection to the display broke; the window thread is held for good.
@@ -44,6 +44,6 @@ bool DisplayWasLost();
 
 void ResetVideoCard();
 std::uint8_t* VgaWindow(std::uint16_t offset);  // A000h:offset at the current bank
-bool AnswerStatusPort();                         // bit 3 of port 3DAh
+bool AnswerStatusPort();                        // bit 3 of port 3DAh
 
 }  // namespace host

@@ -179,9 +179,8 @@ struct SurfacePath {
       case 4: Scale<std::uint32_t>(source, yBegin, yEnd); break;
       case 2: Scale<std::uint16_t>(source, yBegin, yEnd); break;
       default: {
-        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(source), PictureWidth,
-                                                               lines, 16, PictureWidth * 2,
-                                                               SDL_PIXELFORMAT_RGB565);
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(source), PictureWidth, lines,
+                                                               16, PictureWidth * 2, SDL_PIXELFORMAT_RGB565);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (from) SDL_BlitScaled(from, nullptr, surface, &picture);
         SDL_FreeSurface(from);
@@ -291,8 +290,7 @@ struct Screen {
   void SaveShown() {
     const ShowPlace place = Transport().place();
     std::string why;
-    const std::string name =
-        SaveScreenshot(CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines, &why);
+    const std::string name = SaveScreenshot(CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines, &why);
     if (name.empty())
       std::fprintf(stderr, "vyr: cannot save the picture in %s: %s\n", CurrentFolder().c_str(), why.c_str());
     else
@@ -371,8 +369,7 @@ bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
         KeyboardControllerReceive(0x01);
         WakePlayerForEscape();
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return redraw;

@@ -41,14 +41,9 @@ bool MusicSetOption(int option, int value) {
       if (value < 8000 || value > 96000) return Fail(MusicErrorBadArguments);
       Settings.rate = value;
       return true;
-    case MusicOptionOutputMode:
-      OutputMode = value;
-      return true;
-    case MusicOptionMixQuality:
-      Settings.interpolate = value != 0;
-      return true;
-    default:
-      return Fail(MusicErrorBadArguments);
+    case MusicOptionOutputMode: OutputMode = value; return true;
+    case MusicOptionMixQuality: Settings.interpolate = value != 0; return true;
+    default: return Fail(MusicErrorBadArguments);
   }
 }
 
@@ -72,8 +67,7 @@ bool MusicInit() {
   return true;
 }
 
-bool MusicSetTimer(std::uint32_t milliHertz, bool, MusicTimerCallback tick, MusicTimerCallback,
-                   MusicTimerCallback) {
+bool MusicSetTimer(std::uint32_t milliHertz, bool, MusicTimerCallback tick, MusicTimerCallback, MusicTimerCallback) {
   if (!host::StartTimer(milliHertz, tick)) return Fail(MusicErrorBadArguments);
   return true;
 }

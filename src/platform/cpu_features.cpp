@@ -112,8 +112,8 @@ bool ChooseCpuWidth(const char* name, std::string* error) {
     if (std::strcmp(name, w.name) != 0) continue;
     if (w.width > WidestCpuWidth()) {
       if (error)
-        *error = std::string("VYR_CPU=") + name + ": this processor has no " + w.lacking + " (widest: " +
-               CpuWidthName(WidestCpuWidth()) + ")";
+        *error = std::string("VYR_CPU=") + name + ": this processor has no " + w.lacking +
+                 " (widest: " + CpuWidthName(WidestCpuWidth()) + ")";
       return false;
     }
     Chosen = w.width;

@@ -12,10 +12,9 @@
 // GCC 12's own 512-bit intrinsics start from an undefined register and warn
 // about it; code that uses them sits between these two.
 #if defined(__GNUC__) && !defined(__clang__)
-#define VYR_LANES512_QUIET_BEGIN                                   \
-  _Pragma("GCC diagnostic push")                                   \
-  _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")      \
-  _Pragma("GCC diagnostic ignored \"-Wuninitialized\"")
+#define VYR_LANES512_QUIET_BEGIN                                                             \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"") \
+      _Pragma("GCC diagnostic ignored \"-Wuninitialized\"")
 #define VYR_LANES512_QUIET_END _Pragma("GCC diagnostic pop")
 #else
 #define VYR_LANES512_QUIET_BEGIN

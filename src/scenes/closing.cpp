@@ -1,6 +1,6 @@
-#include "display/display.h"
 #include "assets/assets.h"
 #include "assets/frame_clock.h"
+#include "display/display.h"
 #include "gfx/blend.h"
 #include "music/music.h"
 #include "platform/cpu.h"

@@ -1,12 +1,12 @@
 #include <cstdint>
 
-#include "display/display.h"
 #include "assets/assets.h"
 #include "assets/frame_clock.h"
+#include "display/display.h"
 #include "gfx/mask.h"
 #include "gfx/sprite.h"
-#include "platform/random.h"
 #include "platform/cpu.h"
+#include "platform/random.h"
 #include "scenes/scene_tracks.h"
 #include "scenes/scenes.h"
 #include "scenes/warp_grid.h"
@@ -39,8 +39,8 @@ std::int32_t MovePortrait(const PortraitSlot& slot, std::int32_t tick) {
 void DrawPortrait(const PortraitSlot& slot) {
   const std::int32_t n = MovePortrait(slot, SceneTicks.load());
   RampBoxFilter(slot.image->pixels, *slot.source, n, PortraitShownPixels);
-  DrawSprite(FramePtr, static_cast<std::int32_t>(TrackX) + n / 2, static_cast<std::int32_t>(TrackY), 0, 0,
-             *slot.image, 5);
+  DrawSprite(FramePtr, static_cast<std::int32_t>(TrackX) + n / 2, static_cast<std::int32_t>(TrackY), 0, 0, *slot.image,
+             5);
 }
 
 }  // namespace

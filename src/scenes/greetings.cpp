@@ -1,9 +1,9 @@
 // Scene 7: the greeting panels on black, the camera turning from one to the
 // next, faded in from white.
-#include "display/display.h"
 #include "assets/assets.h"
 #include "assets/frame_clock.h"
 #include "assets/model_assets.h"
+#include "display/display.h"
 #include "engine3d/draw_list.h"
 #include "engine3d/light.h"
 #include "engine3d/transform.h"

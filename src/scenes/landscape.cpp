@@ -1,9 +1,9 @@
 // Scene 5: the flight over the island, lit from the camera, the mushrooms
 // with their highlight pass, faded in from white.
-#include "display/display.h"
 #include "assets/assets.h"
 #include "assets/frame_clock.h"
 #include "assets/model_assets.h"
+#include "display/display.h"
 #include "engine3d/camera.h"
 #include "engine3d/draw_list.h"
 #include "engine3d/light.h"

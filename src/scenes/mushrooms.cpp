@@ -1,9 +1,9 @@
 // Scene 4: the mushroom grove, environment-mapped caps, the flare riding the
 // light, opened by the white mask dissolve.
-#include "display/display.h"
 #include "assets/assets.h"
 #include "assets/frame_clock.h"
 #include "assets/model_assets.h"
+#include "display/display.h"
 #include "engine3d/camera.h"
 #include "engine3d/draw_list.h"
 #include "engine3d/light.h"

@@ -32,10 +32,10 @@ VYR_LANES512_TARGET void BuildRippleGridLanes() {
           _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(i / 10.0 + a), _mm512_div_pd(j, _mm512_set1_pd(50.0))),
                         _mm512_div_pd(_mm512_mul_pd(_mm512_set1_pd(40 - i), _mm512_sub_pd(_mm512_set1_pd(23), j)),
                                       _mm512_set1_pd(160.0)));
-      const __m512d down = _mm512_add_pd(
-          _mm512_add_pd(_mm512_add_pd(_mm512_div_pd(j, _mm512_set1_pd(15.0)), _mm512_set1_pd(b)),
-                        _mm512_set1_pd(i / 30.0)),
-          _mm512_div_pd(_mm512_mul_pd(_mm512_set1_pd(i), j), _mm512_set1_pd(200.0)));
+      const __m512d down =
+          _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_div_pd(j, _mm512_set1_pd(15.0)), _mm512_set1_pd(b)),
+                                      _mm512_set1_pd(i / 30.0)),
+                        _mm512_div_pd(_mm512_mul_pd(_mm512_set1_pd(i), j), _mm512_set1_pd(200.0)));
       alignas(32) std::int32_t x[8], y[8];
       _mm256_store_si256(reinterpret_cast<__m256i*>(x), TruncatedTrigLanes<false>(across, 30));
       _mm256_store_si256(reinterpret_cast<__m256i*>(y), TruncatedTrigLanes<true>(down, 20));

@@ -1,15 +1,15 @@
 #include "scenes/scene3d.h"
 
-#include "display/display.h"
 #include "assets/assets.h"
 #include "assets/frame_clock.h"
+#include "display/display.h"
 #include "engine3d/camera.h"
-#include "platform/fixed_point.h"
 #include "engine3d/light.h"
 #include "engine3d/load3ds.h"
 #include "engine3d/spline.h"
 #include "gfx/blend.h"
 #include "gfx/triangle.h"
+#include "platform/fixed_point.h"
 
 namespace {
 
@@ -35,8 +35,7 @@ void FadeInFromWhite() {
   if (t < FadeTicks) BlendTowardsWhite(FramePtr, FramePtr, 255 - 2 * t, BandBytes);
 }
 
-void DrawMeshFace(const Mesh& mesh, std::int32_t face, FaceMapping mapping, const TextureSet& texture,
-                  FillMode mode) {
+void DrawMeshFace(const Mesh& mesh, std::int32_t face, FaceMapping mapping, const TextureSet& texture, FillMode mode) {
   const MeshFace& f = mesh.faces[face];
   const ProjectedPoint& a = mesh.projected[f.a];
   const ProjectedPoint& b = mesh.projected[f.b];

@@ -24,5 +24,4 @@ Point3i TruncatePoint(const Vec3& p);
 // One face of the draw list with DrawTriangle: mapped (the mesh's mapping
 // coordinates) or environment-mapped (view normals plus 128).
 enum class FaceMapping { Mapped, Environment };
-void DrawMeshFace(const Mesh& mesh, std::int32_t face, FaceMapping mapping, const TextureSet& texture,
-                  FillMode mode);
+void DrawMeshFace(const Mesh& mesh, std::int32_t face, FaceMapping mapping, const TextureSet& texture, FillMode mode);

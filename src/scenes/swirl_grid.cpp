@@ -60,8 +60,8 @@ VYR_LANES512_TARGET void BuildSwirlGridLanes(const Swirl& w) {
     for (int j0 = 0; j0 < WarpGridRows; j0 += 8) {
       const __m512d dx = _mm512_set1_pd(i - 20);
       const __m512d dy = _mm512_add_pd(_mm512_set1_pd(j0 - 11), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
-      const __m512d distance = _mm512_mask_sqrt_pd(_mm512_setzero_pd(), 0xFF,
-                                                   _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy)));
+      const __m512d distance =
+          _mm512_mask_sqrt_pd(_mm512_setzero_pd(), 0xFF, _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy)));
       const __m512d r = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(w.s), distance), _mm512_set1_pd(20));
       const __m512d kr = _mm512_mul_pd(_mm512_set1_pd(w.k), r);
       __m512d sa, ca, unused;

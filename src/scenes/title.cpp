@@ -1,14 +1,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "display/display.h"
 #include "assets/assets.h"
 #include "assets/frame_clock.h"
+#include "display/display.h"
 #include "gfx/blend.h"
 #include "gfx/mask.h"
 #include "gfx/sprite.h"
-#include "platform/random.h"
 #include "platform/cpu.h"
+#include "platform/random.h"
 #include "scenes/scenes.h"
 #include "scenes/warp_grid.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "display/display.h"
 #include "assets/assets.h"
 #include "assets/frame_clock.h"
+#include "display/display.h"
 #include "gfx/blend.h"
 #include "gfx/sprite.h"
 #include "platform/cpu.h"
@@ -24,8 +24,7 @@ void DrawZoomPulse(const Image16& picture, const SplineTrack& track) {
   SplineEvaluate(track, SceneTicks.load(), TrackX, TrackY, TrackZ);
   // The Hermite curve dips below zero between equal keys: a negative size
   // draws nothing and a negative wash changes nothing.
-  DrawScaledOnBlack(FramePtr, 320, 180, static_cast<std::int32_t>(TrackX), static_cast<std::int32_t>(TrackY),
-                    picture);
+  DrawScaledOnBlack(FramePtr, 320, 180, static_cast<std::int32_t>(TrackX), static_cast<std::int32_t>(TrackY), picture);
   BlendTowardsWhite(FramePtr, FramePtr, static_cast<std::int32_t>(TrackZ), BandBytes);
   PresentFrame();
 }

@@ -1,10 +1,10 @@
 // Files by name: ordinary files first, then the members of the open archives.
 #include <gtest/gtest.h>
 
-#include "support/run_command.h"
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
+#include "support/run_command.h"
 
 #include <algorithm>
 #include <cstring>
@@ -225,10 +225,7 @@ TEST_F(ArchiveFileTest, ErrorCodesOfTheFileOperations) {
   Bytes bad = {0x07, 0, 0, 0};  // block type 3
   Bytes stream = ZlibDeflate(text, 6, Z_DEFAULT_STRATEGY);
   Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
-  WriteBytes("vyr.dat", CraftZip({{"six", 6, Text("whatever"), 8},
-                                  {"bad", 8, bad, 100},
-                                  {"cut", 8, cut, 5000}},
-                                 {}));
+  WriteBytes("vyr.dat", CraftZip({{"six", 6, Text("whatever"), 8}, {"bad", 8, bad, 100}, {"cut", 8, cut, 5000}}, {}));
   // The cut stream is the last data before the central directory, which
   // the decoder reads on into until the size says the data is used up.
   ASSERT_NE(OpenArchive("vyr.dat"), nullptr);
@@ -295,7 +292,8 @@ TEST_F(ArchiveFileTest, ADecodedReadOfDataCutShortReportsItRanOut) {
 // count, as the show's reads do).
 TEST_F(ArchiveFileTest, ACountedReadTellsWhatReachedTheDestination) {
   const Bytes text = Text("seven b"), stream = ZlibDeflate(text, 9, Z_DEFAULT_STRATEGY);
-  const std::vector<RawMember> members = {{"deflated", 8, stream, 100}, {"whole", 0, text, 7}, {"stored", 0, text, 100}};
+  const std::vector<RawMember> members = {
+      {"deflated", 8, stream, 100}, {"whole", 0, text, 7}, {"stored", 0, text, 100}};
   Bytes zip = CraftZip(members, {});
   std::size_t locals = 0;  // only the local headers and data remain
   for (const RawMember& m : members) locals += 30 + m.name.size() + m.data.size();
@@ -307,11 +305,8 @@ TEST_F(ArchiveFileTest, ACountedReadTellsWhatReachedTheDestination) {
     const char* name;
     std::uint32_t offset, count, got, position;
   } cases[] = {
-      {"deflated", 0, 50, 7, 50},
-      {"deflated", 3, 10, 4, 13},
-      {"whole", 2, 50, 5, 7},
-      {"stored", 0, 100, 7, 7},
-      {"plain.bin", 4, 10, 3, 7},
+      {"deflated", 0, 50, 7, 50}, {"deflated", 3, 10, 4, 13}, {"whole", 2, 50, 5, 7},
+      {"stored", 0, 100, 7, 7},   {"plain.bin", 4, 10, 3, 7},
   };
   for (const auto& c : cases) {
     ArchiveFile file;
@@ -563,11 +558,14 @@ TEST_F(ArchiveFileTest, ReadsArchivesWrittenByPythonZipfileAndByZip) {
                {"src/noise.bin", RandomBytes(40000, 7)},
                {"src/empty", {}}};
   for (const auto& f : files) WriteBytes(f.path, f.data);
-  ASSERT_EQ(RunCommand("python3 -c \"import zipfile\n"
-                "for name, method in (('py-stored.zip', zipfile.ZIP_STORED), ('py-deflated.zip', zipfile.ZIP_DEFLATED)):\n"
-                "  with zipfile.ZipFile(name, 'w', method, compresslevel=None) as z:\n"
-                "    for p in ('src/credz/mask.pcx', 'src/readme.txt', 'src/noise.bin', 'src/empty'): z.write(p)\n\"").code,
-            0);
+  ASSERT_EQ(
+      RunCommand(
+          "python3 -c \"import zipfile\n"
+          "for name, method in (('py-stored.zip', zipfile.ZIP_STORED), ('py-deflated.zip', zipfile.ZIP_DEFLATED)):\n"
+          "  with zipfile.ZipFile(name, 'w', method, compresslevel=None) as z:\n"
+          "    for p in ('src/credz/mask.pcx', 'src/readme.txt', 'src/noise.bin', 'src/empty'): z.write(p)\n\"")
+          .code,
+      0);
   ASSERT_EQ(RunCommand("zip -q -X -r zip-deflated.zip src && zip -q -X -0 -r zip-stored.zip src").code, 0);
   for (const char* archive : {"py-stored.zip", "py-deflated.zip", "zip-deflated.zip", "zip-stored.zip"}) {
     SCOPED_TRACE(archive);

@@ -39,9 +39,9 @@ Bytes ReadBytes(const std::string& path) {
 }
 
 Bytes TextLike(std::size_t size, std::uint32_t seed) {
-  static const char* const words[] = {"shroom", "vyr",    "demo", "tracker", "pattern", "row",   "raster",
-                                      "spline", "mask",   "blur", "flash",   "the",     "a",     "of",
-                                      "letterbox", "frame", "tick", "cue",   "scene",   "pixel", "zoom"};
+  static const char* const words[] = {"shroom",    "vyr",   "demo", "tracker", "pattern", "row",   "raster",
+                                      "spline",    "mask",  "blur", "flash",   "the",     "a",     "of",
+                                      "letterbox", "frame", "tick", "cue",     "scene",   "pixel", "zoom"};
   std::mt19937 random(seed);
   Bytes out;
   out.reserve(size + 16);

@@ -12,7 +12,8 @@ namespace {
 Bytes Slice(const Bytes& data, std::size_t from, std::size_t count) {
   if (from >= data.size()) return {};
   if (count > data.size() - from) count = data.size() - from;
-  return Bytes(data.begin() + static_cast<std::ptrdiff_t>(from), data.begin() + static_cast<std::ptrdiff_t>(from + count));
+  return Bytes(data.begin() + static_cast<std::ptrdiff_t>(from),
+               data.begin() + static_cast<std::ptrdiff_t>(from + count));
 }
 
 TEST(Inflate, DecodesZlibStreamsOfEveryLevelAndStrategyWholeAndFromOffsets) {
@@ -27,12 +28,13 @@ TEST(Inflate, DecodesZlibStreamsOfEveryLevelAndStrategyWholeAndFromOffsets) {
                           {"one byte", {42}}};
   const int levels[] = {0, 1, 6, 9};
   const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
-  const std::uint32_t requests[][2] = {{0, 0xFFFFFFFFu}, {1, 10},        {32767, 2},  {32768, 1},
+  const std::uint32_t requests[][2] = {{0, 0xFFFFFFFFu}, {1, 10},        {32767, 2},    {32768, 1},
                                        {40000, 10},      {65536, 65536}, {65535, 32769}};
   for (const Input& input : inputs)
     for (int level : levels)
       for (int strategy : strategies) {
-        SCOPED_TRACE(std::string(input.kind) + " level " + std::to_string(level) + " strategy " + std::to_string(strategy));
+        SCOPED_TRACE(std::string(input.kind) + " level " + std::to_string(level) + " strategy " +
+                     std::to_string(strategy));
         Bytes stream = ZlibDeflate(input.data, level, strategy);
         auto size = static_cast<std::uint32_t>(input.data.size());
         InflateResult whole = InflateBytes(stream, 0, size);
@@ -164,7 +166,8 @@ Bytes DynamicStream(const std::vector<std::uint8_t>& literalLengths, const std::
   return w.bytes;
 }
 
-std::vector<std::uint8_t> Lengths(std::size_t count, std::initializer_list<std::pair<std::uint32_t, std::uint8_t>> set) {
+std::vector<std::uint8_t> Lengths(std::size_t count,
+                                  std::initializer_list<std::pair<std::uint32_t, std::uint8_t>> set) {
   std::vector<std::uint8_t> lengths(count);
   for (auto [symbol, length] : set) lengths[symbol] = length;
   return lengths;
@@ -183,7 +186,7 @@ TEST(Inflate, ResultsForBadAndEdgeStreams) {
   repeatPastEnd.Put(2, 2);
   repeatPastEnd.Put(0, 5);
   repeatPastEnd.Put(0, 5);
-  repeatPastEnd.Put(1, 4);                                    // five code-length lengths: 16 17 18 0 8
+  repeatPastEnd.Put(1, 4);                                          // five code-length lengths: 16 17 18 0 8
   for (std::uint32_t l : {1, 0, 0, 0, 1}) repeatPastEnd.Put(l, 3);  // 8 is code 0, 16 is code 1
   repeatPastEnd.PutCode(0, 1);
   for (int i = 0; i < 43; ++i) {
@@ -204,9 +207,10 @@ TEST(Inflate, ResultsForBadAndEdgeStreams) {
        DynamicStream(Lengths(258, {{a, 1}, {256, 2}, {257, 2}}), {0}, {a, 257}), InflateBadData, ""},
       {"literals only with an empty distance code",
        DynamicStream(Lengths(258, {{a, 1}, {256, 2}, {257, 2}}), {0}, {a, a, 256}), InflateDone, "aa"},
-      {"incomplete literal/length code", DynamicStream(Lengths(257, {{a, 1}, {256, 2}}), {1}, {a, 256}), InflateBadData, ""},
-      {"over-subscribed distance code",
-       DynamicStream(Lengths(258, {{a, 1}, {256, 2}, {257, 2}}), {1, 1, 1}, {a, 256}), InflateBadData, ""},
+      {"incomplete literal/length code", DynamicStream(Lengths(257, {{a, 1}, {256, 2}}), {1}, {a, 256}), InflateBadData,
+       ""},
+      {"over-subscribed distance code", DynamicStream(Lengths(258, {{a, 1}, {256, 2}, {257, 2}}), {1, 1, 1}, {a, 256}),
+       InflateBadData, ""},
       {"incomplete distance code is accepted",
        DynamicStream(Lengths(258, {{a, 1}, {256, 2}, {257, 2}}), {1}, {a, 257, 0, 256}), InflateDone, "aaaa"},
       {"literal/length symbol 286",
@@ -359,8 +363,8 @@ TEST(Inflate, CopiesEveryLengthAtShortAndLongDistances) {
   };
   std::uint32_t written = 0, next = 0;
   for (; written < 32768; ++written) literal(random[next++ % random.size()]);
-  const std::uint32_t distances[] = {1,  2,  3,   4,   5,    6,    7,     8,     9,     10,    11,   12,
-                                     13, 15, 16,  17,  23,   24,   31,    32,    33,    63,    64,   65,
+  const std::uint32_t distances[] = {1,   2,   3,   4,    5,    6,    7,     8,     9,     10,   11, 12,
+                                     13,  15,  16,  17,   23,   24,   31,    32,    33,    63,   64, 65,
                                      100, 255, 256, 1000, 4097, 8191, 16385, 24577, 32767, 32768};
   for (std::uint32_t distance : distances)
     for (std::uint32_t length = 3; length <= 258; ++length) {
@@ -373,8 +377,8 @@ TEST(Inflate, CopiesEveryLengthAtShortAndLongDistances) {
   // Straight into the destination, and through the window (which slides)
   // into a sink.
   for (bool throughSink : {false, true}) {
-    InflateResult r = InflateBytes(w.bytes, 0, static_cast<std::uint32_t>(expected.size()), nullptr, UINT32_MAX - 2, 8,
-                                   throughSink);
+    InflateResult r =
+        InflateBytes(w.bytes, 0, static_cast<std::uint32_t>(expected.size()), nullptr, UINT32_MAX - 2, 8, throughSink);
     EXPECT_EQ(r.result, InflateDone) << throughSink;
     EXPECT_EQ(r.out, expected) << throughSink;
   }
@@ -397,23 +401,27 @@ TEST(Inflate, DamagedStreamsDecodeAsZlibDoesOrFailCleanly) {
         if (trial % 4 == 3) {
           damaged.resize(next() % damaged.size());
         } else {
-          for (int flips = 1 + trial % 3; flips > 0; --flips) damaged[next() % damaged.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
+          for (int flips = 1 + trial % 3; flips > 0; --flips)
+            damaged[next() % damaged.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
         }
-        SCOPED_TRACE("level " + std::to_string(level) + " strategy " + std::to_string(strategy) + " trial " + std::to_string(trial));
+        SCOPED_TRACE("level " + std::to_string(level) + " strategy " + std::to_string(strategy) + " trial " +
+                     std::to_string(trial));
         const std::uint32_t room = 1 << 20;
         Bytes expected = ZlibInflate(damaged, room);
         InflateResult r = InflateBytes(damaged, 0, room, nullptr, static_cast<std::uint32_t>(damaged.size()));
         EXPECT_LE(r.out.size(), room);
         // Decoding straight into a destination ends as decoding through the
         // window does, with the same bytes delivered up to the failure.
-        InflateResult sunk = InflateBytes(damaged, 0, room, nullptr, static_cast<std::uint32_t>(damaged.size()), 8, true);
+        InflateResult sunk =
+            InflateBytes(damaged, 0, room, nullptr, static_cast<std::uint32_t>(damaged.size()), 8, true);
         EXPECT_EQ(r.result, sunk.result);
         EXPECT_EQ(r.out, sunk.out);
         if (!expected.empty()) {
           EXPECT_EQ(r.result, InflateDone);
           EXPECT_EQ(r.out, expected);
         } else {
-          EXPECT_TRUE(r.result == InflateDone || r.result == InflateBadData || r.result == InflateDataRanOut) << r.result;
+          EXPECT_TRUE(r.result == InflateDone || r.result == InflateBadData || r.result == InflateDataRanOut)
+              << r.result;
         }
       }
     }
@@ -430,10 +438,19 @@ TEST(Inflate, RequestsOfEveryKindOfEndGiveTheSameBytesIntoADestinationAsThroughA
   const auto size = static_cast<std::uint32_t>(data.size());
   const Bytes stream = ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY);
   const std::uint32_t window = 32768, least = 2 * window;
-  const std::uint32_t requests[][2] = {
-      {0, size},          {0, size - 1},         {0, size + 1},        {0, size + 5000},  {1, size},
-      {0, window + least - 1}, {0, window + least}, {0, window + least + 1}, {0, 2 * window + least},
-      {100000, 300000},   {window, least + window}, {size - least - window, size}, {0, 3 * window + 258 + 64 + 7}};
+  const std::uint32_t requests[][2] = {{0, size},
+                                       {0, size - 1},
+                                       {0, size + 1},
+                                       {0, size + 5000},
+                                       {1, size},
+                                       {0, window + least - 1},
+                                       {0, window + least},
+                                       {0, window + least + 1},
+                                       {0, 2 * window + least},
+                                       {100000, 300000},
+                                       {window, least + window},
+                                       {size - least - window, size},
+                                       {0, 3 * window + 258 + 64 + 7}};
   for (auto [target, count] : requests) {
     SCOPED_TRACE(std::to_string(target) + " " + std::to_string(count));
     InflateResult direct = InflateBytes(stream, target, count);
@@ -464,7 +481,8 @@ TEST(Inflate, ReadingStopsAtTheFirstFourKilobyteStepPastTheCompressedSize) {
   // which reading further would reach.
   const auto steps = static_cast<std::uint32_t>((stream.size() - 1) / 4096);
   ASSERT_GT(steps, 20u);
-  for (std::uint32_t cut : {4094u, 4095u, 20000u, 40957u, 40958u, 70000u, 4096 * (steps - 1) - 2, 4096 * (steps - 2) - 2}) {
+  for (std::uint32_t cut :
+       {4094u, 4095u, 20000u, 40957u, 40958u, 70000u, 4096 * (steps - 1) - 2, 4096 * (steps - 2) - 2}) {
     SCOPED_TRACE(cut);
     const std::uint32_t stop = 4096 * ((cut + 2) / 4096 + 1);
     InflateResult limited = InflateBytes(stream, 0, size, nullptr, cut);

@@ -1,8 +1,8 @@
 // vyrtool ls, cat and pack, run as the program.
 #include <gtest/gtest.h>
 
-#include "support/run_command.h"
 #include <zlib.h>
+#include "support/run_command.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -134,7 +134,8 @@ TEST_F(VyrtoolArchiveTest, CatOfAMemberWhoseDataEndsBeforeItsDeclaredSize) {
       {"cat short.dat deflated", hello, "deflated: the data ends after 5 of the 4294967280 bytes asked for"},
       {"cat short.dat deflated --offset 2 --count 10", Bytes(hello.begin() + 2, hello.end()),
        "deflated: the data ends after 3 of the 10 bytes asked for"},
-      {"cat short.dat cut --offset 2990", Bytes(text.begin() + 2990, text.end()), "cut: the data ends after 10 of the 1010 bytes asked for"},
+      {"cat short.dat cut --offset 2990", Bytes(text.begin() + 2990, text.end()),
+       "cut: the data ends after 10 of the 1010 bytes asked for"},
   };
   for (const auto& c : cases) {
     int status = RunCommand(MemoryLimit + Tool + " " + c.arguments + " > out.bin 2> err.txt").code;
@@ -153,7 +154,8 @@ TEST_F(VyrtoolArchiveTest, CatsEveryMemberOfArchivesFromOtherWriters) {
   WriteBytes("in/b.bin", b);
   ASSERT_EQ(RunCommand("zip -q -r zipped.zip in && python3 -c \"import zipfile\n"
                        "z = zipfile.ZipFile('py.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1)\n"
-                       "z.write('in/deep/a.txt'); z.write('in/b.bin'); z.close()\"").code,
+                       "z.write('in/deep/a.txt'); z.write('in/b.bin'); z.close()\"")
+                .code,
             0);
   std::filesystem::rename("in", "moved");  // no plain files in the way
   for (const char* archive : {"zipped.zip", "py.zip"}) {
@@ -195,12 +197,15 @@ TEST_F(VyrtoolArchiveTest, CatReadsALargeMemberInOnePass) {
 
 TEST_F(VyrtoolArchiveTest, CatCountPastTheMembersEndWritesWhatThereIsAndFails) {
   const Bytes text = TextLike(5000, 2);
-  WriteBytes("t.dat", CraftZip({{"stored", 0, text, 5000}, {"deflated", 8, ZlibDeflate(text, 9, Z_DEFAULT_STRATEGY), 5000}}, {}));
+  WriteBytes(
+      "t.dat",
+      CraftZip({{"stored", 0, text, 5000}, {"deflated", 8, ZlibDeflate(text, 9, Z_DEFAULT_STRATEGY), 5000}}, {}));
   for (const char* name : {"stored", "deflated"}) {
     Output r = Vyrtool(std::string("cat t.dat ") + name + " --offset 4990 --count 20");
     EXPECT_EQ(r.status, 1) << name;
     EXPECT_EQ(r.out, Bytes(text.begin() + 4990, text.end())) << name;
-    EXPECT_NE(r.err.find(std::string(name) + ": the data ends after 10 of the 20 bytes asked for"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string(name) + ": the data ends after 10 of the 20 bytes asked for"), std::string::npos)
+        << r.err;
   }
 }
 
@@ -251,14 +256,17 @@ TEST_F(VyrtoolArchiveTest, PackOnAFullFilesystemKeepsTheOldArchive) {
   const Bytes old = ReadBytes("old.dat");
   std::filesystem::create_directory("full");
   // A private mount of a 256 KB file system, gone with the shell.
-  const std::string script = "mount -t tmpfs -o size=256k tmpfs full || exit 77; cp old.dat full/a.dat; " + Tool +
-                             " pack full/a.dat big.bin 2>err.txt; echo status $?; ls -A full; cmp -s old.dat full/a.dat && echo same";
+  const std::string script =
+      "mount -t tmpfs -o size=256k tmpfs full || exit 77; cp old.dat full/a.dat; " + Tool +
+      " pack full/a.dat big.bin 2>err.txt; echo status $?; ls -A full; cmp -s old.dat full/a.dat && echo same";
   CommandResult r = RunCommand("unshare -rm sh -c '" + script + "' 2>/dev/null");
   if (r.code == 77 || r.out.empty()) GTEST_SKIP() << "no tmpfs can be mounted here";
   EXPECT_EQ(r.out, "status 1\na.dat\nsame\n");
   const Bytes err = ReadBytes("err.txt");
-  EXPECT_NE(std::string(err.begin(), err.end()).find("vyrtool pack: full/a.dat: cannot write: No space left on device (the file there is kept)"),
-            std::string::npos) << std::string(err.begin(), err.end());
+  EXPECT_NE(std::string(err.begin(), err.end())
+                .find("vyrtool pack: full/a.dat: cannot write: No space left on device (the file there is kept)"),
+            std::string::npos)
+      << std::string(err.begin(), err.end());
   EXPECT_EQ(ReadBytes("old.dat"), old);
 }
 
@@ -272,7 +280,8 @@ TEST_F(VyrtoolArchiveTest, CatOfAStoredMemberWhoseSizesDisagreeStopsAtItsData) {
     const char* message;
   } cases[] = {
       {"cat s.dat short", "HELLO", "vyrtool cat: short: the data ends after 5 of the 60 bytes asked for\n"},
-      {"cat s.dat short --offset 3 --count 10", "LO", "vyrtool cat: short: the data ends after 2 of the 10 bytes asked for\n"},
+      {"cat s.dat short --offset 3 --count 10", "LO",
+       "vyrtool cat: short: the data ends after 2 of the 10 bytes asked for\n"},
       {"cat s.dat short --offset 30", "", "vyrtool cat: short: the data ends after 0 of the 30 bytes asked for\n"},
   };
   for (const auto& c : cases) {
@@ -379,8 +388,10 @@ TEST_F(VyrtoolArchiveTest, PackThroughALinkWritesTheArchiveItNames) {
     const char* to;
     std::string message;
   } refused[] = {
-      {"text.zip", "notes.txt", "vyrtool pack: text.zip: is a link to " + here + "/notes.txt, which is not a ZIP archive; not replacing it\n"},
-      {"none.zip", "none/x.zip", "vyrtool pack: none.zip: is a link to none/x.zip, which does not exist; not writing through it\n"},
+      {"text.zip", "notes.txt",
+       "vyrtool pack: text.zip: is a link to " + here + "/notes.txt, which is not a ZIP archive; not replacing it\n"},
+      {"none.zip", "none/x.zip",
+       "vyrtool pack: none.zip: is a link to none/x.zip, which does not exist; not writing through it\n"},
   };
   for (const auto& c : refused) {
     std::filesystem::create_symlink(c.to, c.link);

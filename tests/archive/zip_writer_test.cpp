@@ -99,7 +99,8 @@ TEST_F(ZipWriterTest, WritesTheSameBytesEveryTimeAndOtherToolsAcceptThem) {
   EXPECT_EQ(RunCommand("unzip -tq show.dat > /dev/null").code, 0);
   EXPECT_EQ(RunCommand("python3 -c \"import sys, zipfile\n"
                        "z = zipfile.ZipFile('show.dat')\n"
-                       "sys.exit(z.testzip() is not None or len(z.infolist()) != 4)\"").code,
+                       "sys.exit(z.testzip() is not None or len(z.infolist()) != 4)\"")
+                .code,
             0);
   // Folders are separated by "/" in the archive, so other tools make folders
   // of them, and unzip has nothing to warn about.

@@ -116,7 +116,8 @@ TEST(BankedCopy, BankNumbersFollowTheWindowGranularity) {
     EnterLetterbox();
     PresentFrame();
     std::vector<std::uint16_t> expectedBanks;
-    for (std::uint16_t bank = 0; bank <= 9; ++bank) expectedBanks.push_back(static_cast<std::uint16_t>(bank * (64 / granularity)));
+    for (std::uint16_t bank = 0; bank <= 9; ++bank)
+      expectedBanks.push_back(static_cast<std::uint16_t>(bank * (64 / granularity)));
     EXPECT_EQ(BankLog(), expectedBanks) << granularity;
     EXPECT_EQ(std::memcmp(VideoMemory(), expected.data(), Page), 0) << granularity;
   }

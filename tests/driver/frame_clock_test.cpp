@@ -3,8 +3,8 @@
 #include <atomic>
 #include <thread>
 
-#include "driver/exit_report.h"
 #include "assets/frame_clock.h"
+#include "driver/exit_report.h"
 
 namespace {
 

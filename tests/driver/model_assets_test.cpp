@@ -41,7 +41,9 @@ class ModelAssets : public ::testing::Test {
   void TearDown() override {
     for (const char* name : {"land/land.3ds", "greetz/greetz.3ds", "shrooms/pilz.3ds"}) fs::remove(*dir / name);
   }
-  static void Put(const char* name, const TdsScene& scene) { ASSERT_TRUE(WriteFileBytes((*dir / name).string(), WriteTds(scene))); }
+  static void Put(const char* name, const TdsScene& scene) {
+    ASSERT_TRUE(WriteFileBytes((*dir / name).string(), WriteTds(scene)));
+  }
 
   static fs::path* dir;
 };
@@ -85,7 +87,9 @@ TEST_F(ModelAssets, TheMushroomsGetTheFlareBillboardAsTheirThirdMesh) {
     EXPECT_EQ(ShroomMeshes[m].mode, FillMode::LitTexture);
     EXPECT_TRUE(ShroomMeshes[m].keepFarFaces);
     EXPECT_FALSE(ShroomMeshes[m].cullByBox);
-    EXPECT_NE(ShroomMeshes[m].vertexNormals[0].x | ShroomMeshes[m].vertexNormals[0].y | ShroomMeshes[m].vertexNormals[0].z, 0);
+    EXPECT_NE(
+        ShroomMeshes[m].vertexNormals[0].x | ShroomMeshes[m].vertexNormals[0].y | ShroomMeshes[m].vertexNormals[0].z,
+        0);
   }
   // The keyframe copy is what the file left in the globals.
   EXPECT_TRUE(SameTrack(ShroomKeys.cameraPath, CameraPathTrack));

@@ -74,7 +74,13 @@ TEST(LongOptions, EachSpellingSetsItsChoice) {
       // One dash is the show's spelling of its own words; the rest is the show's to ignore.
       {{"-help", "-version", "-scene", "4", "scale2"}, false, false, false, false, false, 0, 1},
       {{"--vsync", "--mblur", "--allow16bit", "--integer", "--unpaced", "--display", "0"},
-       false, false, false, false, false, 0, 1},
+       false,
+       false,
+       false,
+       false,
+       false,
+       0,
+       1},
   };
   for (const Case& c : cases) {
     const LongOptions o = ReadFrom(c.args);

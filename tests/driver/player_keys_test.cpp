@@ -39,7 +39,8 @@ class PlayerRun {
     if (dataInFolder)
       for (const char* name : {"vyr.dat", "system.xm"}) fs::copy_file(fs::path(VYR_BUILD_DIR) / name, dir_ / name);
     const std::string d = dir_.string();
-    RunCommand("sh -c 'cd " + d + " || exit 1; " + env_ + Vyr + " " + words + " </dev/null >out 2>err & echo $! >pid; " +
+    RunCommand("sh -c 'cd " + d + " || exit 1; " + env_ + Vyr + " " + words +
+               " </dev/null >out 2>err & echo $! >pid; " +
                "wait $!; echo $? >code.new; mv code.new code' >/dev/null 2>&1 &");
     for (int i = 0; i < 300 && !fs::exists(dir_ / "code"); ++i) {
       if (RunCommand(env_ + "xdotool search --name '^vyr$' >/dev/null 2>&1").code == 0) break;
@@ -100,22 +101,20 @@ class PlayerRun {
   // The window as the X server shows it, as a PNG.
   std::string WindowShot() {
     const std::string out = (dir_ / ("shot-" + std::to_string(shots_++) + ".png")).string();
-    RunCommand(env_ + "sh -c 'import -silent -window $(xdotool search --name ^vyr$ | head -n 1) " + out + "' >/dev/null 2>&1");
+    RunCommand(env_ + "sh -c 'import -silent -window $(xdotool search --name ^vyr$ | head -n 1) " + out +
+               "' >/dev/null 2>&1");
     return FileBytes(out);
   }
 
   // Waits (up to 10 s) until standard error holds one more line that starts so.
   bool WaitForLine(const std::string& prefix, std::size_t before) {
-    for (int i = 0; i < 200 && Lines(prefix) == before; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && Lines(prefix) == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return Lines(prefix) > before;
   }
   const fs::path& Dir() const { return dir_; }
 
  private:
-  std::size_t Lines(const std::string& prefix) const {
-    return CountLines(prefix);
-  }
+  std::size_t Lines(const std::string& prefix) const { return CountLines(prefix); }
 
  public:
   std::size_t CountLines(const std::string& prefix) const {
@@ -175,12 +174,12 @@ TEST(PlayerKeys, AfterASeekF12SavesVyrtoolFramesPicture) {
     const char* keys;
     int scene, tick;  // -1: wherever the keys lead within the scene
   } cases[] = {
-      {"ctrl+5", 5, 0},                                   // a scene's start
-      {"ctrl+3 period", 3, 1},                            // one step
-      {"Next", 4, 0},                                     // Page Down
+      {"ctrl+5", 5, 0},                                       // a scene's start
+      {"ctrl+3 period", 3, 1},                                // one step
+      {"Next", 4, 0},                                         // Page Down
       {"ctrl+2 Right Right Right Right Right Right", 2, -1},  // the portraits' random smears
-      {"ctrl+6 Left", 5, -1},                             // a bar back: the end of the landscape
-      {"ctrl+8 shift+Right Prior", 7, 0},                 // a pattern on, then Page Up
+      {"ctrl+6 Left", 5, -1},                                 // a bar back: the end of the landscape
+      {"ctrl+8 shift+Right Prior", 7, 0},                     // a pattern on, then Page Up
   };
   for (const Case& c : cases) {
     run.Keys(c.keys);
@@ -192,7 +191,8 @@ TEST(PlayerKeys, AfterASeekF12SavesVyrtoolFramesPicture) {
     }
     const std::string shown = FileBytes(s.file);
     EXPECT_FALSE(shown.empty()) << c.keys;
-    EXPECT_TRUE(shown == ToolFrame(run.Dir(), s.scene, s.tick)) << c.keys << ": scene " << s.scene << " tick " << s.tick;
+    EXPECT_TRUE(shown == ToolFrame(run.Dir(), s.scene, s.tick))
+        << c.keys << ": scene " << s.scene << " tick " << s.tick;
   }
   EXPECT_EQ(run.End(), 0);  // Escape ends a paused show
   EXPECT_NE(run.Out().find(" average:"), std::string::npos);
@@ -284,15 +284,16 @@ TEST(PlayerKeys, RReadsTheDataAgainAtTheSameTick) {
     const char* what;
     void (*damage)(const fs::path& dir, const std::string& data);
   } damages[] = {
-      {"cut in half", [](const fs::path& dir, const std::string& data) {
-         Replace(dir / "vyr.dat", data.substr(0, data.size() / 2));
-       }},
-      {"a member's bytes overwritten", [](const fs::path& dir, const std::string& data) {
+      {"cut in half",
+       [](const fs::path& dir, const std::string& data) { Replace(dir / "vyr.dat", data.substr(0, data.size() / 2)); }},
+      {"a member's bytes overwritten",
+       [](const fs::path& dir, const std::string& data) {
          std::string broken = data;
          for (std::size_t k = 200000; k < 260000; ++k) broken[k] = char(k * 7);
          Replace(dir / "vyr.dat", broken);
        }},
-      {"no song", [](const fs::path& dir, const std::string& data) {
+      {"no song",
+       [](const fs::path& dir, const std::string& data) {
          Replace(dir / "vyr.dat", data);
          fs::remove(dir / "system.xm");
        }},
@@ -318,8 +319,7 @@ TEST(PlayerKeys, PauseOnFocusLossHoldsTheShowWhileTheWindowIsAway) {
     GTEST_SKIP() << "Xvfb, xdotool, openbox and xprop are needed";
   const std::string wm = RunCommand(x.Environment() + "openbox --sm-disable >/dev/null 2>&1 & echo $!").out;
   for (int i = 0; i < 100; ++i) {
-    if (RunCommand(x.Environment() + "xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") !=
-        std::string::npos)
+    if (RunCommand(x.Environment() + "xprop -root _NET_SUPPORTING_WM_CHECK").out.find("window id") != std::string::npos)
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

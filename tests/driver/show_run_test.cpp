@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "assets/frame_clock.h"
 #include "display/display.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
-#include "assets/frame_clock.h"
 #include "driver/options.h"
 #include "driver/sequencer.h"
 #include "driver/startup.h"
@@ -65,7 +65,8 @@ class ShowRun : public ::testing::Test {
 };
 
 const char* const Report =
-    "\n vyr - tamsel final release\n\n credits:\n\n code/3d/2d dravik\n logos      pelmar\n xm         sarvon\n\n average:";
+    "\n vyr - tamsel final release\n\n credits:\n\n code/3d/2d dravik\n logos      pelmar\n xm         sarvon\n\n "
+    "average:";
 
 TEST_F(ShowRun, HelpPrintsSixLinesAndStartsNothing) {
   EXPECT_EXIT(
@@ -111,8 +112,7 @@ TEST_F(ShowRun, MusicErrorsReportTheirNumberAndTextAndEndWithCode3) {
     std::function<void()> arrange;
     const char* console;
   } cases[] = {
-      {"missing module", [this] { fs::remove(dir / "system.xm"); },
-       "*** MIDAS error #13:   Unable to open file\n"},
+      {"missing module", [this] { fs::remove(dir / "system.xm"); }, "*** MIDAS error #13:   Unable to open file\n"},
       {"not a module", [this] { std::ofstream(dir / "system.xm") << "this is not music"; },
        "*** MIDAS error #15:   Invalid module file\n"},
       {"no device", [] { ConfigureSoundCard({.deviceUnavailable = true}); },
@@ -217,7 +217,8 @@ TEST_F(ShowRun, AShowWithoutItsDataNamesWhatWasMissingAndEndsWithCode4) {
         };
         RunDemo();
       },
-      ::testing::ExitedWithCode(4), "vyr: found neither in vyr.dat nor as files: all/up\\.dvk, all/down\\.dvk, qorb/qorb\\.dvk, ");
+      ::testing::ExitedWithCode(4),
+      "vyr: found neither in vyr.dat nor as files: all/up\\.dvk, all/down\\.dvk, qorb/qorb\\.dvk, ");
   EXPECT_EQ(Console(), std::string("still time left 2 chew some shrooms.. ") + Report + "60.00 fps\n\n");
 }
 
@@ -235,8 +236,8 @@ TEST_F(ShowRun, TheSongPlaysEveryCueAndTheShowEndsAfterTheClosingScene) {
         };
         StartShow();
         while (!MainLoopPass()) AfterFramePass();
-        std::fprintf(ConsoleOut, "[%d scenes, closing ran %d ticks, mode %u]", switches,
-                     SceneTicks.load(), CurrentVideoMode());
+        std::fprintf(ConsoleOut, "[%d scenes, closing ran %d ticks, mode %u]", switches, SceneTicks.load(),
+                     CurrentVideoMode());
         ShutDown();
         std::fprintf(ConsoleOut, "[mode %u]", CurrentVideoMode());
         EndProgram(0);
@@ -262,8 +263,7 @@ TEST_F(ShowRun, AStartSceneDrawsFirstWithTheSongAtItsCue) {
           StartScene = c.scene;
           StartShow();
           bool done = MainLoopPass();
-          std::fprintf(ConsoleOut, "[scene %d at %u.%u]", SceneNumber(SceneProc), SongStatus.Position,
-                       SongStatus.Row);
+          std::fprintf(ConsoleOut, "[scene %d at %u.%u]", SceneNumber(SceneProc), SongStatus.Position, SongStatus.Row);
           if (c.scene == 8) {
             while (!done) {
               AfterFramePass();

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/frame_clock.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
-#include "assets/frame_clock.h"
 #include "driver/options.h"
 #include "driver/sequencer.h"
 #include "driver/startup.h"
@@ -40,7 +40,8 @@ class Transport : public ::testing::Test {
   }
 
   static std::vector<std::uint16_t> Shown() {
-    const auto* page = reinterpret_cast<const std::uint16_t*>(VideoMemory() + std::uint32_t(DisplayStartLine()) * 1280u);
+    const auto* page =
+        reinterpret_cast<const std::uint16_t*>(VideoMemory() + std::uint32_t(DisplayStartLine()) * 1280u);
     return std::vector<std::uint16_t>(page, page + 640 * 480);
   }
 };
@@ -110,9 +111,8 @@ TEST_F(Transport, PlacesRunOnAcrossScenes) {
   struct Case {
     ShowPlace asked, got;
   } cases[] = {
-      {{5, -1}, {4, four - 1}}, {{4, four}, {5, 0}},   {{1, -5}, {1, 0}},
-      {{8, 5000}, {8, ClosingTicks}}, {{0, 3}, {1, 3}}, {{9, 0}, {8, 0}},
-      {{7, seven + 2}, {8, 2}},
+      {{5, -1}, {4, four - 1}}, {{4, four}, {5, 0}}, {{1, -5}, {1, 0}},        {{8, 5000}, {8, ClosingTicks}},
+      {{0, 3}, {1, 3}},         {{9, 0}, {8, 0}},    {{7, seven + 2}, {8, 2}},
   };
   for (const Case& c : cases) {
     const ShowPlace p = ShowPlaceWithin(c.asked);

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 // The program under test: the one built beside the tests, or another build of
 // it (a sanitizer build) named in VYR_PROGRAM; it runs in the build folder,
 // where the show's data are.
@@ -44,14 +43,15 @@ TEST(VyrProgram, HelpWordsPrintTheOptionListAndExit0) {
 TEST(VyrProgram, LongHelpListsTheShowsWordsThenEveryOptionAndKey) {
   CommandResult r = RunCommand(Vyr + " --help </dev/null");
   EXPECT_EQ(r.code, 0);
-  EXPECT_TRUE(r.out.starts_with("\n vyr - tamsel final release\n\n"
-                                " mblur      : ACTIVATE MOTION BLURRING (VESA 2.0 ONLY)\n"
-                                " vsync      : WAIT FOR VERTICAL SYNC (VESA 2.0 ONLY)\n"
-                                " allow16bit : ALLOW 16BIT-MIDAS-OUTPUT\n\n"))
+  EXPECT_TRUE(
+      r.out.starts_with("\n vyr - tamsel final release\n\n"
+                        " mblur      : ACTIVATE MOTION BLURRING (VESA 2.0 ONLY)\n"
+                        " vsync      : WAIT FOR VERTICAL SYNC (VESA 2.0 ONLY)\n"
+                        " allow16bit : ALLOW 16BIT-MIDAS-OUTPUT\n\n"))
       << r.out;
-  for (const char* listed : {" --help ", " --version ", " --mblur, --vsync, --allow16bit", " --fullscreen ",
-                             " --scale N ", " --nearest ", " --integer ", " --band ", " --display N ", " --scene K ",
-                             " --unpaced ", "Escape", "Alt+Enter", "F12"})
+  for (const char* listed :
+       {" --help ", " --version ", " --mblur, --vsync, --allow16bit", " --fullscreen ", " --scale N ", " --nearest ",
+        " --integer ", " --band ", " --display N ", " --scene K ", " --unpaced ", "Escape", "Alt+Enter", "F12"})
     EXPECT_NE(r.out.find(listed), std::string::npos) << listed;
 }
 
@@ -138,7 +138,8 @@ TEST(VyrProgram, TheCommandLinesChoicesAreRememberedInTheSettingsFile) {
   EXPECT_NE(FileBytes(file.string()).find("scale = 2\n"), std::string::npos);
 
   std::ofstream(file) << "scale = 2\nwindow = huge\n";
-  EXPECT_EQ(run("--scale 5").out, "vyr: " + file.string() + ":2: \"window = huge\" is not a setting; the defaults are used\n");
+  EXPECT_EQ(run("--scale 5").out,
+            "vyr: " + file.string() + ":2: \"window = huge\" is not a setting; the defaults are used\n");
   EXPECT_EQ(FileBytes(file.string()), "scale = 2\nwindow = huge\n");
   fs::remove_all(home);
 }
@@ -165,14 +166,14 @@ TEST(VyrProgram, AnArchiveThatEndsEarlyIsNamedOnStandardError) {
   });
   EXPECT_EQ(s.code, 6);
   EXPECT_EQ(s.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n");
-  EXPECT_TRUE(s.err.starts_with("vyr: /") &&
-              s.err.ends_with("/vyr.dat: the archive ends early: 1 of the " + declared + " members its end record counts\n"))
+  EXPECT_TRUE(s.err.starts_with("vyr: /") && s.err.ends_with("/vyr.dat: the archive ends early: 1 of the " + declared +
+                                                             " members its end record counts\n"))
       << s.err;
 }
 
 TEST(VyrProgram, WithoutADisplayTheVideoStartupFailsWithCode6) {
-  CommandResult r = RunCommand("cd " VYR_BUILD_DIR " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + Vyr +
-                " </dev/null 2>/dev/null");
+  CommandResult r = RunCommand("cd " VYR_BUILD_DIR " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " +
+                               Vyr + " </dev/null 2>/dev/null");
   EXPECT_EQ(r.code, 6);
   EXPECT_EQ(r.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n");
 }
@@ -183,8 +184,10 @@ TEST(VyrProgram, WithoutADisplayTheVideoStartupFailsWithCode6) {
 // a callback writing into what exit tore down would end it otherwise.
 TEST(VyrProgram, WithAnAudioDeviceOpenTheVideoFailureStillEndsWithCode6) {
   for (int run = 0; run < 10; ++run) {
-    CommandResult r = RunCommand("cd " VYR_BUILD_DIR " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=disk "
-                                 "SDL_DISKAUDIOFILE=/dev/null " + Vyr + " </dev/null");
+    CommandResult r = RunCommand("cd " VYR_BUILD_DIR
+                                 " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=disk "
+                                 "SDL_DISKAUDIOFILE=/dev/null " +
+                                 Vyr + " </dev/null");
     EXPECT_EQ(r.code, 6) << "run " << run;
     EXPECT_EQ(r.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n") << "run " << run;
     if (HasFailure()) break;
@@ -212,9 +215,9 @@ TEST(VyrProgram, AFifoAsADataFileIsRefusedLikeAMissingFile) {
 }
 
 struct ShowEnd {
-  std::string out;  // standard output
-  int code;         // exit code; -1 when it had not ended after a minute
-  std::string err;  // standard error
+  std::string out;              // standard output
+  int code;                     // exit code; -1 when it had not ended after a minute
+  std::string err;              // standard error
   double processorSeconds = 0;  // user and system time when the ending began
 };
 
@@ -252,8 +255,8 @@ ShowEnd RunInAWindow(const VirtualDisplay& x, const std::string& words = "",
   const std::string out = (dir / "out").string(), code = (dir / "code").string(), pid = (dir / "pid").string();
   const std::string err = (dir / "err").string();
   RunCommand("sh -c 'cd " VYR_BUILD_DIR " && " + env + Vyr + " " + words + " </dev/null >" + out + " 2>" + err +
-             " & echo $! >" + pid + "; wait $!; echo $? >" + code + ".new; mv " + code + ".new " +
-             code + "' >/dev/null 2>&1 &");
+             " & echo $! >" + pid + "; wait $!; echo $? >" + code + ".new; mv " + code + ".new " + code +
+             "' >/dev/null 2>&1 &");
   for (int i = 0; i < 300 && !fs::exists(code); ++i) {
     if (RunCommand(env + "xdotool search --name '^vyr$' >/dev/null 2>&1").code == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -288,7 +291,8 @@ void ExpectTheReport(const ShowEnd& end, const std::string& what) {
   ExpectNoSanitizerReport(end, what);
   EXPECT_EQ(end.code, 0) << what << "\n" << end.out;
   EXPECT_NE(end.out.find("still time left 2 chew some shrooms.. \n vyr - tamsel final release\n"), std::string::npos)
-      << what << "\n" << end.out;
+      << what << "\n"
+      << end.out;
   EXPECT_NE(end.out.find(" xm         sarvon\n\n average:"), std::string::npos) << what << "\n" << end.out;
   EXPECT_TRUE(end.out.ends_with(" fps\n\n")) << what << "\n" << end.out;
 }
@@ -344,8 +348,9 @@ TEST(VyrProgram, InAWindowKilledFromOutsideTheShowEndsWithTheReport) {
   VirtualDisplay x;
   if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
   for (int run = 0; run < 3; ++run) {
-    ExpectTheReport(RunInAWindow(x, run == 1 ? "vsync mblur" : "", std::chrono::seconds(2), "dummy", Ending::KillWindow),
-                    "run " + std::to_string(run));
+    ExpectTheReport(
+        RunInAWindow(x, run == 1 ? "vsync mblur" : "", std::chrono::seconds(2), "dummy", Ending::KillWindow),
+        "run " + std::to_string(run));
     if (HasFailure()) break;
   }
 }

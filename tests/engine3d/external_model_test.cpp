@@ -73,7 +73,8 @@ TEST(ExternalModel, ModelCommandDescribesAnAssimpExport) {
       "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
       "print(\" \".join(\"%s:%d/%d/%d:%d\" % (m[\"name\"], m[\"vertices\"], m[\"faces\"], m[\"mapping\"], "
       "m[\"path\"][\"keys\"]) for m in d[\"meshes\"]), d[\"meshes\"][1][\"box\"][7], "
-      "d[\"meshes\"][1][\"centre\"], sorted(d[\"tracks\"]))' '" + check + "'");
+      "d[\"meshes\"][1][\"centre\"], sorted(d[\"tracks\"]))' '" +
+      check + "'");
   ASSERT_EQ(checked.code, 0) << json;
   const std::string& summary = checked.out;
   EXPECT_EQ(summary.substr(0, summary.find(' ', summary.find(' ') + 1)), "BOX_BOX_0:8/4/8:0 TRI_TRI_1:3/1/3:0");
@@ -95,13 +96,13 @@ TEST(ExternalModel, ModelCommandReportsTracksCameraAndLight) {
   CommandResult model = RunCommand("'" + Tool() + "' model '" + path + "'");
   const std::string& json = model.out;
   ASSERT_EQ(model.code, 0) << json;
-  for (const char* expected : {"\"name\": \"PILZ\", \"vertices\": 3, \"faces\": 1, \"mapping\": 0",
-                               "\"centre\": [2, 2, 1], \"path\": {\"keys\": 2, \"first\": 5, \"last\": 250}",
-                               "\"camera\": {\"eye\": [1.5, -300, 20], \"target\": [0, 0, 10], \"roll\": 12.25}",
-                               "\"light\": [10, 21, -30]",
-                               "\"camera_path\": {\"keys\": 3, \"first\": 0, \"last\": 600}",
-                               "\"camera_roll\": {\"keys\": 1, \"first\": 3, \"last\": 3}",
-                               "\"light_path\": {\"keys\": 0, \"first\": null, \"last\": null}"})
+  for (const char* expected :
+       {"\"name\": \"PILZ\", \"vertices\": 3, \"faces\": 1, \"mapping\": 0",
+        "\"centre\": [2, 2, 1], \"path\": {\"keys\": 2, \"first\": 5, \"last\": 250}",
+        "\"camera\": {\"eye\": [1.5, -300, 20], \"target\": [0, 0, 10], \"roll\": 12.25}", "\"light\": [10, 21, -30]",
+        "\"camera_path\": {\"keys\": 3, \"first\": 0, \"last\": 600}",
+        "\"camera_roll\": {\"keys\": 1, \"first\": 3, \"last\": 3}",
+        "\"light_path\": {\"keys\": 0, \"first\": null, \"last\": null}"})
     EXPECT_NE(json.find(expected), std::string::npos) << expected << "\n" << json;
 }
 
@@ -140,7 +141,8 @@ TEST(ExternalModel, ModelCommandRejectsMissingForeignAndOversizedFiles) {
   } cases[] = {
       {TempFile("none.3ds"), "none.3ds: no such file\n"},
       {WriteBytes({'P', 'K', 3, 4, 0, 0, 0, 0}, "foreign.3ds"), "not a 3DS file"},
-      {WriteBytes(oversized, "oversized.3ds"), "oversized.3ds: 600000 bytes: more than the 512000 the show's loaders read\n"},
+      {WriteBytes(oversized, "oversized.3ds"),
+       "oversized.3ds: 600000 bytes: more than the 512000 the show's loaders read\n"},
   };
   for (const auto& c : cases) {
     CommandResult r = RunCommand("'" + Tool() + "' model '" + c.path + "' 2>&1");
@@ -160,8 +162,8 @@ TEST(ExternalModel, ModelCommandReadsTheArchiveNotAPlainFileOfTheSameName) {
   const std::string folder = TempFile("model-archive");
   ASSERT_EQ(RunCommand("rm -rf '" + folder + "' && mkdir -p '" + folder + "/in/m' '" + folder + "/m' && cp '" +
                        WriteScene(member, "inside.3ds") + "' '" + folder + "/in/m/s.3ds' && cp '" +
-                       WriteScene(decoy, "decoy.3ds") + "' '" + folder + "/m/s.3ds' && cd '" + folder +
-                       "/in' && '" + Tool() + "' pack ../a.zip m/s.3ds")
+                       WriteScene(decoy, "decoy.3ds") + "' '" + folder + "/m/s.3ds' && cd '" + folder + "/in' && '" +
+                       Tool() + "' pack ../a.zip m/s.3ds")
                 .code,
             0);
   const std::string cd = "cd '" + folder + "' && '" + Tool() + "' model ";

@@ -35,9 +35,7 @@ SplineTrack Sentinel(std::int32_t time) {
   return t;
 }
 
-void ExpectSameTrack(const SplineTrack& a, const SplineTrack& b) {
-  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
-}
+void ExpectSameTrack(const SplineTrack& a, const SplineTrack& b) { EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0); }
 
 TEST_F(Load3DSTest, ReadsMeshesCameraAndLight) {
   TdsScene scene;
@@ -114,7 +112,8 @@ TEST_F(Load3DSTest, FoldsMappingIntoByteRange) {
   scene.meshes = {mesh};
   auto meshes = MeshStore(1);
   ASSERT_EQ(Load3DS(WriteScene(scene).c_str(), meshes.data(), 1), 1);
-  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(meshes[0].mapping[i].u, cases[i].expected) << cases[i].value;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(meshes[0].mapping[i].u, cases[i].expected) << cases[i].value;
   EXPECT_EQ(meshes[0].mapping[2].v, 255 - 127);  // -1.5 -> -382 -> 255 - (382 mod 255)
 }
 
@@ -293,7 +292,8 @@ TEST_F(Load3DSTest, WriterRefusesCountsTheFormatCannotHold) {
   mapped.mapping.resize(65536, {0, 0});
   TdsMesh faced = Triangle("faced");
   faced.faces.resize(65536, {0, 1, 2});
-  for (const TdsMesh& m : {many, mapped, faced}) EXPECT_TRUE(WriteTds(TdsScene{{m}, {}, {}, {}, 0, 0, false}).empty()) << m.name;
+  for (const TdsMesh& m : {many, mapped, faced})
+    EXPECT_TRUE(WriteTds(TdsScene{{m}, {}, {}, {}, 0, 0, false}).empty()) << m.name;
   TdsScene nodes;
   nodes.nodes.resize(65536, {TdsNodeKind::Light, "l", {}, {}});
   EXPECT_TRUE(WriteTds(nodes).empty());

@@ -9,8 +9,7 @@
 namespace {
 
 Vec3 Transform(const Matrix4& m, Vec3 p) {
-  return {m.m[0] * p.x + m.m[1] * p.y + m.m[2] * p.z + m.m[3],
-          m.m[4] * p.x + m.m[5] * p.y + m.m[6] * p.z + m.m[7],
+  return {m.m[0] * p.x + m.m[1] * p.y + m.m[2] * p.z + m.m[3], m.m[4] * p.x + m.m[5] * p.y + m.m[6] * p.z + m.m[7],
           m.m[8] * p.x + m.m[9] * p.y + m.m[10] * p.z + m.m[11]};
 }
 
@@ -145,10 +144,10 @@ TEST(Camera, MatrixHoldsNoTranslation) {
 // cos(1.57) = 0.000796...
 TEST(Camera, RollUsesPiAsThreePointOneFour) {
   CameraRecord cam = Looking({0, 0, 0}, {0, 1, 0}, 90);
-  EXPECT_NEAR(cam.matrix.m[0], 0.00079632671073326, 1e-15);  // cos a * r.x
-  EXPECT_NEAR(cam.matrix.m[2], -0.99999968293183461, 1e-15); // sin a * u.z
-  EXPECT_NEAR(cam.matrix.m[4], -0.99999968293183461, 1e-15); // -sin a * r.x
-  EXPECT_NEAR(cam.matrix.m[6], -0.00079632671073326, 1e-15); // cos a * u.z
+  EXPECT_NEAR(cam.matrix.m[0], 0.00079632671073326, 1e-15);   // cos a * r.x
+  EXPECT_NEAR(cam.matrix.m[2], -0.99999968293183461, 1e-15);  // sin a * u.z
+  EXPECT_NEAR(cam.matrix.m[4], -0.99999968293183461, 1e-15);  // -sin a * r.x
+  EXPECT_NEAR(cam.matrix.m[6], -0.00079632671073326, 1e-15);  // cos a * u.z
   EXPECT_EQ(cam.matrix.m[9], 1.0);                            // forward untouched
 }
 

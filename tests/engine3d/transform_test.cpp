@@ -4,10 +4,10 @@
 #include <cstring>
 #include <random>
 
-#include "platform/fixed_point.h"
 #include "engine3d/light.h"
 #include "engine3d/transform.h"
 #include "engine3d_test_util.h"
+#include "platform/fixed_point.h"
 #include "platform/lanes.h"
 
 namespace {
@@ -90,8 +90,7 @@ TEST_F(TransformTest, ShadeIsAmbientPlusLightOverDistance) {
       {400, 130, {0, 127, 0}, 0},     // 130 - 200 = -70, clamped
       {100, 130, {0, -127, 0}, 180},  // 130 + 50
       {100, 130, {127, 0, 0}, 130},   // at right angles: ambient only
-      {2000, 80, {0, 90, 90}, 0},
-      {0, 165, {0, -127, 0}, 165},
+      {2000, 80, {0, 90, 90}, 0},    {0, 165, {0, -127, 0}, 165},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -125,10 +124,10 @@ TEST_F(TransformTest, ObliqueRolledCameraAndPlacedMeshTruncateTowardZero) {
     Point3i normal;
     std::uint8_t shade;  // 130 + (-400 x t) div 512, t = (normal . d x 512) div |d|^2
   } expected[] = {
-      {{272, 227, 1061}, {-63, 71, 76}, 97},   // t = 17352704 div 399075 = 43; 130 - 33
-      {{316, 153, 955}, {72, -79, -46}, 125},  // t = 7; 130 - 5
-      {{135, 307, 1177}, {-87, -51, 75}, 115}, // t = 20; 130 - 15
-      {{278, 191, 1005}, {24, 123, -9}, 99},   // t = 40; 130 - 31
+      {{272, 227, 1061}, {-63, 71, 76}, 97},    // t = 17352704 div 399075 = 43; 130 - 33
+      {{316, 153, 955}, {72, -79, -46}, 125},   // t = 7; 130 - 5
+      {{135, 307, 1177}, {-87, -51, 75}, 115},  // t = 20; 130 - 15
+      {{278, 191, 1005}, {24, 123, -9}, 99},    // t = 40; 130 - 31
       // Far out: depth 4194 (4195 were the matrix floored); facing away,
       // t = -286947840 div 32777809 = -8 (-9 floored); 130 + 6.
       {{-243, 340, 4194}, {87, 51, -75}, 136},

@@ -19,11 +19,9 @@ struct PixelPairCase {
 
 TEST_F(ColourTables, AveragingKeepsHalfOfEachChannelOnBothRules) {
   const PixelPairCase cases[] = {
-      {0xFFFF, 0xFFFF, 0xF7DE},  // 15 + 15 = 30, 31 + 31 = 62
-      {0x0000, 0xFFFF, 0x7BEF},
-      {0x0821, 0x0821, 0x0000},  // every channel 1: both halves round down to 0
-      {0xF800, 0x001F, 0x780F},
-      {0x07E0, 0x0020, 0x03E0},
+      {0xFFFF, 0xFFFF, 0xF7DE},                            // 15 + 15 = 30, 31 + 31 = 62
+      {0x0000, 0xFFFF, 0x7BEF}, {0x0821, 0x0821, 0x0000},  // every channel 1: both halves round down to 0
+      {0xF800, 0x001F, 0x780F}, {0x07E0, 0x0020, 0x03E0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AveragePixel(c.a, c.b), c.expected) << std::hex << c.a << " " << c.b;
@@ -51,9 +49,9 @@ TEST_F(ColourTables, AddTableDoublesAndClampsEveryChannelOfItsIndex) {
 }
 
 TEST_F(ColourTables, RampRunsFromBlackThroughBlueToWhite) {
-  const std::pair<int, std::uint16_t> cases[] = {{0, 0x0000},   {3, 0x0000},   {4, 0x0001},   {127, 0x001F},
-                                                 {128, 0x001F}, {129, 0x001F}, {130, 0x003F}, {132, 0x085F},
-                                                 {255, 0xFFFF}};
+  const std::pair<int, std::uint16_t> cases[] = {{0, 0x0000},   {3, 0x0000},   {4, 0x0001},
+                                                 {127, 0x001F}, {128, 0x001F}, {129, 0x001F},
+                                                 {130, 0x003F}, {132, 0x085F}, {255, 0xFFFF}};
   for (auto [i, expected] : cases) EXPECT_EQ(RampTable[i], expected) << i;
 }
 
@@ -76,12 +74,10 @@ TEST_F(ColourTables, ShadeTableLevelsFollowTheFactorOfEachLevel) {
     std::uint16_t expected;
   };
   const Case cases[] = {
-      {63, 63, 63, 14, 0x0000},  {63, 63, 63, 15, 0x0020},  {63, 63, 63, 50, 0x0861},
-      {63, 63, 63, 100, 0x2965}, {63, 63, 63, 150, 0xAD55}, {63, 63, 63, 166, 0xFFDF},
-      {63, 63, 63, 167, 0xFFFF}, {0, 0, 0, 166, 0x0000},    {0, 0, 0, 167, 0x0020},
-      {0, 0, 0, 255, 0x2104},  // black turns grey: red 4, green 8, blue 4
-      {1, 1, 1, 255, 0x2104},    {63, 0, 0, 166, 0xF800},   {63, 0, 0, 255, 0xF904},
-      {32, 16, 8, 150, 0x5142},
+      {63, 63, 63, 14, 0x0000},  {63, 63, 63, 15, 0x0020},  {63, 63, 63, 50, 0x0861},  {63, 63, 63, 100, 0x2965},
+      {63, 63, 63, 150, 0xAD55}, {63, 63, 63, 166, 0xFFDF}, {63, 63, 63, 167, 0xFFFF}, {0, 0, 0, 166, 0x0000},
+      {0, 0, 0, 167, 0x0020},    {0, 0, 0, 255, 0x2104},  // black turns grey: red 4, green 8, blue 4
+      {1, 1, 1, 255, 0x2104},    {63, 0, 0, 166, 0xF800},   {63, 0, 0, 255, 0xF904},   {32, 16, 8, 150, 0x5142},
   };
   std::vector<std::uint16_t> table(65536);
   for (std::size_t k = 0; k < std::size(cases); ++k) {

@@ -21,9 +21,7 @@ class FullFrame : public testing::Test {
 };
 
 // The two blend rules per channel, as defined.
-int LaneRule(int ca, int cb, int amount) {
-  return ca + ((((cb - ca + 64) * amount) & 0xFFFF) >> 8) - (amount >> 2);
-}
+int LaneRule(int ca, int cb, int amount) { return ca + ((((cb - ca + 64) * amount) & 0xFFFF) >> 8) - (amount >> 2); }
 int PlainRule(int ca, int cb, int amount) { return ca + (((cb - ca) * amount) >> 8); }
 
 template <class Rule>
@@ -39,9 +37,8 @@ TEST_F(FullFrame, BlendRulesAtTheTellingAmounts) {
     int ca, cb, amount, plain, lanes;
   };
   const Case cases[] = {
-      {10, 9, 1, 9, 10},   {10, 9, 128, 9, 9},  {0, 31, 128, 15, 15}, {0, 31, 254, 30, 31},
-      {31, 0, 254, 0, 0},  {0, 31, 1, 0, 0},    {31, 0, 1, 30, 31},   {5, 5, 254, 5, 5},
-      {20, 20, 1, 20, 20}, {12, 20, 64, 14, 14},
+      {10, 9, 1, 9, 10}, {10, 9, 128, 9, 9}, {0, 31, 128, 15, 15}, {0, 31, 254, 30, 31}, {31, 0, 254, 0, 0},
+      {0, 31, 1, 0, 0},  {31, 0, 1, 30, 31}, {5, 5, 254, 5, 5},    {20, 20, 1, 20, 20},  {12, 20, 64, 14, 14},
   };
   for (const Case& c : cases) {
     // Put the case into the blue channel and into the red one.
@@ -193,9 +190,8 @@ TEST_F(FullFrame, MaskFillPaintsAtOrBelowTheThreshold) {
     std::int32_t threshold;
     const char* painted;  // per mask byte
   };
-  const Case cases[] = {{0, "100000100"},   {1, "110000100"},   {128, "111100101"},
-                        {254, "111110111"}, {255, "111111111"}, {300, "111111111"},
-                        {-1, "111111111"},  {-256, "111111111"}};
+  const Case cases[] = {{0, "100000100"},   {1, "110000100"},   {128, "111100101"}, {254, "111110111"},
+                        {255, "111111111"}, {300, "111111111"}, {-1, "111111111"},  {-256, "111111111"}};
   for (const Case& c : cases) {
     for (auto fill : {MaskFill, MaskFillPlain}) {
       Pixels dst(10, 0x1234);
@@ -272,9 +268,8 @@ TEST_F(FullFrame, RampBoxFilterEveryWindowLengthMatchesTheAverageOfItsBytes) {
   }
 }
 
-// The 16-wide form against the sliding sum, at every width: every window length, counts with and without a tail, sums at
-// their largest and at exact multiples of the window (where the quotient is
-// whole and any rounding up would show).
+// The 16-wide form against the sliding sum, at every width: every window length, counts with and without a tail, sums
+// at their largest and at exact multiples of the window (where the quotient is whole and any rounding up would show).
 TEST_F(FullFrame, RampBoxFilterWideMatchesTheSlidingSum) {
   std::mt19937 rng(12);
   for (int fill = 0; fill < 3; ++fill) {

@@ -2,12 +2,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "archive/memory_stream.h"
@@ -55,8 +55,8 @@ inline void InitRasterGlobals() {
 // Writes bytes to a fresh file in the test's temporary folder; returns its name.
 inline std::string WriteTempFile(const std::vector<std::uint8_t>& bytes, const std::string& suffix) {
   static int serial = 0;
-  std::string name = testing::TempDir() + "vyr_gfx_" + std::to_string(::getpid()) + "_" +
-                     std::to_string(serial++) + suffix;
+  std::string name =
+      testing::TempDir() + "vyr_gfx_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + suffix;
   FILE* f = std::fopen(name.c_str(), "wb");
   EXPECT_NE(f, nullptr) << name;
   if (f) {

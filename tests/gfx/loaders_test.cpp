@@ -48,9 +48,9 @@ TEST_F(ImageLoaders, PcxRunsAndLiterals) {
   const Case cases[] = {
       {"C0h writes nothing and takes two bytes", {0xC0, 0x55, 0x07}, {0x07}},
       {"an index of C0h or more needs a run", {0xC1, 0xC5}, {0xC5}},
-      {"runs and literals", {0xC3, 0x09, 0x01, 0xFF, 0x02}, {0x09, 0x09, 0x09, 0x01, 0x02, 0x02, 0x02, 0x02,
-                                                             0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02,
-                                                             0x02, 0x02, 0x02, 0x02}},
+      {"runs and literals", {0xC3, 0x09, 0x01, 0xFF, 0x02}, {0x09, 0x09, 0x09, 0x01, 0x02, 0x02, 0x02,
+                                                             0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02,
+                                                             0x02, 0x02, 0x02, 0x02, 0x02, 0x02}},
       {"a run head as the last body byte ends the decode", {0x05, 0xC2}, {0x05}},
       {"an empty body", {}, {}},
   };
@@ -100,7 +100,8 @@ TEST_F(ImageLoaders, MissingOrShortPcxLeavesTheDestinationAndReadsThePaletteItHa
     std::string name = WriteTempFile(c.file, ".pcx");
     LoadPcx8(dst.data(), static_cast<std::uint32_t>(dst.size()), name.c_str());
     EXPECT_EQ(dst, Bytes(16, Untouched)) << c.file.size();
-    for (std::size_t i = 0; i < 768; ++i) ASSERT_EQ(PcxPalette[i], i < c.paletteBytes ? 0x31 : 0) << c.file.size() << " " << i;
+    for (std::size_t i = 0; i < 768; ++i)
+      ASSERT_EQ(PcxPalette[i], i < c.paletteBytes ? 0x31 : 0) << c.file.size() << " " << i;
   }
   std::memset(PcxPalette, 7, sizeof PcxPalette);
   Bytes dst(4, Untouched);

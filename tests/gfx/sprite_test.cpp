@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/lanes.h"
 #include "gfx/sprite.h"
 #include "gfx_test_support.h"
+#include "platform/lanes.h"
 
 namespace {
 
@@ -90,8 +90,8 @@ TEST_F(Sprites, ZeroOrNegativeScaleDrawsNothing) {
 TEST_F(Sprites, UnscaledClippingAtEachBorder) {
   struct Case {
     const char* what;
-    int x, y;            // centre
-    int left, top;       // unclipped top-left corner
+    int x, y;       // centre
+    int left, top;  // unclipped top-left corner
   };
   // A 10 x 6 picture: left = x - 5, top = y - 3.
   const Case cases[] = {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/lanes.h"
 #include "gfx/span.h"
 #include "gfx/triangle.h"
 #include "gfx_test_support.h"
+#include "platform/lanes.h"
 
 namespace {
 
@@ -146,13 +146,22 @@ TEST_F(Triangles, HugeTrianglesAreLeftOutAndLargeOnesStillCoverTheScreen) {
     Corner a, b, c;
     FillMode mode;
   } leftOut[] = {
-      {"tall, textured", {3, -2147473220, 0, 0, 0}, {20, 2147446217, 255, 255, 0}, {10, 5, 128, 30, 0},
+      {"tall, textured",
+       {3, -2147473220, 0, 0, 0},
+       {20, 2147446217, 255, 255, 0},
+       {10, 5, 128, 30, 0},
        FillMode::Texture},
-      {"wide, lit", {-2147483647, 2, 0, 0, 10}, {2147483647, 10, 255, 0, 200}, {5, 20, 100, 255, 90},
+      {"wide, lit",
+       {-2147483647, 2, 0, 0, 10},
+       {2147483647, 10, 255, 0, 200},
+       {5, 20, 100, 255, 90},
        FillMode::LitTexture},
       {"just 2^22 tall", {0, -4194300, 0, 0, 0}, {20, 4, 255, 0, 0}, {10, 20, 0, 255, 0}, FillMode::Additive},
       {"just 2^22 wide", {-4194294, 0, 0, 0, 0}, {6, 10, 255, 0, 0}, {10, 20, 0, 255, 0}, FillMode::Texture},
-      {"far out, small", {1 << 30, 0, 0, 0, 0}, {(1 << 30) + 900, 10, 255, 0, 0}, {(1 << 30) + 5, 20, 0, 255, 0},
+      {"far out, small",
+       {1 << 30, 0, 0, 0, 0},
+       {(1 << 30) + 900, 10, 255, 0, 0},
+       {(1 << 30) + 5, 20, 0, 255, 0},
        FillMode::Texture},
   };
   for (const auto& t : leftOut) {
@@ -379,12 +388,12 @@ TEST_F(Triangles, RowsSetUpSixteenAtOnceMatchRowByRow) {
 TEST_F(Triangles, SpanStepIsTheTruncatingQuotient) {
   std::mt19937 rng(5);
   const std::int32_t reach = (1 << 22) - 1;
-  std::vector<std::int32_t> numerators = {0, 1, -1, 255, -255, 256, -256, 65280, -65280, reach, -reach,
-                                          reach + 1, -reach - 1, INT32_MAX, INT32_MIN + 1, INT32_MIN};
+  std::vector<std::int32_t> numerators = {
+      0,      1,     -1,     255,       -255,       256,       -256,          65280,
+      -65280, reach, -reach, reach + 1, -reach - 1, INT32_MAX, INT32_MIN + 1, INT32_MIN};
   for (std::int32_t width = -3; width <= 1100; ++width) {
     if (width == 0) continue;
-    for (int k = 0; k < 40; ++k)
-      numerators.push_back(static_cast<std::int32_t>(rng() % (2 * reach + 1)) - reach);
+    for (int k = 0; k < 40; ++k) numerators.push_back(static_cast<std::int32_t>(rng() % (2 * reach + 1)) - reach);
     numerators.push_back(width * 255), numerators.push_back(-width * 256 + 1), numerators.push_back(width * 511 - 1);
     for (std::int32_t n : numerators) {
       if (n == INT32_MIN && width == -1) continue;

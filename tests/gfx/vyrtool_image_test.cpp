@@ -47,9 +47,9 @@ std::uint8_t Shown(std::uint8_t component, bool greenChannel) {
 TEST(VyrtoolImage, ShowsAPcxMadeByImageMagickInItsOwnColours) {
   if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   // 8 x 2 pixels, eight colours, each its own.
-  const Bytes rgb = {255, 0,   0,   0,   255, 0,   0,   0,   255, 255, 255, 255, 16,  32,  48,  128,
-                     64,  32,  252, 252, 252, 0,   0,   0,   0,   0,   255, 0,   0,   255, 16,  32,
-                     48,  16,  32,  48,  255, 0,   0,   255, 255, 255, 128, 64,  32,  0,   255, 0};
+  const Bytes rgb = {255, 0,  0,   0,   255, 0, 0, 0,   255, 255, 255, 255, 16, 32,  48,  128,
+                     64,  32, 252, 252, 252, 0, 0, 0,   0,   0,   255, 0,   0,  255, 16,  32,
+                     48,  16, 32,  48,  255, 0, 0, 255, 255, 255, 128, 64,  32, 0,   255, 0};
   std::string ppm = WriteTempFile({}, ".ppm");
   {
     std::ofstream out(ppm, std::ios::binary);
@@ -76,7 +76,7 @@ TEST(VyrtoolImage, ShowsARunLengthPictureAsItsPixels) {
   std::string dvk = WriteTempFile(EncodeRle16(pixels.data(), 4, 2), ".DVK");
   std::string png = dvk + ".png";
   ASSERT_EQ(RunShell("'" + Tool + "' image '" + dvk + "' --size 4x2 -o '" + png + "'"), 0);
-  const Bytes expected = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255,
+  const Bytes expected = {255, 0, 0, 0,   255, 0,   0,   0,   255, 255, 255, 255,
                           0,   0, 0, 132, 130, 132, 132, 130, 132, 132, 130, 132};
   EXPECT_EQ(PngPixels(png), expected);
 }
@@ -89,11 +89,11 @@ TEST(VyrtoolImage, RefusesBadRequests) {
     int exitCode;
   };
   const Case cases[] = {
-      {"image '" + dvk + "' -o '" + out + "'", 2},                       // no size
-      {"image '" + dvk + "' --size 0x4 -o '" + out + "'", 2},            // empty
-      {"image '" + dvk + "' --size 4by4 -o '" + out + "'", 2},           // not WxH
-      {"image '" + dvk + ".txt' --size 4x4 -o '" + out + "'", 1},        // not a picture
-      {"image '" + dvk + "x.dvk' --size 4x4 -o '" + out + "'", 1},       // missing
+      {"image '" + dvk + "' -o '" + out + "'", 2},                        // no size
+      {"image '" + dvk + "' --size 0x4 -o '" + out + "'", 2},             // empty
+      {"image '" + dvk + "' --size 4by4 -o '" + out + "'", 2},            // not WxH
+      {"image '" + dvk + ".txt' --size 4x4 -o '" + out + "'", 1},         // not a picture
+      {"image '" + dvk + "x.dvk' --size 4x4 -o '" + out + "'", 1},        // missing
       {"image '" + dvk + "' --size 4x4 -o /nonexistent/dir/out.png", 1},  // cannot write
   };
   for (const Case& c : cases) EXPECT_EQ(RunShell("'" + Tool + "' " + c.args), c.exitCode) << c.args;
@@ -125,11 +125,14 @@ TEST(VyrtoolImage, SaysWhenThePictureDataDoesNotFitTheSize) {
   };
   for (const auto& c : cases) {
     const std::string png = c.file + ".png", err = c.file + ".err";
-    CommandResult r = RunCommand("'" + Tool + "' image '" + c.file + "' --size " + c.size + " -o '" + png + "' 2>'" + err + "'");
+    CommandResult r =
+        RunCommand("'" + Tool + "' image '" + c.file + "' --size " + c.size + " -o '" + png + "' 2>'" + err + "'");
     EXPECT_EQ(r.code, c.exitCode) << c.file << " " << c.size;
     const std::string said = FileBytes(err);
-    if (*c.message) EXPECT_NE(said.find(c.message), std::string::npos) << c.size << ": " << said;
-    else EXPECT_EQ(said, "") << c.size;
+    if (*c.message)
+      EXPECT_NE(said.find(c.message), std::string::npos) << c.size << ": " << said;
+    else
+      EXPECT_EQ(said, "") << c.size;
   }
 }
 
@@ -143,12 +146,17 @@ TEST(VyrtoolImage, ReadsTheMemberNotAPlainFileOfTheSameName) {
   ASSERT_EQ(RunShell("mkdir -p '" + folder + "/pics'"), 0);
   const std::string same = folder + "/same.dvk";
   {
-    std::ofstream(same, std::ios::binary).write(reinterpret_cast<const char*>(memberFile.data()), static_cast<std::streamsize>(memberFile.size()));
+    std::ofstream(same, std::ios::binary)
+        .write(reinterpret_cast<const char*>(memberFile.data()), static_cast<std::streamsize>(memberFile.size()));
     const Bytes d = EncodeRle16(decoy.data(), 2, 2);
-    std::ofstream(folder + "/pics/p.dvk", std::ios::binary).write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
+    std::ofstream(folder + "/pics/p.dvk", std::ios::binary)
+        .write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
   }
-  ASSERT_EQ(RunShell("cd '" + folder + "' && mkdir -p in/pics && cp same.dvk in/pics/p.dvk && cd in && "
-                     "'" + Tool + "' pack ../a.zip pics/p.dvk"), 0);
+  ASSERT_EQ(RunShell("cd '" + folder +
+                     "' && mkdir -p in/pics && cp same.dvk in/pics/p.dvk && cd in && "
+                     "'" +
+                     Tool + "' pack ../a.zip pics/p.dvk"),
+            0);
   const std::string cd = "cd '" + folder + "' && '" + Tool + "' image ";
   ASSERT_EQ(RunShell(cd + "pics/p.dvk --archive a.zip --size 2x2 -o member.png"), 0);
   ASSERT_EQ(RunShell(cd + "same.dvk --size 2x2 -o same.png"), 0);
@@ -164,7 +172,8 @@ TEST(VyrtoolImage, KnowsTheSizesOfTheShowsPictures) {
   for (const char* name : {"all/up.dvk", "qorb/qorb.dvk", "credz/mask.pcx", "credz/drav.pcx", "credz/lumo.dvk",
                            "title/vyr.pcx", "land/land7.pcx"}) {
     const std::string err = out + ".err";
-    CommandResult r = RunCommand("'" + Tool + "' image " + name + " --archive " VYR_BUILD_DIR "/vyr.dat -o '" + out + "' 2>'" + err + "'");
+    CommandResult r = RunCommand("'" + Tool + "' image " + name + " --archive " VYR_BUILD_DIR "/vyr.dat -o '" + out +
+                                 "' 2>'" + err + "'");
     EXPECT_EQ(r.code, 0) << name;
     EXPECT_EQ(FileBytes(err), "") << name;
   }

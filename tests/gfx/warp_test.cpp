@@ -9,8 +9,8 @@
 
 #include "assets/frame_clock.h"
 #include "gfx/warp.h"
-#include "scenes/warp_grid.h"
 #include "gfx_test_support.h"
+#include "scenes/warp_grid.h"
 
 namespace {
 
@@ -159,8 +159,8 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
   std::mt19937 rng(31);
   Pixels picture(640 * Height);
   for (auto& p : picture) p = static_cast<std::uint16_t>(rng());
-  const Shape shapes[] = {Shape::Ripple,    Shape::Swirl, Shape::Mirrored, Shape::Corner, Shape::Anywhere,
-                          Shape::Stretched, Shape::Steep, Shape::Outside};
+  const Shape shapes[] = {Shape::Ripple,   Shape::Swirl,     Shape::Mirrored, Shape::Corner,
+                          Shape::Anywhere, Shape::Stretched, Shape::Steep,    Shape::Outside};
   const char* names[] = {"ripple", "swirl", "mirrored", "corner", "anywhere", "stretched", "steep", "outside"};
   FencedSource fenced(picture.size());
   for (int s = 0; s < 8; ++s) {
@@ -181,13 +181,13 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
             Cpu = CpuFeaturesUpTo(width);
             TestScreen wide(40, 20, Blank);
             if (told)
-              WarpPictureBlock(FramePtr, source, Height, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2],
-                               q.v[2], q.u[3], q.v[3]);
+              WarpPictureBlock(FramePtr, source, Height, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2],
+                               q.u[3], q.v[3]);
             else
               WarpBlock(FramePtr, source, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2], q.u[3],
                         q.v[3]);
-            ASSERT_EQ(wide.pixels, plain.pixels) << names[s] << " trial " << trial << " told " << told
-                                                 << " " << CpuWidthName(width) << " fence after " << fenceAfter;
+            ASSERT_EQ(wide.pixels, plain.pixels) << names[s] << " trial " << trial << " told " << told << " "
+                                                 << CpuWidthName(width) << " fence after " << fenceAfter;
           }
         }
       }

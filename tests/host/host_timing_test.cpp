@@ -16,7 +16,12 @@ TEST(CardClock, RefreshesBeginEverySixtiethOfASecondOnTheirFirstNanosecond) {
     std::int64_t refresh;
     std::int64_t begins;  // nanoseconds since the clock's epoch
   } cases[] = {
-      {0, 0}, {1, 16'666'667}, {2, 33'333'334}, {3, 50'000'000}, {59, 983'333'334}, {60, 1'000'000'000},
+      {0, 0},
+      {1, 16'666'667},
+      {2, 33'333'334},
+      {3, 50'000'000},
+      {59, 983'333'334},
+      {60, 1'000'000'000},
       {216'000'000, 3'600'000'000'000'000},  // a thousand hours on
   };
   for (const Case& c : cases) {

@@ -19,8 +19,8 @@ TEST(KeyHold, AReleaseGoesOnceTheProgramFlippedTwiceOrAQuarterSecondPassed) {
     std::chrono::milliseconds releaseAfter;
     bool goesAtOnce;
   };
-  for (const Case& c : {Case{100, 10ms, false}, Case{101, 10ms, false}, Case{102, 10ms, true},
-                        Case{100, 249ms, false}, Case{100, 250ms, true}, Case{5000, 0ms, true}}) {
+  for (const Case& c : {Case{100, 10ms, false}, Case{101, 10ms, false}, Case{102, 10ms, true}, Case{100, 249ms, false},
+                        Case{100, 250ms, true}, Case{5000, 0ms, true}}) {
     KeyHold hold;
     hold.Press(Escape, 100, T0);
     EXPECT_EQ(hold.Release(Escape, c.releaseFlips, T0 + c.releaseAfter), c.goesAtOnce)

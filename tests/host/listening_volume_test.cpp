@@ -40,8 +40,8 @@ TEST(ListeningVolume, PlusMinusAndMAreThePlayersVolumeKeys) {
     unsigned modifiers;
     host::PlayerAction action;
   } cases[] = {
-      {SDLK_PLUS, 0, host::PlayerAction::VolumeUp},      {SDLK_EQUALS, KMOD_SHIFT, host::PlayerAction::VolumeUp},
-      {SDLK_KP_PLUS, 0, host::PlayerAction::VolumeUp},   {SDLK_MINUS, 0, host::PlayerAction::VolumeDown},
+      {SDLK_PLUS, 0, host::PlayerAction::VolumeUp},       {SDLK_EQUALS, KMOD_SHIFT, host::PlayerAction::VolumeUp},
+      {SDLK_KP_PLUS, 0, host::PlayerAction::VolumeUp},    {SDLK_MINUS, 0, host::PlayerAction::VolumeDown},
       {SDLK_KP_MINUS, 0, host::PlayerAction::VolumeDown}, {SDLK_m, 0, host::PlayerAction::Mute},
       {SDLK_m, KMOD_ALT, host::PlayerAction::None},
   };

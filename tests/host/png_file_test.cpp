@@ -30,8 +30,7 @@ std::vector<std::uint8_t> ReadRgb(const std::string& path, int width, int height
 // an open file alike.
 TEST(PngFile, WidensEachChannelByRepeatingItsTopBits) {
   const std::uint16_t pixels[6] = {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0x8410};
-  const std::vector<std::uint8_t> expected = {0,   0, 0,   255, 255, 255, 255, 0,   0,
-                                              0, 255, 0,   0,   0,   255, 132, 130, 132};
+  const std::vector<std::uint8_t> expected = {0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 132, 130, 132};
   const std::string base = ::testing::TempDir() + "png_file_" + std::to_string(getpid());
   std::string error;
   ASSERT_TRUE(host::WritePngRgb565(base + "_path.png", pixels, 3, 2, error)) << error;

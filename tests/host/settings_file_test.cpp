@@ -27,8 +27,14 @@ class SettingsFile : public ::testing::Test {
 };
 
 TEST_F(SettingsFile, WhatIsWrittenIsReadBackIntoANewFolder) {
-  const host::UserSettings s{.sound = "Built-in Audio, Analog Stereo", .rate = 48000, .bits = 16, .scale = 3,
-                             .fullscreen = true, .nearest = false, .band = true, .volume = 80};
+  const host::UserSettings s{.sound = "Built-in Audio, Analog Stereo",
+                             .rate = 48000,
+                             .bits = 16,
+                             .scale = 3,
+                             .fullscreen = true,
+                             .nearest = false,
+                             .band = true,
+                             .volume = 80};
   const std::string path = (dir / "new" / "vyr" / "vyr.conf").string();
   std::string error, warning;
   ASSERT_TRUE(host::WriteSettings(path, s, &error)) << error;
@@ -64,7 +70,9 @@ TEST_F(SettingsFile, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
       {"fullscreen = maybe\n", ":1: \"fullscreen = maybe\" is not a setting"},
       {"sound =\n", ":1: \"sound =\" is not a setting"},
       {"volume = 101\n", ":1: \"volume = 101\" is not a setting"},
-      {"\x7f" "ELF\x02\x01\n", ":1: "},
+      {"\x7f"
+       "ELF\x02\x01\n",
+       ":1: "},
   };
   const std::string path = (dir / "vyr.conf").string();
   for (const auto& c : cases) {

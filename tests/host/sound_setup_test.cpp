@@ -1,13 +1,13 @@
 // The sound setup step in a real terminal (a pseudo-terminal), driven by keys.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <utmp.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,8 +30,7 @@ struct Outcome {
   std::string screen;  // everything the setup wrote to the terminal
 };
 
-const std::string Up = "\x1b[A", Down = "\x1b[B", Left = "\x1b[D", Right = "\x1b[C", Enter = "\r",
-                  Escape = "\x1b";
+const std::string Up = "\x1b[A", Down = "\x1b[B", Left = "\x1b[D", Right = "\x1b[C", Enter = "\r", Escape = "\x1b";
 
 // Reads what the terminal received until the text appears or the child has
 // closed it (a guard of some seconds against a hang, not a measure).

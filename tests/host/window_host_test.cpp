@@ -27,9 +27,9 @@ std::string WindowPixel(const VirtualDisplay& x, int px, int py) {
   RunCommand(x.Environment() + "import -window $(" + x.Environment() + "xdotool search --name '^vyr$' | head -1) " +
              shot.string());
   const std::string p = "p{" + std::to_string(px) + "," + std::to_string(py) + "}";
-  CommandResult r = RunCommand("convert " + shot.string() + " -format '%[fx:floor(round(255*" + p +
-                               ".r)/8)],%[fx:floor(round(255*" + p + ".g)/4)],%[fx:floor(round(255*" + p +
-                               ".b)/8)]' info:");
+  CommandResult r =
+      RunCommand("convert " + shot.string() + " -format '%[fx:floor(round(255*" + p + ".r)/8)],%[fx:floor(round(255*" +
+                 p + ".g)/4)],%[fx:floor(round(255*" + p + ".b)/8)]' info:");
   fs::remove(shot);
   return r.out;
 }
@@ -48,7 +48,8 @@ std::string Eventually(const std::function<std::string()>& value, const std::str
 
 // The window's size, "WIDTHxHEIGHT".
 std::string WindowSize(const VirtualDisplay& x) {
-  CommandResult r = RunCommand(x.Environment() + "xdotool search --name '^vyr$' getwindowgeometry --shell | "
+  CommandResult r = RunCommand(x.Environment() +
+                               "xdotool search --name '^vyr$' getwindowgeometry --shell | "
                                "sed -n 's/^WIDTH=//p;s/^HEIGHT=//p' | head -2 | paste -sd x");
   while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
   return r.out;
@@ -92,7 +93,7 @@ TEST(WindowHost, TheWindowShowsThePageAtTheDisplayStart) {
   EXPECT_EQ(WindowPixel(x, 540, 240), "0,0,31");
   EXPECT_EQ(WindowPixel(x, 320, 30), "0,0,0");   // top bar
   EXPECT_EQ(WindowPixel(x, 320, 450), "0,0,0");  // bottom bar
-  FillBand(0x07E0, 0xFFFF);  // green | white, on page 1
+  FillBand(0x07E0, 0xFFFF);                      // green | white, on page 1
   EXPECT_EQ(DisplayStartLine(), 480);
   EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "0,63,0"), "0,63,0");
   EXPECT_EQ(WindowPixel(x, 540, 240), "31,63,31");
@@ -177,17 +178,17 @@ TEST(WindowHost, AltEnterTogglesFullscreenWithThePictureAtFourByThree) {
     int x, y;
     const char* colour;
   } full[] = {
-      {40, 320, "0,0,0"},     // left pillar
-      {82, 320, "0,0,0"},     // just left of the picture
-      {88, 320, "31,0,0"},    // its left edge
-      {500, 320, "31,0,0"},   // left half of the band
-      {520, 320, "0,0,31"},   // right half
-      {935, 320, "0,0,31"},   // its right edge
-      {941, 320, "0,0,0"},    // just right of it
-      {1000, 320, "0,0,0"},   // right pillar
-      {300, 40, "0,0,0"},     // the letterbox bar at the top of the picture
-      {300, 600, "0,0,0"},    // and at its bottom
-      {300, 120, "31,0,0"},   // the band's first rows (60 of 480: 80 of 639)
+      {40, 320, "0,0,0"},    // left pillar
+      {82, 320, "0,0,0"},    // just left of the picture
+      {88, 320, "31,0,0"},   // its left edge
+      {500, 320, "31,0,0"},  // left half of the band
+      {520, 320, "0,0,31"},  // right half
+      {935, 320, "0,0,31"},  // its right edge
+      {941, 320, "0,0,0"},   // just right of it
+      {1000, 320, "0,0,0"},  // right pillar
+      {300, 40, "0,0,0"},    // the letterbox bar at the top of the picture
+      {300, 600, "0,0,0"},   // and at its bottom
+      {300, 120, "31,0,0"},  // the band's first rows (60 of 480: 80 of 639)
   };
   EXPECT_EQ(Eventually([&] { return WindowPixel(x, 40, 320) + " " + WindowPixel(x, 88, 320); }, "0,0,0 31,0,0"),
             "0,0,0 31,0,0");
@@ -241,17 +242,15 @@ TEST(WindowHost, ThePictureFitsTheWindowWithItsShape) {
     int width, height;
     host::WindowRect fit;
   } cases[] = {
-      {whole, 1024, 640, {85, 0, 853, 639}},
-      {whole, 640, 480, {0, 0, 640, 480}},
-      {band, 1920, 1080, {0, 0, 1920, 1080}},
-      {band, 1024, 768, {0, 96, 1024, 576}},
+      {whole, 1024, 640, {85, 0, 853, 639}},   {whole, 640, 480, {0, 0, 640, 480}},
+      {band, 1920, 1080, {0, 0, 1920, 1080}},  {band, 1024, 768, {0, 96, 1024, 576}},
       {band, 1000, 1080, {0, 259, 1000, 562}},
   };
   for (const auto& c : cases) {
     host::WindowRect r = host::FitView(c.view, c.width, c.height);
     EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(c.fit.x, c.fit.y, c.fit.w, c.fit.h))
-        << c.view.lines << " lines in " << c.width << "x" << c.height << ": " << r.x << "," << r.y << " " << r.w
-        << "x" << r.h;
+        << c.view.lines << " lines in " << c.width << "x" << c.height << ": " << r.x << "," << r.y << " " << r.w << "x"
+        << r.h;
   }
 }
 
@@ -264,17 +263,15 @@ TEST(WindowHost, IntegerScalingTakesTheLargestWholeMultipleThatFits) {
     int width, height;
     host::WindowRect fit;
   } cases[] = {
-      {band, 1920, 1080, {0, 0, 1920, 1080}},
-      {whole, 1920, 1080, {320, 60, 1280, 960}},
-      {band, 2000, 1200, {40, 60, 1920, 1080}},
-      {whole, 1280, 1024, {0, 32, 1280, 960}},
+      {band, 1920, 1080, {0, 0, 1920, 1080}},   {whole, 1920, 1080, {320, 60, 1280, 960}},
+      {band, 2000, 1200, {40, 60, 1920, 1080}}, {whole, 1280, 1024, {0, 32, 1280, 960}},
       {whole, 600, 400, {33, 0, 533, 399}},
   };
   for (const auto& c : cases) {
     host::WindowRect r = host::FitView(c.view, c.width, c.height, true);
     EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(c.fit.x, c.fit.y, c.fit.w, c.fit.h))
-        << c.view.lines << " lines in " << c.width << "x" << c.height << ": " << r.x << "," << r.y << " " << r.w
-        << "x" << r.h;
+        << c.view.lines << " lines in " << c.width << "x" << c.height << ": " << r.x << "," << r.y << " " << r.w << "x"
+        << r.h;
   }
 }
 

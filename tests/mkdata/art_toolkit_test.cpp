@@ -45,7 +45,7 @@ TEST(ArtNoise, RangesAndSeeds) {
   EXPECT_GT(hi - lo, 0.8f);  // not flat
   EXPECT_GE(lo, -1.0f);
   EXPECT_LE(hi, 1.0f);
-  EXPECT_GT(differ, 3900);  // the seed matters
+  EXPECT_GT(differ, 3900);                   // the seed matters
   EXPECT_EQ(GradientNoise(3, 5, 11), 0.0f);  // 0 at lattice points
 }
 
@@ -125,7 +125,8 @@ TEST(ArtSdf, DistanceFieldOfADiscMatchesTheCircle) {
   Field coverage(80, 80);
   for (int y = 0; y < 80; ++y)
     for (int x = 0; x < 80; ++x)
-      coverage.At(x, y) = FillCoverage(SdCircle(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 40, 40, 20));
+      coverage.At(x, y) =
+          FillCoverage(SdCircle(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 40, 40, 20));
   Field d = SignedDistance(coverage);
   for (int y = 0; y < 80; y += 3)
     for (int x = 0; x < 80; x += 3)

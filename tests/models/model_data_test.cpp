@@ -50,7 +50,8 @@ const Loaded& Load(Which which) {
   EXPECT_TRUE(WriteFileBytes(path, slot->bytes));
   AllocateStreamBuffer();
   // The tracks a file does not carry keep what they held: start them empty.
-  for (SplineTrack* t : {&CameraPathTrack, &CameraTargetTrack, &CameraRollTrack, &LightPathTrack}) SplineInit(*t, 0.5, 0);
+  for (SplineTrack* t : {&CameraPathTrack, &CameraTargetTrack, &CameraRollTrack, &LightPathTrack})
+    SplineInit(*t, 0.5, 0);
   slot->count = Load3DS(path.c_str(), slot->meshes.get(), 80);
   slot->eye = CameraPathTrack;
   slot->target = CameraTargetTrack;
@@ -144,8 +145,10 @@ TEST(ModelData, LightAndObjectTracksAreEvenlyKeyedAndSpanTheirScene) {
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.name);
     const Loaded& m = Load(c.which);
-    if (c.lightTrack) ExpectSpansScene(m.light, c.sceneTicks, "light");
-    else EXPECT_EQ(m.light.count, 0);
+    if (c.lightTrack)
+      ExpectSpansScene(m.light, c.sceneTicks, "light");
+    else
+      EXPECT_EQ(m.light.count, 0);
   }
   ExpectSpansScene(Load(Which::Landscape).meshes[65].pathTrack, LandscapeSceneTicks, "drifting mushroom");
 }
@@ -358,11 +361,13 @@ TEST(ModelData, TheGroveSkysTexelsStaySmallOnScreen) {
     double du1 = mb.u - ma.u, dv1 = mb.v - ma.v, du2 = mc.u - ma.u, dv2 = mc.v - ma.v;
     double det = du1 * dv2 - du2 * dv1;
     ASSERT_NE(det, 0) << "face " << f;
-    Vec3 e1 = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z}, e2 = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+    Vec3 e1 = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z},
+         e2 = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
     Vec3 pu = {(e1.x * dv2 - e2.x * dv1) / det, (e1.y * dv2 - e2.y * dv1) / det, (e1.z * dv2 - e2.z * dv1) / det};
     Vec3 pv = {(e2.x * du1 - e1.x * du2) / det, (e2.y * du1 - e1.y * du2) / det, (e2.z * du1 - e1.z * du2) / det};
     const double texel = std::max(len(pu), len(pv));
-    const Vec3 centre = {(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3, (p[0].z + p[1].z + p[2].z) / 3 - 250};
+    const Vec3 centre = {(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3,
+                         (p[0].z + p[1].z + p[2].z) / 3 - 250};
     for (std::int32_t t = 0; t <= last; t += 10) {
       Vec3 e = At(m.eye, t), g = At(m.target, t);
       Vec3 look = {g.x - e.x, g.y - e.y, g.z - e.z}, to = {centre.x - e.x, centre.y - e.y, centre.z - e.z};
@@ -405,17 +410,16 @@ const std::vector<ShowTexture>& Textures() {
 
 TEST(ModelData, TexturesAreSquarePcxFilesWithTheirOwnPalettes) {
   const std::vector<ShowTexture>& textures = Textures();
-  const char* const names[] = {"shrooms\\pilz_b.pcx", "shrooms\\pilz_p.pcx", "shrooms\\flare.pcx",
-                               "land\\land7.pcx",     "land\\water1.pcx",    "land\\pilz5.pcx",
-                               "land\\phong.pcx",     "greetz\\t1.pcx",      "greetz\\t2.pcx",
-                               "greetz\\t3.pcx",      "greetz\\t4.pcx"};
+  const char* const names[] = {"shrooms\\pilz_b.pcx", "shrooms\\pilz_p.pcx", "shrooms\\flare.pcx", "land\\land7.pcx",
+                               "land\\water1.pcx",    "land\\pilz5.pcx",     "land\\phong.pcx",    "greetz\\t1.pcx",
+                               "greetz\\t2.pcx",      "greetz\\t3.pcx",      "greetz\\t4.pcx"};
   ASSERT_EQ(textures.size(), std::size(names));
   for (std::size_t k = 0; k < textures.size(); ++k) {
     const std::vector<std::uint8_t>& pcx = textures[k].pcx;
     SCOPED_TRACE(names[k]);
     EXPECT_EQ(textures[k].name, names[k]);
     ASSERT_GT(pcx.size(), 128u + 769u);
-    EXPECT_EQ(pcx[8] | pcx[9] << 8, 255);  // last column
+    EXPECT_EQ(pcx[8] | pcx[9] << 8, 255);    // last column
     EXPECT_EQ(pcx[10] | pcx[11] << 8, 255);  // last row
     EXPECT_EQ(pcx[pcx.size() - 769], 0x0C);  // the palette follows
   }
@@ -474,13 +478,14 @@ TEST(ModelData, TheFlaresSquareAddsNothingOnAverageOutsideItsGlow) {
   const std::int32_t u[4] = {0, 255, 0, 255}, v[4] = {0, 0, 255, 255};
   const int faces[2][3] = {{1, 3, 2}, {0, 1, 2}};
   for (const auto& f : faces)
-    DrawTriangle(FramePtr, flare, x[f[0]], y[f[0]], x[f[1]], y[f[1]], x[f[2]], y[f[2]], u[f[0]], v[f[0]], u[f[1]], v[f[1]],
-                 u[f[2]], v[f[2]], 0, 0, 0, FillMode::Billboard);
+    DrawTriangle(FramePtr, flare, x[f[0]], y[f[0]], x[f[1]], y[f[1]], x[f[2]], y[f[2]], u[f[0]], v[f[0]], u[f[1]],
+                 v[f[1]], u[f[2]], v[f[2]], 0, 0, 0, FillMode::Billboard);
   double sum[3] = {}, count = 0;
   for (int py = 0; py < Side - 1; ++py)
     for (int px = 0; px < Side - 1; ++px) {
       if (std::hypot(px - 127.5, py - 127.5) < 130) continue;
-      std::uint16_t a = frame[static_cast<std::size_t>(py * Side + px)], b = sky[static_cast<std::size_t>(py * Side + px)];
+      std::uint16_t a = frame[static_cast<std::size_t>(py * Side + px)],
+                    b = sky[static_cast<std::size_t>(py * Side + px)];
       sum[0] += (a >> 11) - (b >> 11);
       sum[1] += ((a >> 5) & 63) - ((b >> 5) & 63);
       sum[2] += (a & 31) - (b & 31);

@@ -1,6 +1,6 @@
 // The music component on the offline host: loading, status, timer, fades.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -23,7 +23,8 @@ void WriteLaterSound(const std::string& from, const std::string& to, int frames)
   ASSERT_NE(data, std::string::npos);
   const std::size_t start = data + 8, shift = static_cast<std::size_t>(frames) * 735 * 4;
   ASSERT_GT(bytes.size(), start + shift);
-  std::string later = bytes.substr(0, start) + std::string(shift, '\0') + bytes.substr(start, bytes.size() - start - shift);
+  std::string later =
+      bytes.substr(0, start) + std::string(shift, '\0') + bytes.substr(start, bytes.size() - start - shift);
   std::ofstream(to, std::ios::binary) << later;
 }
 
@@ -32,8 +33,9 @@ TEST(ShowSync, ACaptureOfTheWholeShowKeepsEveryRuleAndALateSceneOrLateSoundBreak
   fs::create_directories(dir);
   const std::string wav = (dir / "show.wav").string(), switches = (dir / "switches.txt").string();
   const std::string video = (dir / "show.mkv").string();
-  ASSERT_EQ(RunCommand(VYR_BUILD_DIR "/vyrtool capture " + video + " --wav " + wav + " > " + switches + " 2>/dev/null").code,
-            0);
+  ASSERT_EQ(
+      RunCommand(VYR_BUILD_DIR "/vyrtool capture " + video + " --wav " + wav + " > " + switches + " 2>/dev/null").code,
+      0);
   const std::string check = "python3 " VYR_SOURCE_DIR "/scripts/check_sync.py ";
 
   CommandResult whole = RunCommand(check + switches + " " + wav + " --video " + video);

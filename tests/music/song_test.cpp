@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/run_command.h"
 #include <unistd.h>
 #include <xmp.h>
+#include "support/run_command.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,8 +167,14 @@ TEST(ShowMusic, EveryFixedEventLandsOnAHit) {
   const struct {
     int scene;
     std::vector<long> ticks;
-  } events[] = {{1, {200, 590, 1000}}, {2, {0, 251, 651, 1051}}, {3, {0, 400, 780}}, {4, {0}},
-                {5, {0}}, {6, {0, 781, 1176, 1571}}, {7, {0}}, {8, {0}}};
+  } events[] = {{1, {200, 590, 1000}},
+                {2, {0, 251, 651, 1051}},
+                {3, {0, 400, 780}},
+                {4, {0}},
+                {5, {0}},
+                {6, {0, 781, 1176, 1571}},
+                {7, {0}},
+                {8, {0}}};
   for (const auto& e : events)
     for (long t : e.ticks) {
       std::set<int> struck = clock.StruckAt(SceneStarts[e.scene - 1] + t);
@@ -179,7 +185,8 @@ TEST(ShowMusic, EveryFixedEventLandsOnAHit) {
   for (int scene : {4, 5, 7})
     for (long t = 192; t < SceneStarts[scene] - SceneStarts[scene - 1]; t += 192) {
       std::set<int> struck = clock.StruckAt(SceneStarts[scene - 1] + t);
-      EXPECT_TRUE(struck.count(kick) && struck.count(boom) && struck.count(crash)) << "scene " << scene << " cut at " << t;
+      EXPECT_TRUE(struck.count(kick) && struck.count(boom) && struck.count(crash))
+          << "scene " << scene << " cut at " << t;
     }
 }
 
@@ -197,8 +204,7 @@ Arrivals PlayInTicks(int rate) {
   Arrivals a{std::vector<long>(mod.get_num_orders(), -1), std::vector<long>(std::size(Cues), -1)};
   for (long tick = 0;; ++tick) {
     int order = mod.get_current_order(), row = mod.get_current_row();
-    if (order >= 0 && order < static_cast<int>(a.position.size()) && a.position[order] < 0)
-      a.position[order] = tick;
+    if (order >= 0 && order < static_cast<int>(a.position.size()) && a.position[order] < 0) a.position[order] = tick;
     for (std::size_t c = 0; c < std::size(Cues); ++c)
       if (a.cue[c] < 0 && order == Cues[c].position && row >= Cues[c].row) a.cue[c] = tick;
     if (mod.read_interleaved_stereo(rate, frames, buffer.data()) == 0) break;
@@ -316,8 +322,8 @@ TEST(ShowMusic, LevelsNeitherClipNorFade) {
   EXPECT_LE(peakDb, -1.0);
   RecordProperty("peak_dbfs", std::to_string(peakDb));
 
-  std::string wav = (std::filesystem::temp_directory_path() /
-                     ("vyr_music_" + std::to_string(getpid()) + ".wav")).string();
+  std::string wav =
+      (std::filesystem::temp_directory_path() / ("vyr_music_" + std::to_string(getpid()) + ".wav")).string();
   PutWav(wav, pcm);
   double lufs = IntegratedLoudness(wav);
   std::filesystem::remove(wav);
@@ -325,8 +331,7 @@ TEST(ShowMusic, LevelsNeitherClipNorFade) {
   EXPECT_GE(lufs, -18.0);
   EXPECT_LE(lufs, -14.0);
   RecordProperty("integrated_lufs", std::to_string(lufs));
-  std::printf("song %.2f s, peak %.2f dBFS, integrated loudness %.1f LUFS\n",
-              pcm.size() / 2.0 / MixRate, peakDb, lufs);
+  std::printf("song %.2f s, peak %.2f dBFS, integrated loudness %.1f LUFS\n", pcm.size() / 2.0 / MixRate, peakDb, lufs);
 }
 
 // The closing scene fades channels 0 to 23 with its picture; what plays above

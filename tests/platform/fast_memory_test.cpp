@@ -116,9 +116,7 @@ TEST(CpuFeatures, ChoosingAWidthTakesItOrRefusesItInOneLine) {
 // return from the middle, by an exception.
 TEST(CpuFeatures, GuardRestoresTheFlagsOnEveryWayOut) {
   const CpuFeatures before = Cpu;
-  auto scrambled = [] {
-    Cpu.mmx ^= 1, Cpu.lanes128 ^= 1, Cpu.lanes256 ^= 1, Cpu.lanes512 ^= 1, Cpu.bmi2 ^= 1;
-  };
+  auto scrambled = [] { Cpu.mmx ^= 1, Cpu.lanes128 ^= 1, Cpu.lanes256 ^= 1, Cpu.lanes512 ^= 1, Cpu.bmi2 ^= 1; };
   {
     CpuFeaturesGuard paths(CpuWidth::Plain);
     EXPECT_TRUE(SameFeatures(Cpu, CpuFeaturesUpTo(CpuWidth::Plain)));

@@ -30,7 +30,7 @@ TEST_F(Keyboard, ExtendedPrefixClearsItsOwnEntryAndTheKeySharesItsBaseEntry) {
   InstallKeyboard();
   KeyState[0x60].store(1);
   KeyboardControllerReceive(0xE0);
-  KeyboardControllerReceive(0x48);  // cursor up
+  KeyboardControllerReceive(0x48);      // cursor up
   EXPECT_EQ(KeyState[0x48].load(), 1);  // the numeric-pad 8 entry
   EXPECT_EQ(KeyState[0x60].load(), 0);
 }
@@ -52,4 +52,3 @@ TEST_F(Keyboard, InstallClearsHeldKeysAndRemoveRestoresTheBiosHandlers) {
 }
 
 }  // namespace
-

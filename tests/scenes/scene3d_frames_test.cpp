@@ -26,8 +26,8 @@ class Scene3dFrames : public ::testing::Test {
 
   // The band as shown after scene's frame of each tick in ticks (rising), with
   // the back buffer's band painted over in fill just before each of them.
-  static std::vector<Band> Frames(int scene, SceneProcedure proc, const std::vector<int>& ticks,
-                                  std::uint16_t fill = 0, bool paint = false) {
+  static std::vector<Band> Frames(int scene, SceneProcedure proc, const std::vector<int>& ticks, std::uint16_t fill = 0,
+                                  bool paint = false) {
     SwitchToScene(scene);
     std::vector<Band> out;
     for (int t = 0, next = 0; next < static_cast<int>(ticks.size()); ++t) {

@@ -12,19 +12,19 @@
 #include <utility>
 #include <vector>
 
-#include "display/display.h"
 #include "assets/assets.h"
 #include "assets/frame_clock.h"
 #include "assets/model_assets.h"
+#include "display/display.h"
 #include "engine3d/camera.h"
 #include "engine3d/draw_list.h"
-#include "platform/fixed_point.h"
 #include "engine3d/light.h"
 #include "engine3d/transform.h"
 #include "gfx/blend.h"
 #include "gfx/mask.h"
 #include "gfx/sprite.h"
 #include "gfx/triangle.h"
+#include "platform/fixed_point.h"
 #include "scene_setup.h"
 #include "scenes/scenes.h"
 
@@ -171,7 +171,8 @@ void GreetingsPass(Pass& p) {
 std::vector<std::int32_t> TicksOnTrack(const SplineTrack& track, std::initializer_list<std::int32_t> wanted) {
   std::vector<std::int32_t> ticks;
   if (track.count < 2) return std::vector<std::int32_t>(wanted);
-  for (std::int32_t t : wanted) ticks.push_back(std::clamp(t, track.keys[0].time, track.keys[track.count - 1].time - 1));
+  for (std::int32_t t : wanted)
+    ticks.push_back(std::clamp(t, track.keys[0].time, track.keys[track.count - 1].time - 1));
   return ticks;
 }
 
@@ -245,8 +246,13 @@ TEST_F(Scene3dPass, MushroomsAreTheirDrawingPass) {
 
 TEST_F(Scene3dPass, LandscapeIsItsDrawingPass) {
   ASSERT_GT(LandCount, Drifter);
-  Check({"landscape", SceneLandscape, LandMeshes, &LandCount, LandscapePass,
-         TicksOnTrack(LandMeshes[Drifter].pathTrack, {64, 1500, 3000}), {{0, 63}, {Drifter, Drifter}}});
+  Check({"landscape",
+         SceneLandscape,
+         LandMeshes,
+         &LandCount,
+         LandscapePass,
+         TicksOnTrack(LandMeshes[Drifter].pathTrack, {64, 1500, 3000}),
+         {{0, 63}, {Drifter, Drifter}}});
 }
 
 TEST_F(Scene3dPass, GreetingsAreTheirDrawingPass) {

@@ -8,15 +8,15 @@
 
 #include "assets/assets.h"
 #include "assets/frame_clock.h"
-#include "scenes/scene_tracks.h"
-#include "gfx/colour_tables.h"
-#include "host/sound_host.h"
-#include "music/music.h"
+#include "display/display.h"
 #include "driver/sequencer.h"
 #include "gfx/blend.h"
+#include "gfx/colour_tables.h"
 #include "gfx/sprite.h"
-#include "display/display.h"
+#include "host/sound_host.h"
+#include "music/music.h"
 #include "scene_setup.h"
+#include "scenes/scene_tracks.h"
 #include "scenes/scenes.h"
 #include "scenes/warp_grid.h"
 
@@ -151,7 +151,7 @@ TEST_F(SceneFrames, PortraitIsAddedAtItsTrackPoint) {
   const auto [left, right, top, bottom] = LitBox(band);
   EXPECT_EQ(bottom - top + 1, 126);
   EXPECT_EQ(top, 180 - 63);
-  EXPECT_GE(left, 320 - 115 + 1);   // n div 2 is 1 to 4
+  EXPECT_GE(left, 320 - 115 + 1);  // n div 2 is 1 to 4
   EXPECT_LE(left, 320 - 115 + 4);
   EXPECT_LE(right - left + 1, 230);
 }
@@ -167,12 +167,12 @@ TEST_F(SceneFrames, WarpGridPoints) {
   const auto R = BuildRippleGrid;
   const auto S = BuildSwirlGrid;
   const GridCase cases[] = {
-      {R, 0, 0, 0, 0, 20},       {R, 0, 1, 0, 0, 19},       {R, 0, 20, 11, 304, 160},  {R, 0, 40, 23, 611, 359},
-      {R, 0, 7, 3, 83, 65},      {R, 157, 0, 0, 26, 0},     {R, 157, 20, 11, 321, 195}, {R, 157, 33, 17, 535, 255},
+      {R, 0, 0, 0, 0, 20},        {R, 0, 1, 0, 0, 19},        {R, 0, 20, 11, 304, 160},   {R, 0, 40, 23, 611, 359},
+      {R, 0, 7, 3, 83, 65},       {R, 157, 0, 0, 26, 0},      {R, 157, 20, 11, 321, 195}, {R, 157, 33, 17, 535, 255},
       {R, 157, 40, 23, 639, 359}, {R, 600, 20, 11, 347, 180}, {R, 600, 40, 23, 639, 351}, {R, 600, 7, 3, 133, 29},
-      {S, 0, 20, 11, 320, 180},  {S, 0, 0, 0, 353, 119},    {S, 0, 40, 0, 353, 241},   {S, 0, 40, 23, 284, 240},
-      {S, 0, 21, 11, 320, 186},  {S, 157, 0, 0, 295, 187},  {S, 157, 40, 0, 328, 155}, {S, 157, 33, 17, 336, 175},
-      {S, 600, 0, 0, 295, 89},   {S, 600, 40, 0, 410, 208}, {S, 600, 40, 23, 342, 273}, {S, 600, 21, 11, 323, 186},
+      {S, 0, 20, 11, 320, 180},   {S, 0, 0, 0, 353, 119},     {S, 0, 40, 0, 353, 241},    {S, 0, 40, 23, 284, 240},
+      {S, 0, 21, 11, 320, 186},   {S, 157, 0, 0, 295, 187},   {S, 157, 40, 0, 328, 155},  {S, 157, 33, 17, 336, 175},
+      {S, 600, 0, 0, 295, 89},    {S, 600, 40, 0, 410, 208},  {S, 600, 40, 23, 342, 273}, {S, 600, 21, 11, 323, 186},
   };
   for (const GridCase& c : cases) {
     SceneTicks.store(c.tick);
@@ -201,8 +201,8 @@ TEST_F(SceneFrames, TitleWashesAndLogoFollowTheirTicks) {
     bool logo;
     std::int32_t wash;  // -1: none
   } cases[] = {
-      {0, false, 255},   {127, false, 1},   {128, false, -1}, {780, false, -1}, {781, true, 253},
-      {907, true, 1},    {908, true, -1},   {1176, true, 253}, {1303, true, -1}, {1571, true, 253},
+      {0, false, 255}, {127, false, 1}, {128, false, -1},  {780, false, -1}, {781, true, 253},
+      {907, true, 1},  {908, true, -1}, {1176, true, 253}, {1303, true, -1}, {1571, true, 253},
   };
   for (const Case& c : cases) {
     std::fill(TitleLogoImage.pixels, TitleLogoImage.pixels + TitleLogoLevels, 0x1234);

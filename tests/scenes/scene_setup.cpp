@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
+#include "assets/frame_clock.h"
 #include "display/display.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
-#include "assets/frame_clock.h"
 #include "driver/options.h"
 #include "driver/startup.h"
 #include "gfx/blend.h"

@@ -13,9 +13,9 @@ VirtualDisplay::VirtualDisplay(const std::string& size) {
   // The server picks a free display number itself and writes it to fd 3:
   // choosing one here could race another test starting a server at once.
   static int servers = 0;
-  std::string base = (std::filesystem::temp_directory_path() /
-                      ("xvfb-" + std::to_string(getpid()) + "-" + std::to_string(servers++)))
-                         .string();
+  std::string base =
+      (std::filesystem::temp_directory_path() / ("xvfb-" + std::to_string(getpid()) + "-" + std::to_string(servers++)))
+          .string();
   pidFile_ = base + ".pid";
   std::string numberFile = base + ".display";
   RunCommand("Xvfb -displayfd 3 -screen 0 " + size + "x24 -nolisten tcp -noreset 3>" + numberFile +

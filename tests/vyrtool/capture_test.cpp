@@ -1,8 +1,8 @@
 // What capture and frame make and leave behind: temporary files that never
 // meet the user's, nothing after an interrupt, exit 1 when the music fails or
 // the song cannot reach a scene, and the band scaled by whole pixels.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,8 +60,8 @@ TEST_F(Capture, TemporaryFilesNeverMeetTheUsersFiles) {
   EXPECT_EQ(FileBytes((dir / "show.video.mkv").string()), "mine");
   EXPECT_EQ(FileBytes((dir / "show.audio.wav").string()), "also mine");
   EXPECT_EQ(fs::file_size(dir / "show.audio.wav.wav"), 44u + 30 * 735 * 4);
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"show.video.mkv", "show.audio.wav", "show.mp4", "show.mkv",
-                                                 "show.audio.wav.wav"}));
+  EXPECT_EQ(Entries(dir),
+            (std::set<std::string>{"show.video.mkv", "show.audio.wav", "show.mp4", "show.mkv", "show.audio.wav.wav"}));
 }
 
 // A show word in any spelling is a show word, never the output's name.
@@ -152,7 +152,8 @@ TEST_F(Capture, EveryTerminalSignalLeavesNoFileBehind) {
       EXPECT_TRUE(WTERMSIG(status) == signal && !WCOREDUMP(status)) << "pack " << status;
       EXPECT_EQ(Entries(dir / "pack"), (std::set<std::string>{"out.zip", "small.txt", "words.txt"}));
       const std::string now = FileBytes((dir / "pack" / "out.zip").string());
-      EXPECT_TRUE(now == old || RunCommand("unzip -tq " + (dir / "pack" / "out.zip").string() + " >/dev/null").code == 0);
+      EXPECT_TRUE(now == old ||
+                  RunCommand("unzip -tq " + (dir / "pack" / "out.zip").string() + " >/dev/null").code == 0);
     }
     EXPECT_TRUE(signalled) << "pack always ended before the signal came";
   }
@@ -167,7 +168,8 @@ TEST_F(Capture, AFailingFfmpegIsAnErrorWithNothingLeft) {
     const char* message;  // what standard error starts with
   } cases[] = {
       {"exit 3", "vyrtool capture: out/x.mp4: ffmpeg failed (exit status 3)\n"},
-      {"head -c 100000 >/dev/null; exit 0", "vyrtool capture: out/x.mp4: ffmpeg ended (exit status 0) before it took frame "},
+      {"head -c 100000 >/dev/null; exit 0",
+       "vyrtool capture: out/x.mp4: ffmpeg ended (exit status 0) before it took frame "},
   };
   fs::create_directory(dir / "bin");
   fs::create_directory(dir / "out");
@@ -210,7 +212,8 @@ TEST_F(Capture, ARangePastTheShowsEndIsRefusedBeforeAnyWork) {
     CommandResult r = Run(c.arguments, (dir / "err.txt").string());
     EXPECT_EQ(r.code, 1) << c.arguments;
     EXPECT_EQ(r.out, "") << c.arguments;
-    EXPECT_EQ(FileBytes((dir / "err.txt").string()), ends + std::to_string(c.past) + " is past its end\n") << c.arguments;
+    EXPECT_EQ(FileBytes((dir / "err.txt").string()), ends + std::to_string(c.past) + " is past its end\n")
+        << c.arguments;
     EXPECT_EQ(Entries(dir), std::set<std::string>{"err.txt"}) << c.arguments;
   }
   CommandResult edge = Run("capture --wav edge.wav --from " + std::to_string(last - 9) + " --frames 10");
@@ -229,14 +232,16 @@ TEST_F(Capture, ASongThatNeverReachesTheNextCueStopsTheTools) {
   std::vector<std::uint8_t> bytes;
   std::string error;
   ASSERT_TRUE(BuildXm(module, bytes, error)) << error;
-  std::ofstream(dir / "system.xm", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(dir / "system.xm", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   fs::copy_file(Build + "/vyr.dat", dir / "vyr.dat");
-  const std::string cue = "system.xm: the song ends or loops before the cue of scene 2 (position 5), so the show cannot go on\n";
+  const std::string cue =
+      "system.xm: the song ends or loops before the cue of scene 2 (position 5), so the show cannot go on\n";
   for (const std::string& command : {std::string("capture --wav s.wav"), std::string("frame 0 --scene 8 -o x.png"),
                                      std::string("frame 100000 -o x.png")}) {
     // Bounded, so that a tool that would run forever fails instead of hanging.
-    CommandResult r = RunCommand("cd " + dir.string() + " && timeout 300 " + Tool + " " + command + " --data . 2>err.txt");
+    CommandResult r =
+        RunCommand("cd " + dir.string() + " && timeout 300 " + Tool + " " + command + " --data . 2>err.txt");
     EXPECT_EQ(r.code, 1) << command;
     const std::string err = FileBytes((dir / "err.txt").string());
     EXPECT_EQ(err, "vyrtool " + command.substr(0, command.find(' ')) + ": " + cue) << command;
@@ -263,9 +268,9 @@ TEST_F(Capture, ToolsFailWhenTheMusicFails) {
   for (const std::string command : {"capture --frames 5", "frame 3 -o x.png", "bench --frames 2"}) {
     CommandResult r = RunCommand("cd " + dir.string() + " && " + Tool + " " + command + " --data . 2>err.txt");
     EXPECT_EQ(r.code, 1) << command;
-    EXPECT_EQ(FileBytes((dir / "err.txt").string()),
-              "*** MIDAS error #15:   Invalid module file\nvyrtool " + command.substr(0, command.find(' ')) +
-                  ": the show stopped while starting (see the message above)\n")
+    EXPECT_EQ(FileBytes((dir / "err.txt").string()), "*** MIDAS error #15:   Invalid module file\nvyrtool " +
+                                                         command.substr(0, command.find(' ')) +
+                                                         ": the show stopped while starting (see the message above)\n")
         << command;
   }
   fs::copy_file(Build + "/system.xm", dir / "system.xm", fs::copy_options::overwrite_existing);

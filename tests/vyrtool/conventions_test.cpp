@@ -67,7 +67,8 @@ TEST_F(ToolConventions, EveryCommandAnswersHelpAndRefusesAnUnknownOption) {
   EXPECT_EQ(version.out, "vyrtool " + vyr.out.substr(4));
   Result list = Run("--help");
   EXPECT_EQ(list.code, 0);
-  for (const char* command : Commands) EXPECT_NE(list.out.find(std::string("  ") + command + " "), std::string::npos) << command;
+  for (const char* command : Commands)
+    EXPECT_NE(list.out.find(std::string("  ") + command + " "), std::string::npos) << command;
   Result none = Run("");
   EXPECT_EQ(none.code, 2);
   EXPECT_EQ(none.out, "");
@@ -95,11 +96,13 @@ TEST_F(ToolConventions, FileFaultsNameTheFile) {
       {"capture --frames 1 --png-dir nowhere/frames", "vyrtool capture: nowhere/frames: no such folder above it\n"},
       {"image x.dvk --size 4x4 -o x.jpg", "vyrtool image: x.jpg: only PNG pictures are written (name it .png)\n"},
       {"frame 3 -o x.jpg", "vyrtool frame: x.jpg: only PNG pictures are written (name it .png)\n"},
-      {"frame 3 -o x.png --data folder", "vyrtool frame: folder: no vyr.dat and system.xm in this folder (give --data DIR)\n"},
+      {"frame 3 -o x.png --data folder",
+       "vyrtool frame: folder: no vyr.dat and system.xm in this folder (give --data DIR)\n"},
       {"capture x.avi", "vyrtool capture: x.avi: unknown video format (name it .mp4, .mkv, .webm or .gif)\n"},
       {"capture nowhere/x.mp4", "vyrtool capture: nowhere/x.mp4: no such folder: " + (dir / "nowhere").string() + "\n"},
       {"capture folder.mp4", ""},  // filled in below
-      {"capture --wav nowhere/x.wav", "vyrtool capture: nowhere/x.wav: no such folder: " + (dir / "nowhere").string() + "\n"},
+      {"capture --wav nowhere/x.wav",
+       "vyrtool capture: nowhere/x.wav: no such folder: " + (dir / "nowhere").string() + "\n"},
       {"pack text.txt folder", "vyrtool pack: text.txt: exists and is not a ZIP archive; not replacing it\n"},
   };
   fs::create_directory(dir / "folder.mp4");
@@ -139,12 +142,14 @@ TEST_F(ToolConventions, UsageMistakesSayWhatIsWrong) {
       {"frame 5 --scene 9 -o x.png", "vyrtool frame: --scene takes a scene from 1 to 8\n"},
       {"frame 5 9 -o x.png", "vyrtool frame: several ticks need \"%d\" in the output name\n"},
       {"capture a.mp4 b.mp4", "vyrtool capture: unexpected \"b.mp4\"\n"},
-      {"capture --size 1000x1000", "vyrtool capture: --size takes 640x480 or a whole multiple of 640x360 up to 5120x2880\n"},
+      {"capture --size 1000x1000",
+       "vyrtool capture: --size takes 640x480 or a whole multiple of 640x360 up to 5120x2880\n"},
       {"cat", "vyrtool cat: give an archive and a member's name\n"},
       {"capture --scene 9", "vyrtool capture: --scene takes a scene from 1 to 8\n"},
       {"capture --scene 3 --to 2", "vyrtool capture: --to names a scene before --scene's\n"},
       {"capture --to 2", "vyrtool capture: --to needs --scene\n"},
-      {"capture --scene 2 --frames 5", "vyrtool capture: --scene chooses the range itself: leave out --from and --frames\n"},
+      {"capture --scene 2 --frames 5",
+       "vyrtool capture: --scene chooses the range itself: leave out --from and --frames\n"},
   };
   for (const auto& c : cases) {
     Result r = Run(c.arguments);

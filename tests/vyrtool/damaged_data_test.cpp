@@ -32,8 +32,8 @@ Bytes ReadAll(const fs::path& path) {
 }
 
 void WriteAll(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::uint32_t Le(const Bytes& b, std::size_t at, int size) {
@@ -89,7 +89,9 @@ struct Damage {
   bool endsEarly = false;  // the scan stops before the members the end record counts
 };
 
-Bytes CutAt(const Bytes& zip, double share) { return Bytes(zip.begin(), zip.begin() + static_cast<long>(zip.size() * share)); }
+Bytes CutAt(const Bytes& zip, double share) {
+  return Bytes(zip.begin(), zip.begin() + static_cast<long>(zip.size() * share));
+}
 
 const Damage Damages[] = {
     {"Intact", [](const Bytes& z) { return z; }},
@@ -147,11 +149,13 @@ TEST_P(DamagedData, TheShowPlaysToItsEnd) {
   ASSERT_GT(MapArchive(intact).comment.end, MapArchive(intact).comment.begin + 3);
   WriteAll(dir / "vyr.dat", GetParam().make(intact));
   fs::copy_file(fs::path(BuildDir) / "system.xm", dir / "system.xm");
-  CommandResult whole = RunCommand(BuildDir + "/vyrtool capture --data " + dir.string() + " 2>" + (dir / "err").string());
+  CommandResult whole =
+      RunCommand(BuildDir + "/vyrtool capture --data " + dir.string() + " 2>" + (dir / "err").string());
   const std::string err = FileBytes((dir / "err").string());
   EXPECT_EQ(whole.code, GetParam().endsEarly ? 1 : 0) << err;
   EXPECT_EQ(err.find("vyrtool capture: " + (dir / "vyr.dat").string() + ": the archive ends early: ") == 0,
-            GetParam().endsEarly) << err;
+            GetParam().endsEarly)
+      << err;
   EXPECT_NE(whole.out.find("scene 8 frame "), std::string::npos) << whole.out;
   EXPECT_NE(err.find(" average:"), std::string::npos);
 }

@@ -48,12 +48,12 @@ TEST_F(OfflineShow, FrameRejectsWhatItCannotDo) {
     int code;
   } cases[] = {
       {"", 2},
-      {"5", 2},                                   // no output
-      {"5 9 -o x.png", 2},                        // several ticks, one name
-      {"9 5 -o x%d.png", 2},                      // falling ticks
-      {"5 --scene 9 -o x.png", 2},                // no such scene
-      {"5 -o x.png --data /nonexistent", 1},      // no data there
-      {"5 --scene 8 700 -o x%d.png", 1},          // past the end of the show
+      {"5", 2},                               // no output
+      {"5 9 -o x.png", 2},                    // several ticks, one name
+      {"9 5 -o x%d.png", 2},                  // falling ticks
+      {"5 --scene 9 -o x.png", 2},            // no such scene
+      {"5 -o x.png --data /nonexistent", 1},  // no data there
+      {"5 --scene 8 700 -o x%d.png", 1},      // past the end of the show
   };
   for (const Case& c : cases) {
     CommandResult r = RunCommand("cd " + dir.string() + " && " + Tool + " frame " + c.args);
@@ -65,11 +65,14 @@ TEST_F(OfflineShow, CaptureWritesSixtyFramesASecondWithTheMusic) {
   if (!ProgramAvailable("ffmpeg") || !ProgramAvailable("ffprobe")) GTEST_SKIP() << "ffmpeg is needed";
   fs::path out = dir / "show.mp4";
   ASSERT_EQ(RunCommand(Tool + " capture " + out.string() + " --from 10 --frames 90").code, 0);
-  CommandResult probe = RunCommand("ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames,r_frame_rate "
-                     "-of compact=p=0:nk=1 " + out.string());
+  CommandResult probe = RunCommand(
+      "ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames,r_frame_rate "
+      "-of compact=p=0:nk=1 " +
+      out.string());
   EXPECT_NE(probe.out.find("video|60/1|90"), std::string::npos) << probe.out;
   EXPECT_NE(probe.out.find("audio|"), std::string::npos) << probe.out;
-  CommandResult duration = RunCommand("ffprobe -v error -select_streams a -show_entries stream=duration -of csv=p=0 " + out.string());
+  CommandResult duration =
+      RunCommand("ffprobe -v error -select_streams a -show_entries stream=duration -of csv=p=0 " + out.string());
   EXPECT_NEAR(std::stod(duration.out), 1.5, 0.03);
   EXPECT_FALSE(fs::exists(dir / "show.video.mkv"));
   EXPECT_FALSE(fs::exists(dir / "show.audio.wav"));
@@ -145,7 +148,8 @@ TEST_F(OfflineShow, CaptureOfScenesGivesTheWholeShowsFramesOfThem) {
   ASSERT_EQ(fromStart.code, 0) << fromStart.out;
   ASSERT_EQ(two.code, 0);
   ASSERT_EQ(twoToThree.code, 0);
-  ASSERT_NE(fromStart.out.find("\nscene 4 frame "), std::string::npos) << "3500 frames reach scene 4: " << fromStart.out;
+  ASSERT_NE(fromStart.out.find("\nscene 4 frame "), std::string::npos)
+      << "3500 frames reach scene 4: " << fromStart.out;
   for (int scene : {2, 3}) EXPECT_NE(SceneDigestLine(fromStart.out, scene), "") << scene;
   EXPECT_EQ(SceneDigestLine(two.out, 2), SceneDigestLine(fromStart.out, 2)) << two.out;
   EXPECT_EQ(SceneDigestLine(two.out, 3), "") << two.out;
@@ -188,8 +192,7 @@ TEST_F(OfflineShow, CaptureSwitchesToTheCreditsOnTheFrameTheSongReachesPosition5
   }
   ASSERT_GT(reached, 0);
   EXPECT_NE(r.out.find("scene 1 frame 0 position 0 row 0\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("scene 2 frame " + std::to_string(reached) + " position 5 row 0\n"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("scene 2 frame " + std::to_string(reached) + " position 5 row 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("frames 1100 ticks 1100\n"), std::string::npos) << r.out;
 }
 
@@ -204,7 +207,9 @@ TEST_F(OfflineShow, SceneFramesAreTheFramesOfTheWholeShow) {
   ASSERT_EQ(RunCommand(Tool + " frame" + ticks + " -o " + (dir / "show%d.png").string()).code, 0);
   for (auto [scene, tick] : moments) {
     std::string one = (dir / ("scene" + std::to_string(scene) + ".png")).string();
-    ASSERT_EQ(RunCommand(Tool + " frame " + std::to_string(tick) + " --scene " + std::to_string(scene) + " -o " + one).code, 0);
+    ASSERT_EQ(
+        RunCommand(Tool + " frame " + std::to_string(tick) + " --scene " + std::to_string(scene) + " -o " + one).code,
+        0);
     EXPECT_EQ(FileBytes(one), FileBytes((dir / ("show" + std::to_string(starts[scene] + tick) + ".png")).string()))
         << "scene " << scene << " tick " << tick;
   }
@@ -217,9 +222,12 @@ TEST_F(OfflineShow, SceneFramesAreTheFramesOfTheWholeShow) {
   } options[] = {{"mblur", 6, 2}, {"vsync", 8, 1}};
   for (const auto& c : options) {
     const std::string show = (dir / "whole.png").string(), one = (dir / "one.png").string();
-    ASSERT_EQ(RunCommand(Tool + " frame " + std::to_string(starts[c.scene] + c.tick) + " -o " + show + " " + c.word).code, 0);
+    ASSERT_EQ(
+        RunCommand(Tool + " frame " + std::to_string(starts[c.scene] + c.tick) + " -o " + show + " " + c.word).code, 0);
     ASSERT_EQ(RunCommand(Tool + " frame " + std::to_string(c.tick) + " --scene " + std::to_string(c.scene) + " -o " +
-                         one + " " + c.word).code, 0);
+                         one + " " + c.word)
+                  .code,
+              0);
     EXPECT_EQ(FileBytes(one), FileBytes(show)) << c.word << ": scene " << c.scene << " tick " << c.tick;
   }
 }
@@ -232,7 +240,8 @@ TEST_F(OfflineShow, OutputNamesAreTakenFromWhereTheUserIs) {
 }
 
 TEST_F(OfflineShow, CaptureWritesTheSoundAloneAndEveryFrameAsAPicture) {
-  CommandResult r = RunCommand("cd " + dir.string() + " && " + Tool + " capture --wav s.wav --png-dir shots --from 5 --frames 3 --data " VYR_BUILD_DIR);
+  CommandResult r = RunCommand("cd " + dir.string() + " && " + Tool +
+                               " capture --wav s.wav --png-dir shots --from 5 --frames 3 --data " VYR_BUILD_DIR);
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(fs::file_size(dir / "s.wav"), 44u + 3 * 735 * 4);
   for (const char* name : {"frame000005.png", "frame000006.png", "frame000007.png"})

@@ -2,8 +2,8 @@
 // and a rename: a link planted where the picture goes is not written through,
 // a full disk keeps the file that was there, and nothing else is left behind.
 // A link to a file of the kind written is written at its end, as editors do.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -163,7 +163,8 @@ std::string RunCase(Place place, const PictureWriter& writer, const fs::path& fo
   int status = 0;
   waitpid(pid, &status, 0);
   skipped = WIFEXITED(status) && WEXITSTATUS(status) == NoMount;
-  if (!skipped && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) wrong += "the case ended with status " + std::to_string(status);
+  if (!skipped && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    wrong += "the case ended with status " + std::to_string(status);
   return wrong;
 }
 
@@ -199,7 +200,8 @@ TEST_F(WrittenFiles, ALinkToAPictureIsWrittenAtItsEnd) {
   const std::string up = FileBytes((dir / "old.png").string());
   fs::permissions(dir / "old.png", fs::perms::owner_read | fs::perms::owner_write);
   fs::create_symlink("old.png", dir / "link.png");
-  ASSERT_EQ(RunCommand(Tool + " image qorb/qorb.dvk -o " + (dir / "link.png").string() + " --archive " + archive).code, 0);
+  ASSERT_EQ(RunCommand(Tool + " image qorb/qorb.dvk -o " + (dir / "link.png").string() + " --archive " + archive).code,
+            0);
   EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
   const std::string qorb = FileBytes((dir / "old.png").string());
   EXPECT_NE(qorb, up);
@@ -227,8 +229,8 @@ TEST_F(WrittenFiles, F12InAFolderItCannotWriteInSaysWhy) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   fs::permissions(dir, fs::perms::owner_all);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(FileBytes(err.string()),
-            "vyr: cannot save the picture: cannot write in the current folder: " + std::string(std::strerror(EACCES)) + "\n");
+  EXPECT_EQ(FileBytes(err.string()), "vyr: cannot save the picture: cannot write in the current folder: " +
+                                         std::string(std::strerror(EACCES)) + "\n");
   fs::remove(err);
 }
 

@@ -58,8 +58,10 @@ Archive* OpenNamedArchive(const char* command, const std::string& path) {
     // member's header, or, empty, with the end record.
     char magic[4] = {};
     std::ifstream in(path, std::ios::binary);
-    if (!in) why = std::strerror(errno);
-    else if (!in.read(magic, 4) || std::memcmp(magic, "PK", 2) != 0 || !((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6)))
+    if (!in)
+      why = std::strerror(errno);
+    else if (!in.read(magic, 4) || std::memcmp(magic, "PK", 2) != 0 ||
+             !((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6)))
       why = "not a ZIP archive";
   }
   if (why) {
@@ -67,8 +69,10 @@ Archive* OpenNamedArchive(const char* command, const std::string& path) {
     return nullptr;
   }
   Archive* archive = OpenArchive(path.c_str());
-  if (!archive) ReportArchiveError(command, path, ArchiveError);
-  else if (ArchiveEndedEarly(*archive)) ReportEarlyEnd(command, path, *archive);
+  if (!archive)
+    ReportArchiveError(command, path, ArchiveError);
+  else if (ArchiveEndedEarly(*archive))
+    ReportEarlyEnd(command, path, *archive);
   return archive;
 }
 
@@ -115,8 +119,8 @@ MemberRange ReadMember(Archive& archive, const MemberEntry& member, std::uint32_
   for (const Checkpoint* c = member.checkpoints; c; c = c->next)
     if (c->outputBase < offset && (!from || c->outputBase > from->outputBase)) from = c;
   InflateRequest request{offset, count, nullptr, 0};
-  const std::int32_t result = InflateToSink(archive.file, member.dataOffset, member.compressedSize, member.method,
-                                            from, request, sink, context);
+  const std::int32_t result = InflateToSink(archive.file, member.dataOffset, member.compressedSize, member.method, from,
+                                            request, sink, context);
   range.delivered = request.delivered;
   switch (result) {
     case InflateDone: break;
@@ -167,7 +171,8 @@ int MemberAsFile(const char* command, const char* archiveName, const char* name,
 bool LoadersTakeFile(const char* command, const char* file) {
   struct stat st;
   if (stat(file, &st) != 0) return Fail(command, file, errno == ENOENT ? "no such file" : std::strerror(errno)), false;
-  if (!S_ISREG(st.st_mode)) return Fail(command, file, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file"), false;
+  if (!S_ISREG(st.st_mode))
+    return Fail(command, file, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file"), false;
   if (st.st_size > StreamBufferSize) {
     std::fprintf(stderr, "vyrtool %s: %s: %lld bytes: more than the %d the show's loaders read\n", command, file,
                  static_cast<long long>(st.st_size), StreamBufferSize);

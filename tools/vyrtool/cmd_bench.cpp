@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "archive/archive_file.h"
-#include "commands.h"
 #include "assets/assets.h"
+#include "commands.h"
 #include "offline_show.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const SceneNames[8] = {"zoom logo", "credits",   "zoom picture", "mushrooms",
-                                   "landscape", "title",     "greetings",    "closing"};
+const char* const SceneNames[8] = {"zoom logo", "credits", "zoom picture", "mushrooms",
+                                   "landscape", "title",   "greetings",    "closing"};
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -164,9 +164,10 @@ int CmdBench(int argc, char** argv) {
   }
   std::printf("band copy: %.4f ms fastest (460800 bytes), %.4f to %.4f ms beside each scene\n", 1000 * fastestCopy,
               1000 * fastestCopy, 1000 * slowestCopy);
-  std::printf("conditions: %u processors, load average %.1f before and %.1f after, the bench had a processor %.0f%% "
-              "of the time\n",
-              std::thread::hardware_concurrency(), loadBefore, LoadAverage(), 100 * cpuShare);
+  std::printf(
+      "conditions: %u processors, load average %.1f before and %.1f after, the bench had a processor %.0f%% "
+      "of the time\n",
+      std::thread::hardware_concurrency(), loadBefore, LoadAverage(), 100 * cpuShare);
   std::printf("LoadAssets: %.1f ms\n", 1000 * LoadAssetsSeconds());
   return 0;
 }

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "driver/exit_report.h"
-#include "driver/demo.h"
 #include "assets/frame_clock.h"
+#include "commands.h"
+#include "driver/demo.h"
+#include "driver/exit_report.h"
 #include "driver/transport.h"
 #include "host/host.h"
 #include "host/png_file.h"
@@ -52,9 +52,10 @@ struct FormatInfo {
   Format format;
   const char* muxer;  // ffmpeg's name of the container
 };
-constexpr FormatInfo Formats[] = {
-    {".mp4", Format::Mp4, "mp4"}, {".mkv", Format::Mkv, "matroska"}, {".webm", Format::Webm, "webm"},
-    {".gif", Format::Gif, "gif"}};
+constexpr FormatInfo Formats[] = {{".mp4", Format::Mp4, "mp4"},
+                                  {".mkv", Format::Mkv, "matroska"},
+                                  {".webm", Format::Webm, "webm"},
+                                  {".gif", Format::Gif, "gif"}};
 
 // The picture written: the whole screen, or the band scaled by a whole number.
 struct OutputSize {
@@ -121,8 +122,10 @@ class YuvConverter {
       const std::uint16_t* b = a + width;
       for (int x = 0; x < width; x += 2) {
         // The mean of the 2 x 2 block, rounded: a sum of four, scaled by 1/1024.
-        *u++ = static_cast<std::uint8_t>(((blue_[a[x]] + blue_[a[x + 1]] + blue_[b[x]] + blue_[b[x + 1]] + 512) >> 10) + 128);
-        *v++ = static_cast<std::uint8_t>(((red_[a[x]] + red_[a[x + 1]] + red_[b[x]] + red_[b[x + 1]] + 512) >> 10) + 128);
+        *u++ = static_cast<std::uint8_t>(((blue_[a[x]] + blue_[a[x + 1]] + blue_[b[x]] + blue_[b[x + 1]] + 512) >> 10) +
+                                         128);
+        *v++ =
+            static_cast<std::uint8_t>(((red_[a[x]] + red_[a[x + 1]] + red_[b[x]] + red_[b[x + 1]] + 512) >> 10) + 128);
       }
     }
   }
@@ -217,8 +220,10 @@ bool SpawnFfmpeg(const std::vector<std::string>& args, pid_t& pid, int* stdinFd)
   posix_spawn_file_actions_destroy(&actions);
   if (stdinFd) {
     close(pipeFds[0]);
-    if (rc != 0) close(pipeFds[1]);
-    else *stdinFd = pipeFds[1];
+    if (rc != 0)
+      close(pipeFds[1]);
+    else
+      *stdinFd = pipeFds[1];
     // Room for a whole frame, so that drawing the next overlaps encoding this one.
     if (rc == 0) fcntl(*stdinFd, F_SETPIPE_SZ, 1 << 20);
   }
@@ -321,22 +326,28 @@ class WavWriter {
 // The encoder of the picture, fed raw frames through a pipe. The GIF's frames
 // are first kept losslessly, for its palette.
 std::vector<std::string> EncoderArguments(Format format, const OutputSize& size, const std::string& file) {
-  std::vector<std::string> args = {"-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format",
-                                   format == Format::Gif ? "rgb565le" : "yuv420p", "-video_size",
+  std::vector<std::string> args = {"-nostdin",
+                                   "-loglevel",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "rawvideo",
+                                   "-pixel_format",
+                                   format == Format::Gif ? "rgb565le" : "yuv420p",
+                                   "-video_size",
                                    std::to_string(size.width) + "x" + std::to_string(size.height),
-                                   "-framerate", "60", "-i", "pipe:0"};
+                                   "-framerate",
+                                   "60",
+                                   "-i",
+                                   "pipe:0"};
   switch (format) {
     case Format::Mp4:
-    case Format::Mkv:
-      args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"});
-      break;
+    case Format::Mkv: args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"}); break;
     case Format::Webm:
-      args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
-                               "-crf", "24", "-b:v", "0"});
+      args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf",
+                               "24", "-b:v", "0"});
       break;
-    case Format::Gif:
-      args.insert(args.end(), {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0"});
-      break;
+    case Format::Gif: args.insert(args.end(), {"-c:v", "libx264rgb", "-preset", "ultrafast", "-qp", "0"}); break;
   }
   args.insert(args.end(), {"-f", "matroska", file});
   return args;
@@ -365,8 +376,7 @@ bool CheckFolderFor(const fs::path& file, const std::string& given) {
   std::error_code ec;
   if (fs::is_directory(file, ec)) return Fail("capture", given, "is a folder"), false;
   const fs::path folder = file.parent_path();
-  if (!fs::is_directory(folder, ec))
-    return Fail("capture", given, "no such folder: " + folder.string()), false;
+  if (!fs::is_directory(folder, ec)) return Fail("capture", given, "no such folder: " + folder.string()), false;
   std::string probe = (folder / ".vyrtool-probe.XXXXXX").string();
   const int fd = mkstemp(probe.data());
   if (fd < 0) return Fail("capture", given, "cannot write in " + folder.string() + ": " + std::strerror(errno)), false;
@@ -390,8 +400,8 @@ void ShowProgress(ProgressLine& progress, const OfflineFrame& frame, long long w
   const int filled = static_cast<int>(done * Width);
   char text[160];
   std::snprintf(text, sizeof text, "[%.*s%*s] %3d%%  frame %lld  scene %d", filled,
-                "########################################", Width - filled, "", static_cast<int>(done * 100),
-                written, frame.scene);
+                "########################################", Width - filled, "", static_cast<int>(done * 100), written,
+                frame.scene);
   progress.Show(text);
 }
 
@@ -463,7 +473,9 @@ int CmdCapture(int argc, char** argv) {
     if (pngFolder.has_filename() == false) pngFolder = pngFolder.parent_path();
     std::error_code ec;
     fs::create_directory(pngFolder, ec);
-    if (ec) return Fail("capture", pngDir, ec == std::errc::no_such_file_or_directory ? "no such folder above it" : ec.message());
+    if (ec)
+      return Fail("capture", pngDir,
+                  ec == std::errc::no_such_file_or_directory ? "no such folder above it" : ec.message());
     if (!fs::is_directory(pngFolder)) return Fail("capture", pngDir, "not a folder");
   }
 
@@ -501,7 +513,8 @@ int CmdCapture(int argc, char** argv) {
   if ((format && (!temps.Make(target.parent_path(), target.filename().string(), &videoTemp) ||
                   !temps.Make(target.parent_path(), target.filename().string(), &finalTemp))) ||
       (wantSound && !temps.Make(soundFolder, (wav.empty() ? target : wavTarget).filename().string(), &soundTemp)))
-    return Fail("capture", out.empty() ? wav : out, std::string("cannot make a temporary file: ") + std::strerror(errno));
+    return Fail("capture", out.empty() ? wav : out,
+                std::string("cannot make a temporary file: ") + std::strerror(errno));
 
   pid_t encoder = -1;
   int encoderFd = -1;
@@ -551,7 +564,8 @@ int CmdCapture(int argc, char** argv) {
                  : WriteAll(encoderFd, picture, std::size_t(size.width) * size.height * 2);
         if (!ok) refused = played - 1;
       }
-      if (ok && !pngFolder.empty() && !host::WritePngRgb565(PngName(pngFolder, played - 1), picture, size.width, size.height, error)) {
+      if (ok && !pngFolder.empty() &&
+          !host::WritePngRgb565(PngName(pngFolder, played - 1), picture, size.width, size.height, error)) {
         ok = false;
         failure = PngName(pngFolder, played - 1) + ": " + error;
       }
@@ -578,7 +592,8 @@ int CmdCapture(int argc, char** argv) {
     close(encoderFd);
     std::string why = FfmpegFailure(WaitFfmpeg(encoder));
     // Exit status 0 before the last frame: the video is not whole all the same.
-    if (why.empty() && refused >= 0) why = "ffmpeg ended (exit status 0) before it took frame " + std::to_string(refused);
+    if (why.empty() && refused >= 0)
+      why = "ffmpeg ended (exit status 0) before it took frame " + std::to_string(refused);
     if (!why.empty() && failure.empty()) {
       ok = false;
       failure = out + ": " + why;
@@ -597,16 +612,18 @@ int CmdCapture(int argc, char** argv) {
       if (!temps.Make(target.parent_path(), target.filename().string(), &palette))
         why = std::string("cannot make a temporary file: ") + std::strerror(errno);
       std::vector<std::string> make = common;
-      make.insert(make.end(), {"-vf", "fps=30,palettegen=stats_mode=diff", "-f", "image2", "-c:v", "png", "-update", "1", palette});
+      make.insert(make.end(),
+                  {"-vf", "fps=30,palettegen=stats_mode=diff", "-f", "image2", "-c:v", "png", "-update", "1", palette});
       std::vector<std::string> use = common;
-      use.insert(use.end(), {"-i", palette, "-lavfi", "fps=30[v];[v][1:v]paletteuse=dither=bayer", "-f", "gif", finalTemp});
+      use.insert(use.end(),
+                 {"-i", palette, "-lavfi", "fps=30[v];[v][1:v]paletteuse=dither=bayer", "-f", "gif", finalTemp});
       if (why.empty()) why = RunFfmpeg(make);
       if (why.empty()) why = RunFfmpeg(use);
     } else {
       std::vector<std::string> mux = common;
       const bool webm = format->format == Format::Webm;
-      mux.insert(mux.end(), {"-i", soundTemp, "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", webm ? "libopus" : "aac",
-                             "-b:a", "192k", "-shortest"});
+      mux.insert(mux.end(), {"-i", soundTemp, "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a",
+                             webm ? "libopus" : "aac", "-b:a", "192k", "-shortest"});
       if (format->format == Format::Mp4) mux.insert(mux.end(), {"-movflags", "+faststart"});
       mux.insert(mux.end(), {"-f", format->muxer, finalTemp});
       why = RunFfmpeg(mux);

@@ -88,9 +88,12 @@ int CmdFrame(int argc, char** argv) {
     if (!reached) {
       progress.Clear();
       const std::string over = SongOverMessage();
-      if (!over.empty()) std::fprintf(stderr, "vyrtool frame: %s\n", over.c_str());
-      else if (scene) std::fprintf(stderr, "vyrtool frame: scene %lld has no tick %lld in the show\n", scene, tick);
-      else std::fprintf(stderr, "vyrtool frame: the show ended at tick %lld\n", now - 1);
+      if (!over.empty())
+        std::fprintf(stderr, "vyrtool frame: %s\n", over.c_str());
+      else if (scene)
+        std::fprintf(stderr, "vyrtool frame: scene %lld has no tick %lld in the show\n", scene, tick);
+      else
+        std::fprintf(stderr, "vyrtool frame: the show ended at tick %lld\n", now - 1);
       return ExitFailure;
     }
     const std::string name = OutputName(out, tick);

@@ -28,14 +28,14 @@ struct KnownPicture {
   int width, height;
 };
 constexpr KnownPicture KnownPictures[] = {
-    {"all\\up.dvk", 640, 20},         {"all\\down.dvk", 640, 20},        {"qorb\\qorb.dvk", 640, 360},
-    {"credz\\mask.pcx", 640, 360},    {"credz\\back.dvk", 640, 360},     {"credz\\drav.pcx", 230, 127},
-    {"credz\\sarvon.pcx", 230, 127},  {"credz\\pelmar.pcx", 230, 127},   {"credz\\lumo.dvk", 340, 340},
-    {"om\\om.dvk", 640, 360},         {"shrooms\\mask.pcx", 640, 360},   {"title\\back2.dvk", 640, 360},
-    {"title\\vyr.pcx", 512, 126},     {"all\\om2.dvk", 640, 360},        {"shrooms\\pilz_b.pcx", 256, 256},
-    {"shrooms\\pilz_p.pcx", 256, 256}, {"shrooms\\flare.pcx", 256, 256},  {"land\\land7.pcx", 256, 256},
-    {"land\\water1.pcx", 256, 256},   {"land\\pilz5.pcx", 256, 256},     {"land\\phong.pcx", 256, 256},
-    {"greetz\\t1.pcx", 256, 256},     {"greetz\\t2.pcx", 256, 256},      {"greetz\\t3.pcx", 256, 256},
+    {"all\\up.dvk", 640, 20},          {"all\\down.dvk", 640, 20},       {"qorb\\qorb.dvk", 640, 360},
+    {"credz\\mask.pcx", 640, 360},     {"credz\\back.dvk", 640, 360},    {"credz\\drav.pcx", 230, 127},
+    {"credz\\sarvon.pcx", 230, 127},   {"credz\\pelmar.pcx", 230, 127},  {"credz\\lumo.dvk", 340, 340},
+    {"om\\om.dvk", 640, 360},          {"shrooms\\mask.pcx", 640, 360},  {"title\\back2.dvk", 640, 360},
+    {"title\\vyr.pcx", 512, 126},      {"all\\om2.dvk", 640, 360},       {"shrooms\\pilz_b.pcx", 256, 256},
+    {"shrooms\\pilz_p.pcx", 256, 256}, {"shrooms\\flare.pcx", 256, 256}, {"land\\land7.pcx", 256, 256},
+    {"land\\water1.pcx", 256, 256},    {"land\\pilz5.pcx", 256, 256},    {"land\\phong.pcx", 256, 256},
+    {"greetz\\t1.pcx", 256, 256},      {"greetz\\t2.pcx", 256, 256},     {"greetz\\t3.pcx", 256, 256},
     {"greetz\\t4.pcx", 256, 256},
 };
 
@@ -51,7 +51,6 @@ bool ParseSize(const char* text, int& width, int& height) {
   height = static_cast<int>(h);
   return true;
 }
-
 
 }  // namespace
 
@@ -83,7 +82,8 @@ int CmdImage(int argc, char** argv) {
   int width = 0, height = 0;
   if (size) {
     if (!ParseSize(size, width, height))
-      return UsageError(self, std::string("bad size \"") + size + "\" (expected WxH, each 1 to " + std::to_string(MaxSide) + ")");
+      return UsageError(
+          self, std::string("bad size \"") + size + "\" (expected WxH, each 1 to " + std::to_string(MaxSide) + ")");
   } else {
     for (const KnownPicture& k : KnownPictures)
       if (NamesMatch(k.name, file)) width = k.width, height = k.height;
@@ -115,8 +115,8 @@ int CmdImage(int argc, char** argv) {
   if (!host::WritePngRgb565(output, pixels.data(), width, height, error)) return Fail("image", output, error);
   // The picture is written all the same: it is what the show would draw.
   if (decoded < area) {
-    std::fprintf(stderr, "vyrtool image: %s: the picture data is short: %u of %u pixels\n",
-                 file, static_cast<unsigned>(decoded), static_cast<unsigned>(area));
+    std::fprintf(stderr, "vyrtool image: %s: the picture data is short: %u of %u pixels\n", file,
+                 static_cast<unsigned>(decoded), static_cast<unsigned>(area));
     return ExitFailure;
   }
   if (decoded > area) {

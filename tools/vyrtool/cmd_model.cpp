@@ -85,9 +85,12 @@ int CmdModel(int argc, char** argv) {
   const char* file = nullptr;
   const char* archiveName = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--archive") && i + 1 < argc) archiveName = argv[++i];
-    else if (!file && argv[i][0] != '-') file = argv[i];
-    else return UsageError(*FindCommand(argv[0]), std::string("unexpected ") + argv[i]);
+    if (!std::strcmp(argv[i], "--archive") && i + 1 < argc)
+      archiveName = argv[++i];
+    else if (!file && argv[i][0] != '-')
+      file = argv[i];
+    else
+      return UsageError(*FindCommand(argv[0]), std::string("unexpected ") + argv[i]);
   }
   if (!file) return UsageError(*FindCommand(argv[0]), "give a 3DS file");
 
@@ -108,7 +111,8 @@ int CmdModel(int argc, char** argv) {
   std::int32_t count = 0;
   for (int pass = 0; ok && pass < 2; ++pass) {
     const double cameraMark = pass ? -1.5 : 2.5;
-    const std::int32_t lightMark = pass ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int32_t>::min();
+    const std::int32_t lightMark =
+        pass ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int32_t>::min();
     Camera.eye.x = cameraMark;
     LightPosition.x = lightMark;
     count = Load3DS(loadName.c_str(), ToolMeshes, ToolMeshesShown + 1);
@@ -135,8 +139,9 @@ int CmdModel(int argc, char** argv) {
     std::printf("  \"light\": null,\n");
   else
     std::printf("  \"light\": %s,\n", Triple(LightPosition.x, LightPosition.y, LightPosition.z).c_str());
-  std::printf("  \"tracks\": {\"camera_path\": %s, \"camera_target\": %s, \"camera_roll\": %s, \"light_path\": %s}\n}\n",
-              Track(CameraPathTrack).c_str(), Track(CameraTargetTrack).c_str(), Track(CameraRollTrack).c_str(),
-              Track(LightPathTrack).c_str());
+  std::printf(
+      "  \"tracks\": {\"camera_path\": %s, \"camera_target\": %s, \"camera_roll\": %s, \"light_path\": %s}\n}\n",
+      Track(CameraPathTrack).c_str(), Track(CameraTargetTrack).c_str(), Track(CameraRollTrack).c_str(),
+      Track(LightPathTrack).c_str());
   return 0;
 }

@@ -57,8 +57,8 @@ struct Collect {
 
 bool CompareBytes(void* context, const std::uint8_t* bytes, std::uint32_t count) {
   auto* c = static_cast<Collect*>(context);
-  c->same = c->same && c->at + count <= c->expected->size() &&
-            std::memcmp(c->expected->data() + c->at, bytes, count) == 0;
+  c->same =
+      c->same && c->at + count <= c->expected->size() && std::memcmp(c->expected->data() + c->at, bytes, count) == 0;
   c->at += count;
   return c->same;
 }
@@ -104,10 +104,14 @@ bool MayReplace(const std::string& path, std::string* why) {
     *why = std::strerror(errno);
     return false;
   }
-  if (S_ISDIR(st.st_mode)) *why = "is a folder";
-  else if (!S_ISREG(st.st_mode)) *why = "not a regular file; not replacing it";
-  else if (HoldsZipOrNothing(path)) return true;
-  else *why = "exists and is not a ZIP archive; not replacing it";
+  if (S_ISDIR(st.st_mode))
+    *why = "is a folder";
+  else if (!S_ISREG(st.st_mode))
+    *why = "not a regular file; not replacing it";
+  else if (HoldsZipOrNothing(path))
+    return true;
+  else
+    *why = "exists and is not a ZIP archive; not replacing it";
   return false;
 }
 
@@ -155,7 +159,8 @@ int CmdPack(int argc, char** argv) {
     if (!MemberName(path, &name)) return Fail("pack", path, "give a relative path without \"..\"");
     // Only files: a folder or a device has no bytes to pack.
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return Fail("pack", path, errno == ENOENT ? "no such file" : std::strerror(errno));
+    if (stat(path.c_str(), &st) != 0)
+      return Fail("pack", path, errno == ENOENT ? "no such file" : std::strerror(errno));
     if (S_ISDIR(st.st_mode)) return Fail("pack", path, "is a folder, not a file");
     if (!S_ISREG(st.st_mode)) return Fail("pack", path, "not a regular file");
     std::vector<std::uint8_t> bytes;

@@ -4,9 +4,9 @@
 
 struct ToolCommand {
   const char* name;
-  const char* usage;    // the words after "vyrtool"
-  const char* summary;  // what the command does, in one line
-  const char* details;  // its options and behaviour, for --help
+  const char* usage;                  // the words after "vyrtool"
+  const char* summary;                // what the command does, in one line
+  const char* details;                // its options and behaviour, for --help
   int (*run)(int argc, char** argv);  // argv[0] is the command's name
 };
 

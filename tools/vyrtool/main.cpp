@@ -58,7 +58,9 @@ const ToolCommand Commands[] = {
      "TICK of the show, or with --scene N (1 to 8) at each tick of that scene.\n"
      "Several ticks need %d in OUT, which becomes the tick. WORD: mblur, vsync.\n",
      CmdFrame},
-    {"capture", "capture [OUT] [--size WxH] [--wav FILE] [--png-dir DIR] [--digest] [--from TICK] [--frames N | --scene K [--to L]] [--data DIR] [WORD...]",
+    {"capture",
+     "capture [OUT] [--size WxH] [--wav FILE] [--png-dir DIR] [--digest] [--from TICK] [--frames N | --scene K [--to "
+     "L]] [--data DIR] [WORD...]",
      "record the show as a video, its sound, or its frames",
      "Plays the show offline, 60 frames a second, and prints a line per scene\n"
      "switch. OUT ending in .mp4, .mkv, .webm or .gif is written through ffmpeg\n"
@@ -80,8 +82,9 @@ const ToolCommand Commands[] = {
 };
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "usage: vyrtool COMMAND [ARGUMENT...]\n"
-                    "Inspects, renders and measures the vyr show with the show's own code.\n\ncommands:\n");
+  std::fprintf(out,
+               "usage: vyrtool COMMAND [ARGUMENT...]\n"
+               "Inspects, renders and measures the vyr show with the show's own code.\n\ncommands:\n");
   for (const ToolCommand& c : Commands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
   std::fprintf(out, "\n\"vyrtool COMMAND --help\" shows a command's usage; --version the version.\n");
 }

@@ -18,9 +18,9 @@
 
 #include "archive/archive_file.h"
 #include "archive_access.h"
+#include "assets/frame_clock.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
-#include "assets/frame_clock.h"
 #include "driver/options.h"
 #include "driver/sequencer.h"
 #include "driver/startup.h"
@@ -185,8 +185,13 @@ OfflineFrame OfflinePass(int skipBefore, bool draw = true) {
   int scene = SceneNumber(SceneProc);
   if (draw && !(SkippableScene(scene) && scene < skipBefore)) SceneProc();
   const double cpu = ThreadSeconds() - cpuStart;
-  OfflineFrame frame{MainLoopShouldEnd(), scene, SceneTicks.load(), SongStatus.Position, SongStatus.Row,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu};
+  OfflineFrame frame{MainLoopShouldEnd(),
+                     scene,
+                     SceneTicks.load(),
+                     SongStatus.Position,
+                     SongStatus.Row,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                     cpu};
   OfflineAdvanceFrame();
   ++FramesPlayed;
   return frame;

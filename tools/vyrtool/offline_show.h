@@ -31,13 +31,13 @@ bool StartOfflineShow(const char* command, const ShowOptions& options);
 
 // What one pass of the main loop drew.
 struct OfflineFrame {
-  bool ended;                 // the main loop would stop after this frame
-  int scene;                  // 1 to 8
-  std::int32_t sceneTicks;    // SceneTicks the scene drew with
-  std::uint32_t position;     // the song's position and row the pass saw
+  bool ended;               // the main loop would stop after this frame
+  int scene;                // 1 to 8
+  std::int32_t sceneTicks;  // SceneTicks the scene drew with
+  std::uint32_t position;   // the song's position and row the pass saw
   std::uint32_t row;
-  double seconds;             // the pass on the wall clock, without the tick's music
-  double cpuSeconds;          // the same pass in this thread's processor time
+  double seconds;     // the pass on the wall clock, without the tick's music
+  double cpuSeconds;  // the same pass in this thread's processor time
 };
 
 // One pass of the main loop and one tick.
@@ -77,6 +77,7 @@ class ProgressLine {
   void Show(const std::string& text);
   // Clears the line, so that other output starts at the line's beginning.
   void Clear();
+
  private:
   bool terminal_;
   bool drawn_ = false;

@@ -101,7 +101,8 @@ void BlurPlane(std::vector<T>& values, int width, int height, int radius, int pa
   if (radius <= 0) return;
   std::vector<T> scratch;
   for (int p = 0; p < passes; ++p) {
-    for (int y = 0; y < height; ++y) BoxLine(values.data() + static_cast<std::ptrdiff_t>(y) * width, width, 1, radius, scratch);
+    for (int y = 0; y < height; ++y)
+      BoxLine(values.data() + static_cast<std::ptrdiff_t>(y) * width, width, 1, radius, scratch);
     for (int x = 0; x < width; ++x) BoxLine(values.data() + x, height, width, radius, scratch);
   }
 }

@@ -125,18 +125,22 @@ Field EmptyDistance(int width, int height) { return Field(width, height, 1e9f); 
 InkBox AddText(Field& distance, const TextStyle& style) {
   InkBox box;
   int margin = static_cast<int>(std::ceil(style.reach * Oversample)) + 2;
-  Ink ink = RenderInk(style.text, style.size * Oversample, style.tracking * Oversample, style.slant, margin, style.font);
+  Ink ink =
+      RenderInk(style.text, style.size * Oversample, style.tracking * Oversample, style.slant, margin, style.font);
   if (!ink.ok) return box;
   Field d = SignedDistance(ink.coverage);
   const float s = static_cast<float>(Oversample);
   float inkCx = 0.5f * static_cast<float>(ink.left + ink.right);
   float inkCy = 0.5f * static_cast<float>(ink.top + ink.bottom);
   float halfW = 0.5f * static_cast<float>(d.width) / s, halfH = 0.5f * static_cast<float>(d.height) / s;
-  float offX = (inkCx - 0.5f * static_cast<float>(d.width)) / s, offY = (inkCy - 0.5f * static_cast<float>(d.height)) / s;
+  float offX = (inkCx - 0.5f * static_cast<float>(d.width)) / s,
+        offY = (inkCy - 0.5f * static_cast<float>(d.height)) / s;
   // The rendered block's centre lands at (centre - off).
   float bx = style.centreX - offX, by = style.centreY - offY;
-  int x0 = std::max(0, static_cast<int>(std::floor(bx - halfW))), x1 = std::min(distance.width, static_cast<int>(std::ceil(bx + halfW)));
-  int y0 = std::max(0, static_cast<int>(std::floor(by - halfH))), y1 = std::min(distance.height, static_cast<int>(std::ceil(by + halfH)));
+  int x0 = std::max(0, static_cast<int>(std::floor(bx - halfW))),
+      x1 = std::min(distance.width, static_cast<int>(std::ceil(bx + halfW)));
+  int y0 = std::max(0, static_cast<int>(std::floor(by - halfH))),
+      y1 = std::min(distance.height, static_cast<int>(std::ceil(by + halfH)));
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       float sx = (static_cast<float>(x) + 0.5f - bx + halfW) * s - 0.5f;

@@ -12,11 +12,11 @@ constexpr const char* DefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVu
 
 struct TextStyle {
   std::string text;
-  float size = 64;          // the font's pixel size (em height)
+  float size = 64;                 // the font's pixel size (em height)
   float centreX = 0, centreY = 0;  // where the middle of the ink goes
-  float tracking = 0;       // extra pixels between letters
-  float slant = 0;          // horizontal shear (0.2 leans right)
-  float reach = 32;         // distances are exact out to this many pixels
+  float tracking = 0;              // extra pixels between letters
+  float slant = 0;                 // horizontal shear (0.2 leans right)
+  float reach = 32;                // distances are exact out to this many pixels
   const char* font = DefaultFontPath;
 };
 

@@ -49,8 +49,8 @@ Vec2 DomainWarp(float x, float y, std::uint32_t seed, float strength, FbmShape s
 
 // Worley (cellular) noise: one jittered feature point per lattice cell.
 struct WorleyCell {
-  float f1 = 0;  // distance to the nearest point
-  float f2 = 0;  // distance to the second nearest (f2 - f1 draws cracks)
+  float f1 = 0;          // distance to the nearest point
+  float f2 = 0;          // distance to the second nearest (f2 - f1 draws cracks)
   std::uint32_t id = 0;  // hash of the nearest point's cell: a per-cell random value
   Vec2 nearest;          // the nearest point itself
 };

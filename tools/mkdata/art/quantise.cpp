@@ -108,7 +108,8 @@ IndexedImage Quantise(const Canvas& canvas, const QuantiseOptions& options) {
     for (std::size_t i = b.begin; i < b.end; ++i)
       for (int ch = 0; ch < 3; ++ch) sum[ch] += samples[i].c[ch];
     double n = static_cast<double>(b.end - b.begin);
-    palette.push_back({{static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n), static_cast<float>(sum[2] / n)}});
+    palette.push_back(
+        {{static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n), static_cast<float>(sum[2] / n)}});
   }
   if (palette.empty()) palette.push_back({{0, 0, 0}});
 

@@ -11,13 +11,13 @@ namespace art {
 
 struct IndexedImage {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> indices;     // width x height, row-major
+  std::vector<std::uint8_t> indices;        // width x height, row-major
   std::array<std::uint8_t, 768> palette{};  // 256 x (red, green, blue), 8 bits each
 };
 
 struct QuantiseOptions {
-  int colours = 256;       // 2 to 256; unused entries are black
-  bool dither = true;      // Floyd-Steinberg against the palette
+  int colours = 256;          // 2 to 256; unused entries are black
+  bool dither = true;         // Floyd-Steinberg against the palette
   bool reserveBlack = false;  // index 0 is exact black, used by exactly black pixels only
 };
 

@@ -6,9 +6,7 @@
 
 namespace art {
 
-float SdCircle(float px, float py, float cx, float cy, float radius) {
-  return std::hypot(px - cx, py - cy) - radius;
-}
+float SdCircle(float px, float py, float cx, float cy, float radius) { return std::hypot(px - cx, py - cy) - radius; }
 
 float SdBox(float px, float py, float cx, float cy, float hx, float hy, float corner) {
   float qx = std::fabs(px - cx) - hx + corner, qy = std::fabs(py - cy) - hy + corner;
@@ -48,7 +46,7 @@ float Glow(float d, float radius, float reach) {
   float g = (std::exp(-d / radius) - tail) / (1.0f - tail);
   // A soft knee at the far end, so the slope also reaches 0.
   float k = Clamp01((reach - d) / (0.25f * reach));
-  return g * k * k * (3 - 2 * k) ;
+  return g * k * k * (3 - 2 * k);
 }
 
 namespace {
@@ -67,7 +65,8 @@ void DistanceLine(const float* f, int n, float* d, std::vector<int>& v, std::vec
     float s;
     for (;;) {
       int p = v[static_cast<std::size_t>(k)];
-      s = ((f[q] + static_cast<float>(q) * q) - (f[p] + static_cast<float>(p) * p)) / (2.0f * static_cast<float>(q - p));
+      s = ((f[q] + static_cast<float>(q) * q) - (f[p] + static_cast<float>(p) * p)) /
+          (2.0f * static_cast<float>(q - p));
       if (s <= z[static_cast<std::size_t>(k)] && k > 0) {
         --k;
         continue;

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr double PanelRing = 1550;  // panels' distance from the centre
-constexpr double EyeRing = 950;     // the eye's: about 600 from a panel, where
-                                    // the light at the eye shows the texture's own colours
+constexpr double PanelRing = 1550;   // panels' distance from the centre
+constexpr double EyeRing = 950;      // the eye's: about 600 from a panel, where
+                                     // the light at the eye shows the texture's own colours
 constexpr double PanelHeight = 330;  // about four fifths of the band's height from the eye, with room to turn
 constexpr double PanelWidth = PanelHeight * GreetPanelAspect;
 constexpr int PanelCells = 8;

@@ -93,9 +93,11 @@ void AddSeaAndSky(TdsScene& scene) {
   const int n = static_cast<int>(lines.size()) - 1;
   MeshBuilder b("sea");
   AddGrid(
-      b, n, n, false, [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)], WaterSeaRows); },
+      b, n, n, false,
+      [&](int i, int j) { return WaterPoint(lines[std::size_t(i)], lines[std::size_t(j)], WaterSeaRows); },
       [&](int i, int j) {
-        double x = (lines[std::size_t(i)] + lines[std::size_t(i + 1)]) / 2, y = (lines[std::size_t(j)] + lines[std::size_t(j + 1)]) / 2;
+        double x = (lines[std::size_t(i)] + lines[std::size_t(i + 1)]) / 2,
+               y = (lines[std::size_t(j)] + lines[std::size_t(j + 1)]) / 2;
         return std::max(std::fabs(x), std::fabs(y)) > SeaInnerHalf || SeaTakes(x, y);
       });
   // Walked from the crown down to below the horizon (its outside faces in);
@@ -123,8 +125,10 @@ TdsMesh GiantMushroom(const char* name, P3 base, double height, double cap, doub
   const double stem = cap * 0.2;
   auto stemV = [](double t) { return AtlasRows(t, LandStemRows.lo, LandStemRows.hi); };
   const std::vector<ProfilePoint> stemAndGills = {
-      {stem * 1.8, -120, stemV(1.0)},          {stem * 1.3, height * 0.1, stemV(0.85)},
-      {stem * 1.0, height * 0.4, stemV(0.55)}, {stem * 0.9, height * 0.75, stemV(0.25)},
+      {stem * 1.8, -120, stemV(1.0)},
+      {stem * 1.3, height * 0.1, stemV(0.85)},
+      {stem * 1.0, height * 0.4, stemV(0.55)},
+      {stem * 0.9, height * 0.75, stemV(0.25)},
       {stem * 0.85, height - 0.05 * cap, stemV(0.0)},
       {cap * 0.55, height - 0.1 * cap, stemV(0.06)},  // gills, facing down
       {cap * 0.95, height - 0.16 * cap, stemV(0.12)},
@@ -167,7 +171,8 @@ TdsScene MakeLandscapeScene() {
     for (int ti = 0; ti < IslandTiles; ++ti) AddTerrainTile(scene, ti, tj);
   AddLakes(scene);
   P3 drift = DriftingMushroomAt(0);
-  scene.meshes.push_back(GiantMushroom("drifter", drift - P3{0, 0, DrifterCentreHeight}, DrifterHeight, DrifterCap, 0, 0));
+  scene.meshes.push_back(
+      GiantMushroom("drifter", drift - P3{0, 0, DrifterCentreHeight}, DrifterHeight, DrifterCap, 0, 0));
   for (const MushroomSpot& m : MushroomSpots)
     scene.meshes.push_back(GiantMushroom(m.name, Ground(m.x, m.y), m.height, m.cap, m.lean, m.leanAngle));
   AddSeaAndSky(scene);
@@ -180,8 +185,8 @@ TdsScene MakeLandscapeScene() {
   std::vector<Shot> shots;
   auto flown = [&](int from) {
     const int to = from + CutTicks;
-    shots.push_back({FlightEyeAt(from), FlightEyeAt(to), FlightTargetAt(from), FlightTargetAt(to),
-                     FlightRollAt(from), FlightRollAt(to)});
+    shots.push_back({FlightEyeAt(from), FlightEyeAt(to), FlightTargetAt(from), FlightTargetAt(to), FlightRollAt(from),
+                     FlightRollAt(to)});
   };
   // The eye `clearance` above the highest ground about it.
   auto above = [](double x, double y, double clearance) {
@@ -210,7 +215,8 @@ TdsScene MakeLandscapeScene() {
       return P3{radius * std::cos(r), radius * std::sin(r), 0};
     };
     const double along = turn > 0 ? 75 : -75;
-    P3 from = above(at(angle, 10400).x, at(angle, 10400).y, 1300), to = above(at(angle + turn, 10400).x, at(angle + turn, 10400).y, 1300);
+    P3 from = above(at(angle, 10400).x, at(angle, 10400).y, 1300),
+       to = above(at(angle + turn, 10400).x, at(angle + turn, 10400).y, 1300);
     P3 look = at(angle + along, 15000) + P3{0, 0, 900}, lookTo = at(angle + turn + along, 15000) + P3{0, 0, 900};
     shots.push_back({from, to, look, lookTo, 0, turn > 0 ? 2.0 : -2.0});
   };

@@ -117,7 +117,8 @@ double Travelled(int tick) {
   // Waypoint k at the start of section k, at an even speed within a section.
   double t = std::clamp(tick / double(SectionTicks), 0.0, double(Sections));
   int k = std::min(static_cast<int>(t), Sections - 1);
-  double from = Flight().way.LengthTo(static_cast<std::size_t>(k)), to = Flight().way.LengthTo(static_cast<std::size_t>(k + 1));
+  double from = Flight().way.LengthTo(static_cast<std::size_t>(k)),
+         to = Flight().way.LengthTo(static_cast<std::size_t>(k + 1));
   return from + (to - from) * (t - k);
 }
 

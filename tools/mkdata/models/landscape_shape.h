@@ -3,8 +3,8 @@
 #pragma once
 #include "models/model_geometry.h"
 
-constexpr int IslandTiles = 8;       // 8 x 8 terrain meshes
-constexpr int IslandTileCells = 8;   // cells along a tile's side
+constexpr int IslandTiles = 8;      // 8 x 8 terrain meshes
+constexpr int IslandTileCells = 8;  // cells along a tile's side
 constexpr double IslandCell = 275;
 constexpr double IslandHalf = IslandTiles * IslandTileCells * IslandCell / 2;  // 8800: no part of it lies
 // farther than the far distance from an eye over it, so none drops out of view
@@ -36,4 +36,3 @@ constexpr int FlightTicks = 3840;
 P3 FlightEyeAt(int tick);
 P3 FlightTargetAt(int tick);
 double FlightRollAt(int tick);  // degrees
-

@@ -60,8 +60,8 @@ void AddGrid(MeshBuilder& b, int nu, int nv, bool closeU, const std::function<Gr
       if (kept(i, j)) b.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
 }
 
-void AddLathe(MeshBuilder& b, P3 base, int segments, const std::vector<ProfilePoint>& profile, int tiles,
-              double lean, double leanAngle, const LatheMapping& uv) {
+void AddLathe(MeshBuilder& b, P3 base, int segments, const std::vector<ProfilePoint>& profile, int tiles, double lean,
+              double leanAngle, const LatheMapping& uv) {
   const double turn = 2.0 * std::numbers::pi;
   auto place = [&](double r, double z, double angle) {
     double x = r * std::cos(angle) + lean * z * std::cos(leanAngle);
@@ -91,9 +91,12 @@ void AddLathe(MeshBuilder& b, P3 base, int segments, const std::vector<ProfilePo
     const auto& hi = ring[static_cast<std::size_t>(k + 1)];
     for (int i = 0; i < segments; ++i) {
       std::size_t a = static_cast<std::size_t>(i), c = static_cast<std::size_t>((i + 1) % segments);
-      if (lo[a] == lo[c]) b.Face(lo[a], hi[c], hi[a]);       // fan from a pole below
-      else if (hi[a] == hi[c]) b.Face(lo[a], lo[c], hi[a]);  // fan to a pole above
-      else b.Quad(lo[a], lo[c], hi[c], hi[a]);
+      if (lo[a] == lo[c])
+        b.Face(lo[a], hi[c], hi[a]);  // fan from a pole below
+      else if (hi[a] == hi[c])
+        b.Face(lo[a], lo[c], hi[a]);  // fan to a pole above
+      else
+        b.Quad(lo[a], lo[c], hi[c], hi[a]);
     }
   }
 }
@@ -104,7 +107,8 @@ constexpr std::size_t Steps = 200;  // dense points per segment of a SmoothPath
 
 P3 CatmullRom(P3 p0, P3 p1, P3 p2, P3 p3, double s) {
   double s2 = s * s, s3 = s2 * s;
-  return (p1 * 2.0 + (p2 - p0) * s + (p0 * 2.0 - p1 * 5.0 + p2 * 4.0 - p3) * s2 + (p1 * 3.0 - p0 - p2 * 3.0 + p3) * s3) *
+  return (p1 * 2.0 + (p2 - p0) * s + (p0 * 2.0 - p1 * 5.0 + p2 * 4.0 - p3) * s2 +
+          (p1 * 3.0 - p0 - p2 * 3.0 + p3) * s3) *
          0.5;
 }
 
@@ -120,7 +124,8 @@ SmoothPath::SmoothPath(std::vector<P3> w) {
   }
   dense_.push_back(w.back());
   cumulative_.push_back(0.0);
-  for (std::size_t k = 1; k < dense_.size(); ++k) cumulative_.push_back(cumulative_.back() + Length(dense_[k] - dense_[k - 1]));
+  for (std::size_t k = 1; k < dense_.size(); ++k)
+    cumulative_.push_back(cumulative_.back() + Length(dense_[k] - dense_[k - 1]));
 }
 
 double SmoothPath::LengthTo(std::size_t waypoint) const {

@@ -11,21 +11,19 @@
 
 namespace {
 
-
 struct Shroom {
-  double x, y;     // foot on the ground
-  double height;   // where the cap's rim sits
-  double cap;      // cap radius
-  double stem;     // stem radius
-  double lean;     // sideways drift per unit of height
+  double x, y;    // foot on the ground
+  double height;  // where the cap's rim sits
+  double cap;     // cap radius
+  double stem;    // stem radius
+  double lean;    // sideways drift per unit of height
   double leanAngle;
 };
 
 constexpr Shroom Grove[] = {
-    {0, 0, 700, 420, 70, 0.06, 0.5},          {660, 400, 420, 260, 45, 0.10, 0.4},
-    {-580, 470, 520, 300, 50, 0.08, 2.6},     {-320, -640, 350, 210, 38, 0.12, 4.3},
-    {540, -540, 560, 330, 55, 0.05, 5.5},     {1180, -60, 300, 180, 32, 0.14, 0.1},
-    {-1080, -160, 460, 250, 42, 0.09, 3.3},   {160, 1040, 330, 200, 35, 0.11, 1.7},
+    {0, 0, 700, 420, 70, 0.06, 0.5},        {660, 400, 420, 260, 45, 0.10, 0.4},  {-580, 470, 520, 300, 50, 0.08, 2.6},
+    {-320, -640, 350, 210, 38, 0.12, 4.3},  {540, -540, 560, 330, 55, 0.05, 5.5}, {1180, -60, 300, 180, 32, 0.14, 0.1},
+    {-1080, -160, 460, 250, 42, 0.09, 3.3}, {160, 1040, 330, 200, 35, 0.11, 1.7},
 };
 
 constexpr double GroundHalf = 3000;  // the ground square runs from -3000 to 3000
@@ -79,7 +77,8 @@ void AddGround(MeshBuilder& b) {
   AddGrid(b, Cells, Cells, false, [&](int i, int j) {
     double x = -GroundHalf + 2 * GroundHalf * i / Cells;
     double y = -GroundHalf + 2 * GroundHalf * j / Cells;
-    return GridPoint{{x, y, GroundHeight(x, y)}, Mirror(x / TileU), AtlasRows(Mirror(y / TileV), PilzMossRows.lo, PilzMossRows.hi)};
+    return GridPoint{
+        {x, y, GroundHeight(x, y)}, Mirror(x / TileU), AtlasRows(Mirror(y / TileV), PilzMossRows.lo, PilzMossRows.hi)};
   });
 }
 
@@ -110,14 +109,14 @@ void AddDome(MeshBuilder& b) {
 // under the caps, up over them, and at the end from low outside the ring,
 // looking up past the grove into the sky, to the light and its flare. The eye keeps outside every cap's
 // reach: among the stems a near stem would fill the band.
-const std::vector<P3> CameraWay = {
-    {2800, -1600, 1400}, {2600, 300, 1000},   {1700, 1500, 700},  {200, 2100, 450},   {-1400, 1500, 350},
-    {-1950, 100, 300},   {-1500, -1300, 260}, {0, -1950, 240},    {1500, -1300, 300}, {2000, 200, 600},
-    {1500, 1500, 1700},  {-300, 1500, 1900},  {-1400, 100, 1700}, {-1300, -1200, 650}, {-600, -2000, 220}};
-const std::vector<P3> TargetWay = {
-    {0, 0, 450},      {100, 100, 450},  {0, 200, 420},   {-200, 200, 380}, {-300, 0, 350},
-    {-300, -200, 330}, {0, -300, 330},  {200, -300, 330}, {300, 0, 350},   {300, 200, 380},
-    {0, 100, 300},    {-200, 0, 300},   {-100, -200, 350}, {-200, -200, 800}, {-600, -600, 1300}};
+const std::vector<P3> CameraWay = {{2800, -1600, 1400}, {2600, 300, 1000},   {1700, 1500, 700},   {200, 2100, 450},
+                                   {-1400, 1500, 350},  {-1950, 100, 300},   {-1500, -1300, 260}, {0, -1950, 240},
+                                   {1500, -1300, 300},  {2000, 200, 600},    {1500, 1500, 1700},  {-300, 1500, 1900},
+                                   {-1400, 100, 1700},  {-1300, -1200, 650}, {-600, -2000, 220}};
+const std::vector<P3> TargetWay = {{0, 0, 450},       {100, 100, 450},   {0, 200, 420},     {-200, 200, 380},
+                                   {-300, 0, 350},    {-300, -200, 330}, {0, -300, 330},    {200, -300, 330},
+                                   {300, 0, 350},     {300, 200, 380},   {0, 100, 300},     {-200, 0, 300},
+                                   {-100, -200, 350}, {-200, -200, 800}, {-600, -600, 1300}};
 // The light circles the grove high above the caps: close enough to make them
 // shine, never so close that a cap burns white. For the last shot it sinks
 // towards them, so the caps and the flare share the view.

@@ -17,18 +17,55 @@ constexpr int BeatTicks = BeatRows * SongSpeed;
 
 // clang-format off: laid out by hand
 enum Channel {
-  ChKick, ChSnare, ChHat, ChOpenHat, ChBass, ChPad, ChPad2, ChPad3, ChArp, ChArpEcho,
-  ChLead, ChLeadEcho, ChBell, ChBoom, ChCrash, ChRiser, ChStrings, ChStrings2, ChStrings3, ChLead2,
-  ChTempo, ChCrashWide, ChSpare1, ChSpare2,
-  ChOutroPad = SongFadedChannels, ChOutroPad2, ChOutroPad3, ChOutroBell
+  ChKick,
+  ChSnare,
+  ChHat,
+  ChOpenHat,
+  ChBass,
+  ChPad,
+  ChPad2,
+  ChPad3,
+  ChArp,
+  ChArpEcho,
+  ChLead,
+  ChLeadEcho,
+  ChBell,
+  ChBoom,
+  ChCrash,
+  ChRiser,
+  ChStrings,
+  ChStrings2,
+  ChStrings3,
+  ChLead2,
+  ChTempo,
+  ChCrashWide,
+  ChSpare1,
+  ChSpare2,
+  ChOutroPad = SongFadedChannels,
+  ChOutroPad2,
+  ChOutroPad3,
+  ChOutroBell
 };
 // clang-format on
 static_assert(ChOutroBell + 1 == SongChannels);
 
 // clang-format off: laid out by hand
 enum Instrument {
-  InKick = 1, InSnare, InClap, InClosedHat, InOpenHat, InCrash, InReverseCrash, InBoom, InBass,
-  InPad, InStrings, InLead, InPluck, InBell, InCrashWide
+  InKick = 1,
+  InSnare,
+  InClap,
+  InClosedHat,
+  InOpenHat,
+  InCrash,
+  InReverseCrash,
+  InBoom,
+  InBass,
+  InPad,
+  InStrings,
+  InLead,
+  InPluck,
+  InBell,
+  InCrashWide
 };
 // clang-format on
 
@@ -53,15 +90,14 @@ struct Stretch {
 // After the logo and the picture have grown into white, one short beat (16
 // ticks) is all the white gets before the next scene: a held breath, not a wait.
 // clang-format off: laid out by hand
-constexpr Stretch Stretches[] = {
-    {8, 200, false}, {16, 390, false}, {17, 410, false}, {1, 16, true},    // logo
-    {10, 251, false}, {16, 400, false}, {16, 400, false}, {22, 528, true},  // credits
-    {16, 400, false}, {16, 380, false}, {1, 16, true},                     // picture
-    {96, 2304, true},                                                      // mushrooms
-    {104, 2496, true},                                                     // landscape
-    {32, 781, false}, {16, 395, false}, {16, 395, false}, {8, 192, true},  // title
-    {64, 1536, true},                                                      // greetings
-    {28, 672, false}};                                                     // closing
+constexpr Stretch Stretches[] = {{8, 200, false},   {16, 390, false}, {17, 410, false}, {1, 16, true},    // logo
+                                 {10, 251, false},  {16, 400, false}, {16, 400, false}, {22, 528, true},  // credits
+                                 {16, 400, false},  {16, 380, false}, {1, 16, true},                      // picture
+                                 {96, 2304, true},                                                        // mushrooms
+                                 {104, 2496, true},                                                       // landscape
+                                 {32, 781, false},  {16, 395, false}, {16, 395, false}, {8, 192, true},   // title
+                                 {64, 1536, true},                                                        // greetings
+                                 {28, 672, false}};                                                       // closing
 // clang-format on
 
 // Beats per bar: the five-beat bar in which the logo grows into white (9), the
@@ -84,22 +120,22 @@ constexpr int CutBars = 2;
 // Rows of each order position, counted without the cue rows; the cues fall on
 // bar lines.
 std::vector<int> PositionRows() {
-  std::vector<int> rows = {64, 128, 64, 72, 8,                // 0-4 logo
-                           80, 64, 64, 64, 64, 64, 64, 48,    // 5-12 credits
-                           128, 64, 64, 8};                   // 13-16 picture
-  rows.insert(rows.end(), 12, 64);                            // 17-28 mushrooms
+  std::vector<int> rows = {64,  128, 64, 72, 8,                                 // 0-4 logo
+                           80,  64,  64, 64, 64, 64, 64, 48,                    // 5-12 credits
+                           128, 64,  64, 8};                                    // 13-16 picture
+  rows.insert(rows.end(), 12, 64);                                              // 17-28 mushrooms
   for (int i = 0; i < 20; ++i) rows.push_back(i % 3 == 0 && i < 18 ? 64 : 32);  // 29-48 landscape
-  rows.insert(rows.end(), 6, 64);                             // 49-54 title
-  rows.insert(rows.end(), 5, 32);                             // 55-59 title's flashes and build
-  rows.insert(rows.end(), 12, 64);                            // 60-71
+  rows.insert(rows.end(), 6, 64);                                               // 49-54 title
+  rows.insert(rows.end(), 5, 32);                                               // 55-59 title's flashes and build
+  rows.insert(rows.end(), 12, 64);                                              // 60-71
   return rows;
 }
 
 // Stereo placement, 0 left .. 255 right (128 centre): the chords and echoes wide,
 // the low end in the middle.
-constexpr std::array<int, SongChannels> ChannelPan = {
-    128, 104, 224, 32, 128, 8, 40, 248, 24, 232, 104, 240, 216, 128, 224, 200, 16, 216, 240, 16,
-    128, 32, 128, 128, 24, 128, 232, 200};
+constexpr std::array<int, SongChannels> ChannelPan = {128, 104, 224, 32,  128, 8,   40,  248, 24,  232,
+                                                      104, 240, 216, 128, 224, 200, 16,  216, 240, 16,
+                                                      128, 32,  128, 128, 24,  128, 232, 200};
 
 // The reverse crash fills 31 rows, so started 31 rows before a downbeat it ends there.
 constexpr int RiserRows = 31;
@@ -148,13 +184,12 @@ struct Score {
 // ---- harmony ----------------------------------------------------------------
 
 struct Chord {
-  int bass;                 // midi note for the bass line
-  std::array<int, 3> pad;   // close voicing around middle C
+  int bass;                // midi note for the bass line
+  std::array<int, 3> pad;  // close voicing around middle C
 };
 
-const Chord Am{45, {57, 60, 64}}, F{41, {57, 60, 65}}, C{36, {55, 60, 64}}, G{43, {55, 59, 62}},
-    Dm{38, {57, 62, 65}}, E{40, {56, 59, 64}}, Em{40, {55, 59, 64}}, Fmaj7{41, {57, 60, 64}},
-    Em7{40, {55, 59, 62}}, Dm7{38, {57, 60, 65}};
+const Chord Am{45, {57, 60, 64}}, F{41, {57, 60, 65}}, C{36, {55, 60, 64}}, G{43, {55, 59, 62}}, Dm{38, {57, 62, 65}},
+    E{40, {56, 59, 64}}, Em{40, {55, 59, 64}}, Fmaj7{41, {57, 60, 64}}, Em7{40, {55, 59, 62}}, Dm7{38, {57, 60, 65}};
 
 Chord Up(const Chord& c, int semitones) {
   return {c.bass + semitones, {c.pad[0] + semitones, c.pad[1] + semitones, c.pad[2] + semitones}};
@@ -184,8 +219,14 @@ std::vector<MelodyNote> ParseMelody(const std::string& text) {
       static const int steps[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
       int pc = steps[text[i] - 'A'];
       ++i;
-      if (text[i] == '#') { ++pc; ++i; }
-      if (text[i] == 'b') { --pc; ++i; }
+      if (text[i] == '#') {
+        ++pc;
+        ++i;
+      }
+      if (text[i] == 'b') {
+        --pc;
+        ++i;
+      }
       int octave = text[i] - '0';
       ++i;
       midi = 12 * (octave + 1) + pc;
@@ -211,10 +252,8 @@ const char* ThemeB =
 const char* ThemeB2 =
     "D5:2 -:1 D5:1 F5:2 A5:3 G5:3 F5:2 E5:2 | E5:3 C5:3 A4:4 -:2 E5:2 C5:2 |"
     "F5:2 -:1 F5:1 A5:2 C6:3 A5:3 G5:2 F5:2 | G#5:4 B5:4 D6:4 E6:4";
-const char* ThemeC =
-    "A5:6 G5:2 F5:4 E5:4 | D5:6 E5:2 G5:8 | B5:6 A5:2 G5:4 E5:4 | A5:12 -:4";
-const char* ThemeC2 =
-    "A5:6 G5:2 F5:4 E5:4 | D5:6 E5:2 G5:8 | B5:6 A5:2 G5:4 B5:4 | A5:4 C6:4 B5:4 E5:4";
+const char* ThemeC = "A5:6 G5:2 F5:4 E5:4 | D5:6 E5:2 G5:8 | B5:6 A5:2 G5:4 E5:4 | A5:12 -:4";
+const char* ThemeC2 = "A5:6 G5:2 F5:4 E5:4 | D5:6 E5:2 G5:8 | B5:6 A5:2 G5:4 B5:4 | A5:4 C6:4 B5:4 E5:4";
 
 // ---- the composer -------------------------------------------------------------
 
@@ -352,8 +391,7 @@ struct Composer {
     for (int b = 0; b < beats[bar]; ++b) {
       s.Off(Row(bar, b * 8), ChBass);
       for (int k = 1; k < 4; ++k)
-        s.Note(Row(bar, b * 8 + k * 2), ChBass, c.bass + (k == 3 && b == 3 ? 12 : 0), InBass,
-               vol - (k == 1 ? 0 : 8));
+        s.Note(Row(bar, b * 8 + k * 2), ChBass, c.bass + (k == 3 && b == 3 ? 12 : 0), InBass, vol - (k == 1 ? 0 : 8));
     }
     held[ChBass] = 0;
   }
@@ -378,8 +416,7 @@ struct Composer {
   void Arp(int bar, const Chord& c, int vol, int shape) {
     static const int shapes[2][16] = {{0, 1, 2, 3, 2, 1, 2, 3, 0, 1, 2, 3, 4, 3, 2, 1},
                                       {0, 2, 1, 3, 2, 4, 3, 1, 0, 2, 1, 3, 4, 2, 3, 1}};
-    std::array<int, 5> tones = {c.pad[0] + 12, c.pad[1] + 12, c.pad[2] + 12, c.pad[0] + 24,
-                                c.pad[1] + 24};
+    std::array<int, 5> tones = {c.pad[0] + 12, c.pad[1] + 12, c.pad[2] + 12, c.pad[0] + 24, c.pad[1] + 24};
     for (int i = 0; i < beats[bar] * 4; ++i) {
       int midi = tones[shapes[shape][i % 16]];
       int accent = (i % 4 == 0) ? vol : vol * 3 / 4;
@@ -395,8 +432,8 @@ struct Composer {
   }
 
   // A four-bar phrase on the lead with an echo six rows behind it.
-  void Melody(int bar, const char* text, int transpose, int vol, int instrument = InLead,
-              int ch = ChLead, int echoCh = ChLeadEcho, int octave = 0) {
+  void Melody(int bar, const char* text, int transpose, int vol, int instrument = InLead, int ch = ChLead,
+              int echoCh = ChLeadEcho, int octave = 0) {
     int start = Row(bar);
     for (const MelodyNote& n : ParseMelody(text)) {
       int row = start + n.row;
@@ -423,21 +460,21 @@ std::vector<Chord> Harmony() {
   auto add = [&h](std::initializer_list<Chord> cs, int times) {
     for (int t = 0; t < times; ++t) h.insert(h.end(), cs);
   };
-  add({Am, F, Am, F, C, G, Am, F, C, E, F}, 1);                      // 0-10 logo
-  add({Am, F, G}, 1);                                                // 11-13 credits
-  add({Am, F, C, G}, 3);                                             // 14-25
-  add({F, G}, 1);                                                    // 26-27
-  add({Dm, Am, F, E}, 2);                                            // 28-35 picture
-  add({Am}, 1);                                                      // 36
-  add({Dm, Am, F, E}, 6);                                            // 37-60 mushrooms
-  add({F, G, Em, Am}, 6);                                            // 61-84 landscape
-  add({F, G}, 1);                                                    // 85-86
-  add({Fmaj7, Fmaj7, Em7, Em7, Dm7, Dm7, Am, Am}, 1);                // 87-94 title
-  add({F, G, Em, Am}, 2);                                            // 95-102
-  add({F, E}, 1);                                                    // 103-104
+  add({Am, F, Am, F, C, G, Am, F, C, E, F}, 1);        // 0-10 logo
+  add({Am, F, G}, 1);                                  // 11-13 credits
+  add({Am, F, C, G}, 3);                               // 14-25
+  add({F, G}, 1);                                      // 26-27
+  add({Dm, Am, F, E}, 2);                              // 28-35 picture
+  add({Am}, 1);                                        // 36
+  add({Dm, Am, F, E}, 6);                              // 37-60 mushrooms
+  add({F, G, Em, Am}, 6);                              // 61-84 landscape
+  add({F, G}, 1);                                      // 85-86
+  add({Fmaj7, Fmaj7, Em7, Em7, Dm7, Dm7, Am, Am}, 1);  // 87-94 title
+  add({F, G, Em, Am}, 2);                              // 95-102
+  add({F, E}, 1);                                      // 103-104
   const Chord Bm = Up(Am, 2), Gmaj{43, {55, 59, 62}}, D{38, {57, 62, 66}}, A = Up(G, 2);
-  add({Bm, Gmaj, D, A}, 4);                                          // 105-120 greetings
-  add({Am, F, C, E, Am, Am, Am}, 1);                                 // 121-127 closing
+  add({Bm, Gmaj, D, A}, 4);           // 105-120 greetings
+  add({Am, F, C, E, Am, Am, Am}, 1);  // 121-127 closing
   return h;
 }
 
@@ -452,8 +489,8 @@ void Compose(Composer& k) {
   // those two land gently. The one beat of white is a held breath, and the hit
   // falls on the credits' first frame. The song loops back here, so whatever
   // the closing left sounding stops.
-  for (int ch : {ChBass, ChStrings, ChStrings2, ChStrings3, ChLead, ChLeadEcho, ChLead2, ChOutroPad,
-                 ChOutroPad2, ChOutroPad3, ChOutroBell})
+  for (int ch : {ChBass, ChStrings, ChStrings2, ChStrings3, ChLead, ChLeadEcho, ChLead2, ChOutroPad, ChOutroPad2,
+                 ChOutroPad3, ChOutroBell})
     k.s.Off(R(0), ch);
   k.Pad(0, h[0], 4);
   k.Pad(1, h[1], 10);
@@ -551,7 +588,10 @@ void Compose(Composer& k) {
     bool calm = b >= 73 && b < 81;
     if (!calm) {
       k.Groove(b, {52, InClap, 36, 28, 18});
-      if (b < 81) k.BassOffbeat(b, h[b], 42); else k.BassRolling(b, h[b], 48);
+      if (b < 81)
+        k.BassOffbeat(b, h[b], 42);
+      else
+        k.BassRolling(b, h[b], 48);
     } else {
       k.Hats8(b, 10);
       k.BassLong(b, h[b], 26);
@@ -662,9 +702,12 @@ void DuckUnderKick(Score& s) {
     if (s.At(row, ChKick).instrument == InKick) sinceKick = 0;
     for (int ch : ducked) {
       XmCell& c = s.At(row, ch);
-      if (c.note == XmNoteOff) base[ch] = 0;
-      else if (c.note) base[ch] = c.volume - 0x10;
-      else if (c.volume) base[ch] = c.volume - 0x10;  // a swell's step
+      if (c.note == XmNoteOff)
+        base[ch] = 0;
+      else if (c.note)
+        base[ch] = c.volume - 0x10;
+      else if (c.volume)
+        base[ch] = c.volume - 0x10;  // a swell's step
       if (base[ch] && sinceKick < 8)
         c.volume = static_cast<std::uint8_t>(0x10 + std::lround(base[ch] * curve[sinceKick]));
     }
@@ -727,8 +770,8 @@ bool SameCells(const XmPattern& a, const XmPattern& b) {
   if (a.rows != b.rows || a.cells.size() != b.cells.size()) return false;
   for (std::size_t i = 0; i < a.cells.size(); ++i) {
     const XmCell &x = a.cells[i], &y = b.cells[i];
-    if (x.note != y.note || x.instrument != y.instrument || x.volume != y.volume ||
-        x.effect != y.effect || x.param != y.param)
+    if (x.note != y.note || x.instrument != y.instrument || x.volume != y.volume || x.effect != y.effect ||
+        x.param != y.param)
       return false;
   }
   return true;
@@ -762,10 +805,20 @@ XmModule ComposeShowMusic() {
     m.orders.push_back(static_cast<std::uint8_t>(index));
   }
 
-  m.instruments = {SynthKick(),  SynthSnare(), SynthClap(),  SynthClosedHat(),
-                   SynthOpenHat(), SynthCrash(), SynthReverseCrash(static_cast<int>(
-                       RiserRows * SongSpeed * 2.5 / SongTempo * SynthRate)),
-                   SynthBoom(),  SynthBass(),  SynthPad(),   SynthStrings(),
-                   SynthLead(),  SynthPluck(), SynthBell(), SynthCrashWide()};
+  m.instruments = {SynthKick(),
+                   SynthSnare(),
+                   SynthClap(),
+                   SynthClosedHat(),
+                   SynthOpenHat(),
+                   SynthCrash(),
+                   SynthReverseCrash(static_cast<int>(RiserRows * SongSpeed * 2.5 / SongTempo * SynthRate)),
+                   SynthBoom(),
+                   SynthBass(),
+                   SynthPad(),
+                   SynthStrings(),
+                   SynthLead(),
+                   SynthPluck(),
+                   SynthBell(),
+                   SynthCrashWide()};
   return m;
 }

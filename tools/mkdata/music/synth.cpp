@@ -37,21 +37,33 @@ struct Biquad {
     double w = TwoPi * hz / SynthRate, c = std::cos(w), alpha = std::sin(w) / (2 * q);
     double n0, n1, n2;
     if (kind == 0) {  // low pass
-      n0 = (1 - c) / 2; n1 = 1 - c; n2 = (1 - c) / 2;
+      n0 = (1 - c) / 2;
+      n1 = 1 - c;
+      n2 = (1 - c) / 2;
     } else if (kind == 1) {  // high pass
-      n0 = (1 + c) / 2; n1 = -(1 + c); n2 = (1 + c) / 2;
+      n0 = (1 + c) / 2;
+      n1 = -(1 + c);
+      n2 = (1 + c) / 2;
     } else {  // band pass, 0 dB peak
-      n0 = alpha; n1 = 0; n2 = -alpha;
+      n0 = alpha;
+      n1 = 0;
+      n2 = -alpha;
     }
     double d0 = 1 + alpha;
     Biquad f;
-    f.b0 = n0 / d0; f.b1 = n1 / d0; f.b2 = n2 / d0;
-    f.a1 = -2 * c / d0; f.a2 = (1 - alpha) / d0;
+    f.b0 = n0 / d0;
+    f.b1 = n1 / d0;
+    f.b2 = n2 / d0;
+    f.a1 = -2 * c / d0;
+    f.a2 = (1 - alpha) / d0;
     return f;
   }
   double Run(double x) {
     double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1; x1 = x; y2 = y1; y1 = y;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
     return y;
   }
 };
@@ -262,9 +274,7 @@ Wave CrashWave(int n, std::uint32_t seed = 0xc4a5) {
 
 }  // namespace
 
-XmInstrument SynthCrash() {
-  return OneSample("crash", ToSample("crash", CrashWave(Frames(2.4)), C4));
-}
+XmInstrument SynthCrash() { return OneSample("crash", ToSample("crash", CrashWave(Frames(2.4)), C4)); }
 
 // The same cymbal with other noise: struck with the first on the other side, the
 // two sound as one wide crash.
@@ -324,16 +334,14 @@ namespace {
 
 // Detuned saw ensemble for the pads: every voice has a whole number of periods in
 // the loop, so the loop is the whole sample.
-Wave Ensemble(double hz, int loop, const int* offsets, int voices, double cutoff, double maxHz,
-              std::uint32_t seed) {
+Wave Ensemble(double hz, int loop, const int* offsets, int voices, double cutoff, double maxHz, std::uint32_t seed) {
   int k0;
   LoopFrequency(hz, loop, &k0);
   Wave w(loop, 0.0);
   for (int v = 0; v < voices; ++v) {
     double f = (k0 + offsets[v]) * SynthRate / loop;
-    Wave part = Additive(f, loop, maxHz,
-                         [f, cutoff](int h, double) { return LowPassGain(h * f, cutoff, 0.8) / h; },
-                         seed + 977u * v);
+    Wave part = Additive(
+        f, loop, maxHz, [f, cutoff](int h, double) { return LowPassGain(h * f, cutoff, 0.8) / h; }, seed + 977u * v);
     for (int i = 0; i < loop; ++i) w[i] += part[i];
   }
   Normalize(w, 0.9);
@@ -364,10 +372,10 @@ XmInstrument SynthLead() {
   int k;
   double f = LoopFrequency(MidiHz(60), loop, &k);
   double f2 = (k + 1) * SynthRate / loop;
-  Wave a = Additive(f, loop, 9000, [f](int h, double) { return LowPassGain(h * f, 3500, 1.2) / h; }, 0x1ead);
-  Wave b = Additive(f2, loop, 9000,
-                    [f2](int h, double) { return (h % 2) ? LowPassGain(h * f2, 3500, 1.2) / h : 0.0; },
-                    0x1eae);
+  Wave a = Additive(
+      f, loop, 9000, [f](int h, double) { return LowPassGain(h * f, 3500, 1.2) / h; }, 0x1ead);
+  Wave b = Additive(
+      f2, loop, 9000, [f2](int h, double) { return (h % 2) ? LowPassGain(h * f2, 3500, 1.2) / h : 0.0; }, 0x1eae);
   Wave w(loop);
   for (int i = 0; i < loop; ++i) w[i] = std::tanh(0.8 * a[i] + 0.6 * b[i]);
   Normalize(w, 0.9);

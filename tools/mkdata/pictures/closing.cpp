@@ -43,10 +43,20 @@ Canvas MakeClosingPicture() {
       Rgb lit = Mix(Hex(0x3A1A50), Mix(palette::Magenta, palette::Amber, under), 0.55f + 0.45f * (fy - 110) / 80);
       c.Blend(x, y, lit, 0.75f * cloud);
     }
-  PaintHills(c, {.base = Shore - 14, .amplitude = 18, .scale = 170, .seed = 63, .colour = Hex(0x3A1C58),
-                 .haze = 0.7f, .rim = Hex(0xFF9A70)});
-  PaintHills(c, {.base = Shore - 3, .amplitude = 8, .scale = 80, .seed = 64, .colour = Hex(0x20103C),
-                 .haze = 0.45f, .rim = Hex(0xC05A80)});
+  PaintHills(c, {.base = Shore - 14,
+                 .amplitude = 18,
+                 .scale = 170,
+                 .seed = 63,
+                 .colour = Hex(0x3A1C58),
+                 .haze = 0.7f,
+                 .rim = Hex(0xFF9A70)});
+  PaintHills(c, {.base = Shore - 3,
+                 .amplitude = 8,
+                 .scale = 80,
+                 .seed = 64,
+                 .colour = Hex(0x20103C),
+                 .haze = 0.45f,
+                 .rim = Hex(0xC05A80)});
   // The island and its mushroom, left of the sun.
   const Mushroom lone{196, Shore - 6, 118, 70, -0.06f, palette::Cyan, 65};
   PaintMushroomLight(c, lone);

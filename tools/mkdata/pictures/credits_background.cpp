@@ -15,9 +15,9 @@ using namespace art;
 Canvas MakeCreditsBackground() {
   constexpr int W = 640, H = 360;
   // One cycle of the bands: dark to light and back, with thin bright veins.
-  const ColourRamp bands = {{0.00f, palette::Night},  {0.16f, palette::Indigo},   {0.30f, palette::DeepViolet},
-                            {0.40f, palette::Violet}, {0.47f, palette::Magenta},  {0.50f, palette::Amber},
-                            {0.53f, palette::Magenta}, {0.62f, palette::DeepTeal}, {0.76f, palette::Teal},
+  const ColourRamp bands = {{0.00f, palette::Night},    {0.16f, palette::Indigo},   {0.30f, palette::DeepViolet},
+                            {0.40f, palette::Violet},   {0.47f, palette::Magenta},  {0.50f, palette::Amber},
+                            {0.53f, palette::Magenta},  {0.62f, palette::DeepTeal}, {0.76f, palette::Teal},
                             {0.86f, palette::DeepTeal}, {1.00f, palette::Night}};
   Canvas c(W, H);
   for (int y = 0; y < H; ++y) {
@@ -64,8 +64,7 @@ Canvas MakeCreditsBackground() {
     for (int y = 0; y < H; ++y) {
       Rgb sum;
       // The colour just inside the band, averaged far along the edge.
-      for (int d = -Along; d <= Along; ++d)
-        sum += c.At(edgeX + inward * (Calm + Blend), std::clamp(y + d, 0, H - 1));
+      for (int d = -Along; d <= Along; ++d) sum += c.At(edgeX + inward * (Calm + Blend), std::clamp(y + d, 0, H - 1));
       row[static_cast<std::size_t>(y)] = sum * (0.3f / (2 * Along + 1));
     }
     for (int y = 0; y < H; ++y)

@@ -8,21 +8,20 @@
 #include "art/noise.h"
 #include "art/ramp.h"
 #include "art/sdf.h"
+#include "pi.h"
 #include "pictures/palette.h"
 #include "pictures/picture_files.h"
-#include "pi.h"
 
 using namespace art;
 
 namespace {
-
 
 // The mushroom sign in the middle: a domed cap over a slender stem.
 float MushroomSign(float x, float y) {
   float cap = std::max(SdEllipse(x, y, 0, -8, 62, 44), y - 0.0f);  // upper half of an ellipse
   cap = SmoothMin(cap, SdEllipse(x, y, 0, 0, 62, 7), 4);           // a rounded lip
   float stem = SdSegment(x, y, 0, 4, 2, 58, 12);
-  stem = std::min(stem, SdEllipse(x, y, 2, 60, 24, 7));            // its foot
+  stem = std::min(stem, SdEllipse(x, y, 2, 60, 24, 7));  // its foot
   return std::min(cap, stem);
 }
 
@@ -43,8 +42,11 @@ Canvas MakeEmblem() {
       ring.At(x, y) = std::fabs(r - (Rim - 0.5f * RimWidth)) - 0.5f * RimWidth;
       sign.At(x, y) = SignScale * MushroomSign(px / SignScale, (py - SignY) / SignScale);
     }
-  const ColourRamp metal = {{0.0f, Hex(0x3A0C30)}, {0.35f, palette::Ember}, {0.6f, palette::Amber},
-                            {0.8f, Hex(0xFFE7A8)}, {1.0f, palette::WarmWhite}};
+  const ColourRamp metal = {{0.0f, Hex(0x3A0C30)},
+                            {0.35f, palette::Ember},
+                            {0.6f, palette::Amber},
+                            {0.8f, Hex(0xFFE7A8)},
+                            {1.0f, palette::WarmWhite}};
   const Light light{-0.55f, -0.65f, 0.52f, 28.0f};
   Canvas c(S, S);
   for (int y = 0; y < S; ++y) {
@@ -87,7 +89,8 @@ Canvas MakeEmblem() {
       if (dr < 1.0f) {
         BevelShade s = Bevel(ring, x, y, 6, light);
         // Engraved notches every 10 degrees.
-        float notch = OutlineCoverage(std::fabs(std::fmod(angle / (2 * PiF) * 36.0f + 100.5f, 1.0f) - 0.5f) * 30.0f - 6.0f, 0.5f);
+        float notch =
+            OutlineCoverage(std::fabs(std::fmod(angle / (2 * PiF) * 36.0f + 100.5f, 1.0f) - 0.5f) * 30.0f - 6.0f, 0.5f);
         Rgb m = metal(0.25f + 0.55f * s.diffuse + 0.2f * (py / Rim)) * (1.0f - 0.35f * notch * s.height) +
                 palette::WarmWhite * (0.8f * s.specular);
         out = Mix(out, m, FillCoverage(dr));

@@ -16,9 +16,9 @@ namespace {
 // Chrome: a sky fading down to a dark horizon, then a warm ground rising to a
 // bright lower rim. v is 0 at the top of the letters, 1 at their foot.
 Rgb Chrome(float v) {
-  static const ColourRamp ramp = {
-      {0.00f, Hex(0xF4FFFF)}, {0.20f, Hex(0xA8E4FF)}, {0.46f, Hex(0x2A4CB0)}, {0.50f, Hex(0x1C0C3C)},
-      {0.53f, Hex(0x5A1850)}, {0.75f, palette::Magenta}, {0.90f, palette::Amber}, {1.00f, Hex(0xFFF2C0)}};
+  static const ColourRamp ramp = {{0.00f, Hex(0xF4FFFF)},  {0.20f, Hex(0xA8E4FF)}, {0.46f, Hex(0x2A4CB0)},
+                                  {0.50f, Hex(0x1C0C3C)},  {0.53f, Hex(0x5A1850)}, {0.75f, palette::Magenta},
+                                  {0.90f, palette::Amber}, {1.00f, Hex(0xFFF2C0)}};
   return ramp(v);
 }
 
@@ -29,8 +29,8 @@ Canvas MakeGroupLogo() {
   const float tracking = 4;
   float size = SizeForWidth("tamsel", 440, tracking);
   Field d = EmptyDistance(W, H);
-  InkBox box = AddText(d, {.text = "tamsel", .size = size, .centreX = 320, .centreY = 176, .tracking = tracking,
-                           .reach = 64});
+  InkBox box =
+      AddText(d, {.text = "tamsel", .size = size, .centreX = 320, .centreY = 176, .tracking = tracking, .reach = 64});
   Field smooth = Blur(d, 1, 3);  // rounds the creases of the field at corners
   const Light light{-0.45f, -0.7f, 0.55f, 30.0f};
   const float glowReach = 60;

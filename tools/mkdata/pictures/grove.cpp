@@ -20,14 +20,10 @@ constexpr int GroveWidth = 640, GroveHeight = 360;
 
 const Mushroom Grove[] = {
     // x, foot y, height, cap radius, lean, colour (cap light), seed
-    {92, 300, 92, 52, -0.12f, palette::Cyan, 1},
-    {168, 318, 58, 30, 0.10f, palette::Magenta, 2},
-    {238, 286, 40, 22, -0.05f, palette::Amber, 3},
-    {330, 312, 150, 84, 0.05f, palette::Magenta, 4},
-    {420, 296, 62, 34, -0.14f, palette::Amber, 5},
-    {470, 322, 36, 20, 0.18f, palette::Cyan, 6},
-    {548, 304, 112, 62, -0.08f, palette::Cyan, 7},
-    {612, 330, 44, 26, 0.2f, palette::Magenta, 8},
+    {92, 300, 92, 52, -0.12f, palette::Cyan, 1},   {168, 318, 58, 30, 0.10f, palette::Magenta, 2},
+    {238, 286, 40, 22, -0.05f, palette::Amber, 3}, {330, 312, 150, 84, 0.05f, palette::Magenta, 4},
+    {420, 296, 62, 34, -0.14f, palette::Amber, 5}, {470, 322, 36, 20, 0.18f, palette::Cyan, 6},
+    {548, 304, 112, 62, -0.08f, palette::Cyan, 7}, {612, 330, 44, 26, 0.2f, palette::Magenta, 8},
     {40, 340, 34, 20, 0.1f, palette::Amber, 9},
 };
 

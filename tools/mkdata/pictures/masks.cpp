@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "art/noise.h"
-#include "pictures/picture_files.h"
 #include "pi.h"
+#include "pictures/picture_files.h"
 
 using namespace art;
 
@@ -57,7 +57,7 @@ std::vector<std::uint8_t> MakeShroomMask() {
   struct Spot {
     float x, y, weight;
   };
-  const Spot spots[] = {{320, 190, 1.0f}, {120, 90, 0.8f}, {530, 110, 0.85f}, {180, 300, 0.7f},
+  const Spot spots[] = {{320, 190, 1.0f},  {120, 90, 0.8f}, {530, 110, 0.85f}, {180, 300, 0.7f},
                         {470, 290, 0.75f}, {40, 220, 0.5f}, {610, 250, 0.55f}};
   Field order(MaskWidth, MaskHeight);
   for (int y = 0; y < MaskHeight; ++y)

@@ -19,14 +19,14 @@ std::vector<std::uint8_t> PictureFile(const art::Canvas& canvas, art::Dither dit
 std::vector<std::uint8_t> LevelsFile(const std::vector<std::uint8_t>& levels, int width, int height);
 
 // The pictures (see each file for what it shows).
-art::Canvas MakeStrip(bool top);        // all\up.dvk, all\down.dvk: 640 x 20
-art::Canvas MakeGroupLogo();            // qorb\qorb.dvk: 640 x 360
-std::vector<std::uint8_t> MakeCreditsMask();    // credz\mask.pcx: 640 x 360 levels
-art::Canvas MakeCreditsBackground();    // credz\back.dvk
+art::Canvas MakeStrip(bool top);                  // all\up.dvk, all\down.dvk: 640 x 20
+art::Canvas MakeGroupLogo();                      // qorb\qorb.dvk: 640 x 360
+std::vector<std::uint8_t> MakeCreditsMask();      // credz\mask.pcx: 640 x 360 levels
+art::Canvas MakeCreditsBackground();              // credz\back.dvk
 std::vector<std::uint8_t> MakePortrait(int who);  // credz\drav.pcx (0), pelmar.pcx (1), sarvon.pcx (2): 230 x 127
-art::Canvas MakeEmblem();               // credz\lumo.dvk: 340 x 340
-art::Canvas MakeGrove();                // om\om.dvk
-std::vector<std::uint8_t> MakeShroomMask();     // shrooms\mask.pcx
-art::Canvas MakeTitleBackground();      // title\back2.dvk
-std::vector<std::uint8_t> MakeTitleLogo();      // title\vyr.pcx: 512 x 126 levels
-art::Canvas MakeClosingPicture();       // all\om2.dvk
+art::Canvas MakeEmblem();                         // credz\lumo.dvk: 340 x 340
+art::Canvas MakeGrove();                          // om\om.dvk
+std::vector<std::uint8_t> MakeShroomMask();       // shrooms\mask.pcx
+art::Canvas MakeTitleBackground();                // title\back2.dvk
+std::vector<std::uint8_t> MakeTitleLogo();        // title\vyr.pcx: 512 x 126 levels
+art::Canvas MakeClosingPicture();                 // all\om2.dvk

@@ -46,8 +46,8 @@ float Bust(const Person& p, float x, float y) {
       float hair = SdEllipse(x, y, RingX, RingY - 25, 19, 12);
       for (int k = -3; k <= 3; ++k) {
         float fk = static_cast<float>(k);
-        float spike = SdSegment(x, y, RingX + 5.0f * fk, RingY - 28, RingX + 8.0f * fk + 3, RingY - 46 + std::fabs(fk) * 3.0f,
-                                1.2f);
+        float spike = SdSegment(x, y, RingX + 5.0f * fk, RingY - 28, RingX + 8.0f * fk + 3,
+                                RingY - 46 + std::fabs(fk) * 3.0f, 1.2f);
         hair = SmoothMin(hair, spike - 2.2f, 3.0f);
       }
       return std::min(body, hair);
@@ -59,8 +59,7 @@ float Bust(const Person& p, float x, float y) {
       float face = SdEllipse(x, y, RingX, RingY - 8, 13, 17);
       return std::min(body, std::max(hair, -face + 1.0f));
     }
-    case Trait::Headphones:
-      return body;
+    case Trait::Headphones: return body;
   }
   return body;
 }
@@ -78,9 +77,11 @@ float Lines(const Person& p, float x, float y) {
       d = std::min(d, lens);
       // A wireframe cube floating by the shoulder.
       const float cx = RingX + 30, cy = RingY + 24, s = 9, o = 5;
-      const float pts[8][2] = {{cx - s, cy - s}, {cx + s, cy - s}, {cx + s, cy + s}, {cx - s, cy + s},
-                               {cx - s + o, cy - s - o}, {cx + s + o, cy - s - o}, {cx + s + o, cy + s - o}, {cx - s + o, cy + s - o}};
-      const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+      const float pts[8][2] = {{cx - s, cy - s},         {cx + s, cy - s},         {cx + s, cy + s},
+                               {cx - s, cy + s},         {cx - s + o, cy - s - o}, {cx + s + o, cy - s - o},
+                               {cx + s + o, cy + s - o}, {cx - s + o, cy + s - o}};
+      const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
       for (const auto& e : edges)
         d = std::min(d, SdSegment(x, y, pts[e[0]][0], pts[e[0]][1], pts[e[1]][0], pts[e[1]][1], 0.7f));
       return d;
@@ -129,7 +130,8 @@ std::vector<std::uint8_t> MakePortrait(int who) {
   AddText(role, {.text = p.role, .size = roleSize, .centreX = roleX, .centreY = 94, .tracking = 3, .reach = 8});
   Field bust(PortraitWidth, PortraitHeight);
   for (int y = 0; y < PortraitHeight; ++y)
-    for (int x = 0; x < PortraitWidth; ++x) bust.At(x, y) = Bust(p, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    for (int x = 0; x < PortraitWidth; ++x)
+      bust.At(x, y) = Bust(p, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
   Field bustSmooth = Blur(bust, 1, 1);
   Field textSmooth = Blur(text, 1, 1);
   const Light rim{0.75f, -0.45f, 0.5f, 12.0f};
@@ -139,7 +141,8 @@ std::vector<std::uint8_t> MakePortrait(int who) {
     for (int x = 0; x < PortraitWidth; ++x) {
       float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
       // The plate: faint, scanlined, with a bright frame and a faint shimmer.
-      float plate = SdBox(px, py, PortraitWidth / 2.0f, PortraitHeight / 2.0f, PortraitWidth / 2.0f - 3, PortraitHeight / 2.0f - 4, 8);
+      float plate = SdBox(px, py, PortraitWidth / 2.0f, PortraitHeight / 2.0f, PortraitWidth / 2.0f - 3,
+                          PortraitHeight / 2.0f - 4, 8);
       float scan = (y & 1) ? 0.07f : 0.11f;
       float shimmer = 0.03f * Fbm(px / 25, py / 25, p.seed, {.octaves = 3});
       float v = (scan + shimmer) * FillCoverage(plate);
@@ -153,7 +156,8 @@ std::vector<std::uint8_t> MakePortrait(int who) {
       float b = bust.At(x, y);
       if (b < 1 && inRing > 0) {
         BevelShade s = Bevel(bustSmooth, x, y, 7, rim);
-        float body = 0.22f + 0.18f * s.diffuse + 0.12f * (0.5f + 0.5f * Fbm(px / 9, py / 9, p.seed + 7, {.octaves = 3}));
+        float body =
+            0.22f + 0.18f * s.diffuse + 0.12f * (0.5f + 0.5f * Fbm(px / 9, py / 9, p.seed + 7, {.octaves = 3}));
         body += 0.6f * s.specular + 0.38f * Smoothstep(-3.0f, -0.5f, b) * Clamp01(px - RingX + 8) / 8.0f;
         v = MixF(v, body, FillCoverage(b) * inRing);
       }

@@ -15,8 +15,10 @@ namespace {
 
 // A soft round light added at a point: colour x exp(-d^2 / r^2), cut off at 3 r.
 void AddLight(Canvas& c, float cx, float cy, float radius, const Rgb& colour) {
-  int x0 = std::max(0, static_cast<int>(cx - 3 * radius)), x1 = std::min(c.width - 1, static_cast<int>(cx + 3 * radius));
-  int y0 = std::max(0, static_cast<int>(cy - 3 * radius)), y1 = std::min(c.height - 1, static_cast<int>(cy + 3 * radius));
+  int x0 = std::max(0, static_cast<int>(cx - 3 * radius)),
+      x1 = std::min(c.width - 1, static_cast<int>(cx + 3 * radius));
+  int y0 = std::max(0, static_cast<int>(cy - 3 * radius)),
+      y1 = std::min(c.height - 1, static_cast<int>(cy + 3 * radius));
   float k = 1.0f / (radius * radius);
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
@@ -33,8 +35,10 @@ void PaintNightSky(Canvas& c, const SkySpec& sky) {
   std::vector<float> line(static_cast<std::size_t>(c.width)), fold(line.size());
   for (int x = 0; x < c.width; ++x) {
     float fx = static_cast<float>(x);
-    line[static_cast<std::size_t>(x)] = 0.22f * sky.horizon + 0.14f * sky.horizon * Fbm(fx / 260, 0.5f, sky.seed, {.octaves = 3});
-    fold[static_cast<std::size_t>(x)] = Smoothstep(0.25f, 0.7f, 0.5f + 0.5f * Fbm(fx / 140, 1.7f, sky.seed + 3, {.octaves = 2}));
+    line[static_cast<std::size_t>(x)] =
+        0.22f * sky.horizon + 0.14f * sky.horizon * Fbm(fx / 260, 0.5f, sky.seed, {.octaves = 3});
+    fold[static_cast<std::size_t>(x)] =
+        Smoothstep(0.25f, 0.7f, 0.5f + 0.5f * Fbm(fx / 140, 1.7f, sky.seed + 3, {.octaves = 2}));
   }
   for (int y = 0; y < c.height; ++y) {
     float fy = static_cast<float>(y);
@@ -49,7 +53,8 @@ void PaintNightSky(Canvas& c, const SkySpec& sky) {
       if (sky.aurora > 0 && fold[static_cast<std::size_t>(x)] > 0 && curtain > 0.002f) {
         float streak = 0.5f + 0.5f * Fbm(fx / 9 + 2 * Fbm(fx / 90, fy / 200, sky.seed + 1), fy / 160, sky.seed + 2,
                                          {.octaves = 3});
-        a = sky.aurora * curtain * Smoothstep(0.4f, 0.85f, streak) * fold[static_cast<std::size_t>(x)] * Clamp01(1 - t * 1.1f);
+        a = sky.aurora * curtain * Smoothstep(0.4f, 0.85f, streak) * fold[static_cast<std::size_t>(x)] *
+            Clamp01(1 - t * 1.1f);
       }
       col += Mix(Hex(0x1FB89A), Hex(0x9AFFE0), Clamp01(a * 1.2f)) * (0.8f * a);
       col += palette::Violet * (0.35f * a * Clamp01(below / 40.0f));
@@ -145,10 +150,12 @@ void PaintMushroomLight(Canvas& c, const Mushroom& m) {
   AddLight(c, capX, capY - m.radius * 0.2f, m.radius * 1.6f, m.light * 0.22f);
   AddLight(c, capX, capY + m.radius * 0.1f, m.radius * 0.9f, m.light * 0.25f);
   // The pool of light on the ground, wide and flat.
-  int x0 = std::max(0, static_cast<int>(m.x - 4 * m.radius)), x1 = std::min(c.width - 1, static_cast<int>(m.x + 4 * m.radius));
+  int x0 = std::max(0, static_cast<int>(m.x - 4 * m.radius)),
+      x1 = std::min(c.width - 1, static_cast<int>(m.x + 4 * m.radius));
   for (int y = std::max(0, static_cast<int>(m.foot - m.radius * 0.3f)); y < c.height; ++y)
     for (int x = x0; x <= x1; ++x) {
-      float dx = (static_cast<float>(x) - m.x) / (2.2f * m.radius), dy = (static_cast<float>(y) - m.foot) / (0.45f * m.radius);
+      float dx = (static_cast<float>(x) - m.x) / (2.2f * m.radius),
+            dy = (static_cast<float>(y) - m.foot) / (0.45f * m.radius);
       c.At(x, y) += m.light * (0.35f * std::exp(-(dx * dx + dy * dy)));
     }
 }
@@ -174,7 +181,7 @@ void PaintMushroom(Canvas& c, const Mushroom& m) {
         float moon = 0.45f + 0.55f * round * Clamp01(0.8f - 0.5f * s.across);
         Rgb stem = Mix(Hex(0x6A6A9C), Mix(palette::CyanWhite, m.light, 0.2f), 0.3f + 0.7f * t) * (moon * fibre);
         stem += m.light * (0.45f * Smoothstep(0.4f, 1.0f, s.across) * (0.4f + 0.6f * t));  // rim
-        stem += m.light * (0.5f * std::exp(-(1 - t) * 7.0f));  // light from the gills
+        stem += m.light * (0.5f * std::exp(-(1 - t) * 7.0f));                              // light from the gills
         c.Blend(x, y, stem, stemCover);
       }
       float capCover = FillCoverage(s.cap);

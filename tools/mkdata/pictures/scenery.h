@@ -11,28 +11,28 @@ struct SkySpec {
   float moonX = 0, moonY = 0, moonRadius = 0;  // no moon when the radius is 0
   art::Rgb top = art::Hex(0x05051A), middle = art::Hex(0x1A1248), low = art::Hex(0x3A1660),
            glow = art::Hex(0x7A2C78);  // glow: the haze just above the horizon
-  float stars = 1.0f;     // how many (1: a clear night)
-  float aurora = 1.0f;    // strength of the teal curtains
+  float stars = 1.0f;                  // how many (1: a clear night)
+  float aurora = 1.0f;                 // strength of the teal curtains
 };
 void PaintNightSky(art::Canvas& canvas, const SkySpec& sky);
 
 struct HillSpec {
-  float base = 240;       // the ridge's mean row
-  float amplitude = 20;   // rows up and down
-  float scale = 120;      // pixels per bump
+  float base = 240;      // the ridge's mean row
+  float amplitude = 20;  // rows up and down
+  float scale = 120;     // pixels per bump
   std::uint32_t seed = 1;
-  art::Rgb colour;        // of the slopes
-  float haze = 0.5f;      // how much the sky's glow veils them
+  art::Rgb colour;                    // of the slopes
+  float haze = 0.5f;                  // how much the sky's glow veils them
   art::Rgb rim = art::Hex(0x8A3C9C);  // the ridge line's light
 };
 void PaintHills(art::Canvas& canvas, const HillSpec& hills);
 
 struct Mushroom {
-  float x, foot;    // foot of the stem
-  float height;     // from the foot to the cap's underside
-  float radius;     // half the cap's width
-  float lean;       // sideways shift of the cap per unit of height
-  art::Rgb light;   // the colour its cap glows in
+  float x, foot;   // foot of the stem
+  float height;    // from the foot to the cap's underside
+  float radius;    // half the cap's width
+  float lean;      // sideways shift of the cap per unit of height
+  art::Rgb light;  // the colour its cap glows in
   std::uint32_t seed;
 };
 // The light a mushroom throws on the air and the ground; paint all of these first.

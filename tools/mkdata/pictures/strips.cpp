@@ -16,8 +16,8 @@ Canvas MakeStrip(bool top) {
   constexpr int W = 640, H = 20;
   const std::uint32_t seed = top ? 101 : 202;
   // The filament's colour along the strip; the lower strip runs the other way.
-  const ColourRamp filament = {{0.00f, palette::Teal},    {0.18f, palette::Cyan},  {0.38f, palette::Magenta},
-                               {0.50f, palette::Amber},   {0.62f, palette::Magenta}, {0.82f, palette::Cyan},
+  const ColourRamp filament = {{0.00f, palette::Teal},  {0.18f, palette::Cyan},    {0.38f, palette::Magenta},
+                               {0.50f, palette::Amber}, {0.62f, palette::Magenta}, {0.82f, palette::Cyan},
                                {1.00f, palette::Teal}};
   // Distance from the rail's inner edge, in rows; negative inside the rail.
   Field d(W, H);

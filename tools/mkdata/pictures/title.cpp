@@ -21,17 +21,17 @@ Canvas MakeTitleBackground() {
   constexpr int W = 640, H = 360;
   constexpr float Pi = 3.14159265f;
   constexpr std::int32_t Around = 9;  // noise cells once round the circle
-  const ColourRamp gas = {{0.00f, palette::Night},   {0.25f, palette::Indigo},  {0.42f, palette::DeepViolet},
-                          {0.56f, palette::Violet},  {0.70f, palette::Magenta}, {0.82f, palette::Amber},
-                          {0.94f, Hex(0xFFD890)},    {1.00f, palette::WarmWhite}};
-  const ColourRamp cold = {{0.00f, palette::Night}, {0.35f, palette::DeepTeal}, {0.7f, palette::Teal},
-                           {1.00f, palette::CyanWhite}};
+  const ColourRamp gas = {{0.00f, palette::Night},  {0.25f, palette::Indigo},   {0.42f, palette::DeepViolet},
+                          {0.56f, palette::Violet}, {0.70f, palette::Magenta},  {0.82f, palette::Amber},
+                          {0.94f, Hex(0xFFD890)},   {1.00f, palette::WarmWhite}};
+  const ColourRamp cold = {
+      {0.00f, palette::Night}, {0.35f, palette::DeepTeal}, {0.7f, palette::Teal}, {1.00f, palette::CyanWhite}};
   Canvas c(W, H);
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
       float px = static_cast<float>(x) + 0.5f - 320, py = static_cast<float>(y) + 0.5f - 180;
       float r = std::max(1.0f, std::hypot(px, py));
-      float turn = Angle(py, px) / (2 * Pi);  // -0.5 to 0.5
+      float turn = Angle(py, px) / (2 * Pi);                                      // -0.5 to 0.5
       float depth = std::log(r / 40.0f) * static_cast<float>(Around) / (2 * Pi);  // same units as around
       // Log-spiral coordinates: along an arm and across it.
       float a = turn * static_cast<float>(Around) + 1.1f * depth, b = depth;
@@ -103,12 +103,14 @@ std::vector<std::uint8_t> MakeTitleLogo() {
   // As wide as fits while the ink, descender included, leaves room for the glow.
   float size = SizeForWidth("vyr", 380, tracking, 0.12f);
   Field probe = EmptyDistance(W, H);
-  InkBox fit = AddText(probe, {.text = "vyr", .size = size, .centreX = 256, .centreY = 62, .tracking = tracking,
-                               .slant = 0.12f, .reach = 1});
+  InkBox fit = AddText(
+      probe,
+      {.text = "vyr", .size = size, .centreX = 256, .centreY = 62, .tracking = tracking, .slant = 0.12f, .reach = 1});
   size *= std::min(1.0f, 92.0f / (fit.bottom - fit.top));
   Field d = EmptyDistance(W, H);
-  InkBox box = AddText(d, {.text = "vyr", .size = size, .centreX = 256, .centreY = 62, .tracking = tracking,
-                           .slant = 0.12f, .reach = 24});
+  InkBox box = AddText(
+      d,
+      {.text = "vyr", .size = size, .centreX = 256, .centreY = 62, .tracking = tracking, .slant = 0.12f, .reach = 24});
   // Speed bars out of both sides: three thin bars that taper away from the word.
   const float barY[3] = {box.top + 0.22f * (box.bottom - box.top), box.top + 0.42f * (box.bottom - box.top),
                          box.top + 0.62f * (box.bottom - box.top)};
@@ -118,10 +120,13 @@ std::vector<std::uint8_t> MakeTitleLogo() {
       float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
       for (int k = 0; k < 3; ++k) {
         float room = (box.left - 14) * barReach[k];
-        float left = SdSegment(px, py, box.left - 14 - room, barY[k], box.left - 14, barY[k], 0.5f + 2.0f * (1.0f - static_cast<float>(k) * 0.3f));
-        float right = SdSegment(px, py, box.right + 14, barY[2 - k], box.right + 14 + room, barY[2 - k], 0.5f + 2.0f * (1.0f - static_cast<float>(k) * 0.3f));
+        float left = SdSegment(px, py, box.left - 14 - room, barY[k], box.left - 14, barY[k],
+                               0.5f + 2.0f * (1.0f - static_cast<float>(k) * 0.3f));
+        float right = SdSegment(px, py, box.right + 14, barY[2 - k], box.right + 14 + room, barY[2 - k],
+                                0.5f + 2.0f * (1.0f - static_cast<float>(k) * 0.3f));
         // Thinner towards the outer ends.
-        float taperL = Clamp01((px - (box.left - 14 - room)) / room), taperR = Clamp01((box.right + 14 + room - px) / room);
+        float taperL = Clamp01((px - (box.left - 14 - room)) / room),
+              taperR = Clamp01((box.right + 14 + room - px) / room);
         d.At(x, y) = std::min(d.At(x, y), std::min(left + 2.5f * (1 - taperL), right + 2.5f * (1 - taperR)));
       }
     }

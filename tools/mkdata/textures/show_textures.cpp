@@ -18,8 +18,8 @@
 #include "art/ramp.h"
 #include "art/sdf.h"
 #include "models/texture_atlas.h"
-#include "writers/pcx_writer.h"
 #include "pi.h"
+#include "writers/pcx_writer.h"
 
 using art::Canvas;
 using art::ColourRamp;
@@ -65,42 +65,43 @@ ShowTexture GroveTexture() {
                         {0.6f, Hex(0x100a38)},
                         {1.0f, Hex(0x06041a)}});
   return Finish("shrooms\\pilz_b.pcx", PaintEach([&](float x, float y) -> Rgb {
-    int row = int(y);
-    if (row < (PilzStemRows.hi + PilzGillRows.lo) / 2) {
-      // Fibres run along the stem: fine across it (u), long along it (v).
-      float f = art::Fbm(x / 5.0f, y / 60.0f, 11) * 0.6f + art::Fbm(x / 18.0f, y / 30.0f, 12) * 0.4f;
-      float foot = InBand(row, PilzStemRows);  // 1 at the foot
-      Rgb c = stem(art::Clamp01(0.55f + 0.5f * f - 0.25f * foot));
-      // Glowing freckles near the foot.
-      art::WorleyCell w = art::Worley(x / 9.0f, y / 9.0f, 13);
-      c += Hex(0x40d0e0) * (foot * art::Clamp01(1.0f - w.f1 * 3.2f));
-      return c;
-    }
-    if (row < (PilzGillRows.hi + PilzMossRows.lo) / 2) {
-      // Gills: thin radial blades round the cap (u), brighter towards the rim.
-      float t = InBand(row, PilzGillRows);
-      float blade = 0.5f + 0.5f * std::sin(x * 2 * PiF / 16.0f + art::Fbm(x / 20.0f, y / 20.0f, 21) * 2);
-      return gill(art::Clamp01(0.3f + 0.3f * blade + 0.3f * t));
-    }
-    if (row < (PilzMossRows.hi + PilzSkyRows.lo) / 2) {
-      art::Vec2 p = art::DomainWarp(x / 40.0f, y / 40.0f, 31, 0.8f);
-      float f = art::Fbm(p.x, p.y, 32);
-      Rgb c = moss(art::Clamp01(0.5f + 0.6f * f));
-      // Spores: small cyan points in the cells' hearts.
-      art::WorleyCell w = art::Worley(x / 11.0f, y / 11.0f, 33);
-      if ((w.id & 3) == 0) c += Hex(0x60fff0) * art::Clamp01(1.0f - w.f1 * 4.0f);
-      return c;
-    }
-    // The sky, by height along u (0 at the horizon), a faint drift of haze,
-    // and stars of one texel each, fewer and dimmer down at the glow.
-    float up = x / float(Side - 1);
-    Rgb c = sky(art::Clamp01(up + 0.08f * art::Fbm(x / 30.0f, y / 14.0f, 41)));
-    std::uint32_t h = art::Hash2(int(x), int(y), 42);
-    float star = float(h & 0xFFFF) / 65535.0f;
-    if (star < 0.012f * art::Smoothstep(0.08f, 0.35f, up) && up < 0.95f)
-      c = art::Mix(c, (h >> 24) % 3 ? Hex(0xffffff) : Hex(0xa0f0ff), 0.7f + 0.3f * float((h >> 16) & 0xFF) / 255.0f);
-    return c;
-  }));
+                  int row = int(y);
+                  if (row < (PilzStemRows.hi + PilzGillRows.lo) / 2) {
+                    // Fibres run along the stem: fine across it (u), long along it (v).
+                    float f = art::Fbm(x / 5.0f, y / 60.0f, 11) * 0.6f + art::Fbm(x / 18.0f, y / 30.0f, 12) * 0.4f;
+                    float foot = InBand(row, PilzStemRows);  // 1 at the foot
+                    Rgb c = stem(art::Clamp01(0.55f + 0.5f * f - 0.25f * foot));
+                    // Glowing freckles near the foot.
+                    art::WorleyCell w = art::Worley(x / 9.0f, y / 9.0f, 13);
+                    c += Hex(0x40d0e0) * (foot * art::Clamp01(1.0f - w.f1 * 3.2f));
+                    return c;
+                  }
+                  if (row < (PilzGillRows.hi + PilzMossRows.lo) / 2) {
+                    // Gills: thin radial blades round the cap (u), brighter towards the rim.
+                    float t = InBand(row, PilzGillRows);
+                    float blade = 0.5f + 0.5f * std::sin(x * 2 * PiF / 16.0f + art::Fbm(x / 20.0f, y / 20.0f, 21) * 2);
+                    return gill(art::Clamp01(0.3f + 0.3f * blade + 0.3f * t));
+                  }
+                  if (row < (PilzMossRows.hi + PilzSkyRows.lo) / 2) {
+                    art::Vec2 p = art::DomainWarp(x / 40.0f, y / 40.0f, 31, 0.8f);
+                    float f = art::Fbm(p.x, p.y, 32);
+                    Rgb c = moss(art::Clamp01(0.5f + 0.6f * f));
+                    // Spores: small cyan points in the cells' hearts.
+                    art::WorleyCell w = art::Worley(x / 11.0f, y / 11.0f, 33);
+                    if ((w.id & 3) == 0) c += Hex(0x60fff0) * art::Clamp01(1.0f - w.f1 * 4.0f);
+                    return c;
+                  }
+                  // The sky, by height along u (0 at the horizon), a faint drift of haze,
+                  // and stars of one texel each, fewer and dimmer down at the glow.
+                  float up = x / float(Side - 1);
+                  Rgb c = sky(art::Clamp01(up + 0.08f * art::Fbm(x / 30.0f, y / 14.0f, 41)));
+                  std::uint32_t h = art::Hash2(int(x), int(y), 42);
+                  float star = float(h & 0xFFFF) / 65535.0f;
+                  if (star < 0.012f * art::Smoothstep(0.08f, 0.35f, up) && up < 0.95f)
+                    c = art::Mix(c, (h >> 24) % 3 ? Hex(0xffffff) : Hex(0xa0f0ff),
+                                 0.7f + 0.3f * float((h >> 16) & 0xFF) / 255.0f);
+                  return c;
+                }));
 }
 
 // "shrooms\pilz_p.pcx": a glossy cap seen by the direction it faces. The
@@ -111,23 +112,23 @@ ShowTexture GroveTexture() {
 ShowTexture CapGloss() {
   const ColourRamp body({{0.0f, Hex(0x8a3098)}, {0.45f, Hex(0xe048c0)}, {0.8f, Hex(0xff80e0)}, {1.0f, Hex(0xffc0f0)}});
   return Finish("shrooms\\pilz_p.pcx", PaintEach([&](float x, float y) -> Rgb {
-    float nx = (x - 128) / 127, ny = (y - 128) / 127;
-    float r = std::min(1.0f, std::sqrt(nx * nx + ny * ny));
-    Rgb c = body(1.0f - r * r);
-    // Reflected world: sky above, the horizon's glow, ground below.
-    float horizon = art::Smoothstep(-0.15f, 0.25f, ny);
-    c += art::Mix(Hex(0x6a4ab0), Hex(0x105848), horizon) * (0.55f * r);
-    float glowBand = std::exp(-std::pow((ny + 0.05f) / 0.12f, 2.0f));
-    c += Hex(0xff8ad0) * (0.45f * glowBand * r);
-    // Speckles of the cap's skin that catch the light.
-    art::WorleyCell w = art::Worley(x / 14.0f, y / 14.0f, 51);
-    c += Hex(0xffb0e0) * (0.35f * art::Clamp01(1.0f - w.f1 * 3.0f) * (1 - r));
-    float hx = nx + 0.3f, hy = ny + 0.38f;
-    float spot = std::exp(-(hx * hx + hy * hy) * 7.0f);
-    c = art::Screen(c, Hex(0xfff0f8) * (0.8f * spot));
-    // Soft towards the edge.
-    return c * (1.0f - 0.35f * art::Smoothstep(0.8f, 1.0f, r));
-  }));
+                  float nx = (x - 128) / 127, ny = (y - 128) / 127;
+                  float r = std::min(1.0f, std::sqrt(nx * nx + ny * ny));
+                  Rgb c = body(1.0f - r * r);
+                  // Reflected world: sky above, the horizon's glow, ground below.
+                  float horizon = art::Smoothstep(-0.15f, 0.25f, ny);
+                  c += art::Mix(Hex(0x6a4ab0), Hex(0x105848), horizon) * (0.55f * r);
+                  float glowBand = std::exp(-std::pow((ny + 0.05f) / 0.12f, 2.0f));
+                  c += Hex(0xff8ad0) * (0.45f * glowBand * r);
+                  // Speckles of the cap's skin that catch the light.
+                  art::WorleyCell w = art::Worley(x / 14.0f, y / 14.0f, 51);
+                  c += Hex(0xffb0e0) * (0.35f * art::Clamp01(1.0f - w.f1 * 3.0f) * (1 - r));
+                  float hx = nx + 0.3f, hy = ny + 0.38f;
+                  float spot = std::exp(-(hx * hx + hy * hy) * 7.0f);
+                  c = art::Screen(c, Hex(0xfff0f8) * (0.8f * spot));
+                  // Soft towards the edge.
+                  return c * (1.0f - 0.35f * art::Smoothstep(0.8f, 1.0f, r));
+                }));
 }
 
 // Soft radial light falling to exact black before the square's edge.
@@ -164,7 +165,8 @@ ShowTexture Flare() {
     Rgb c = art::Clamp(heat(float(k) / (Ramp - 1)));
     const float channel[3] = {c.r, c.g, c.b};
     for (int ch = 0; ch < 3; ++ch)
-      palette[static_cast<std::size_t>(3 * (k + 2) + ch)] = static_cast<std::uint8_t>(std::lround(channel[ch] * 255.0f));
+      palette[static_cast<std::size_t>(3 * (k + 2) + ch)] =
+          static_cast<std::uint8_t>(std::lround(channel[ch] * 255.0f));
   }
   std::vector<std::uint8_t> indices(Side * Side);
   for (int y = 0; y < Side; ++y)
@@ -178,7 +180,8 @@ ShowTexture Flare() {
       // Below the first step of the ramp: entry 1 from one texel in four up to every one.
       float e = h * Ramp;
       float threshold = art::OrderedThreshold(x, y);
-      int index = e < 1.0f ? (threshold < 0.25f + 0.75f * e ? 1 : 0) : 2 + std::min(Ramp - 1, int(e - 1.0f + threshold));
+      int index =
+          e < 1.0f ? (threshold < 0.25f + 0.75f * e ? 1 : 0) : 2 + std::min(Ramp - 1, int(e - 1.0f + threshold));
       indices[static_cast<std::size_t>(y * Side + x)] = static_cast<std::uint8_t>(index);
     }
   return {"shrooms\\flare.pcx", EncodePcx(indices.data(), Side, Side, palette.data())};
@@ -192,18 +195,19 @@ ShowTexture Flare() {
 ShowTexture Terrain() {
   const ColourRamp moss({{0.0f, Hex(0x10282c)}, {0.4f, Hex(0x1a4a44)}, {0.75f, Hex(0x2a6a58)}, {1.0f, Hex(0x4a8a70)}});
   const ColourRamp rock({{0.0f, Hex(0x1c1c34)}, {0.5f, Hex(0x3a3664)}, {0.85f, Hex(0x5e5a88)}, {1.0f, Hex(0x8a88b0)}});
-  return Finish("land\\land7.pcx", PaintEach([&](float x, float y) -> Rgb {
-    constexpr art::Period Whole = {8, 8};  // the texture is mirrored, but its patches still join up smoothly
-    art::Vec2 p = art::DomainWarp(x / 32.0f, y / 32.0f, 61, 0.7f);
-    float f = art::Fbm(p.x, p.y, 62);
-    float patches = art::Smoothstep(-0.15f, 0.2f, art::TileableFbm(x / 32.0f, y / 32.0f, 65, Whole));
-    float cracks = art::Ridged(x / 24.0f, y / 24.0f, 63);
-    Rgb ground = art::Mix(moss(art::Clamp01(0.55f + 0.5f * f)), rock(art::Clamp01(0.5f + 0.5f * f)) * (1.0f - 0.3f * cracks),
-                          patches);
-    art::WorleyCell w = art::Worley(x / 10.0f, y / 10.0f, 64);
-    if ((w.id & 7) == 0) ground += Hex(0x20c0a0) * ((1 - patches) * art::Clamp01(1.0f - w.f1 * 5.0f));
-    return ground * 0.75f;
-  }));
+  return Finish(
+      "land\\land7.pcx", PaintEach([&](float x, float y) -> Rgb {
+        constexpr art::Period Whole = {8, 8};  // the texture is mirrored, but its patches still join up smoothly
+        art::Vec2 p = art::DomainWarp(x / 32.0f, y / 32.0f, 61, 0.7f);
+        float f = art::Fbm(p.x, p.y, 62);
+        float patches = art::Smoothstep(-0.15f, 0.2f, art::TileableFbm(x / 32.0f, y / 32.0f, 65, Whole));
+        float cracks = art::Ridged(x / 24.0f, y / 24.0f, 63);
+        Rgb ground = art::Mix(moss(art::Clamp01(0.55f + 0.5f * f)),
+                              rock(art::Clamp01(0.5f + 0.5f * f)) * (1.0f - 0.3f * cracks), patches);
+        art::WorleyCell w = art::Worley(x / 10.0f, y / 10.0f, 64);
+        if ((w.id & 7) == 0) ground += Hex(0x20c0a0) * ((1 - patches) * art::Clamp01(1.0f - w.f1 * 5.0f));
+        return ground * 0.75f;
+      }));
 }
 
 // "land\water1.pcx": three bands. The lakes' water, added onto the ground
@@ -218,29 +222,30 @@ ShowTexture Water() {
                         {0.6f, Hex(0x2a2070)},
                         {1.0f, Hex(0x0e0c34)}});
   return Finish("land\\water1.pcx", PaintEach([&](float x, float y) -> Rgb {
-    int row = int(y);
-    if (row >= (WaterSeaRows.hi + WaterSkyRows.lo) / 2) {
-      float up = x / float(Side - 1);
-      Rgb c = sky(art::Clamp01(up + 0.05f * art::Fbm(x / 24.0f, y / 10.0f, 74)));
-      std::uint32_t h = art::Hash2(int(x), int(y), 75);
-      if (float(h & 0xFFFF) / 65535.0f < 0.01f * art::Smoothstep(0.15f, 0.4f, up))
-        c = art::Mix(c, Hex(0xf0f4ff), 0.6f + 0.4f * float((h >> 16) & 0xFF) / 255.0f);
-      return c;
-    }
-    art::Vec2 p = art::DomainWarp(x / 48.0f, y / 48.0f, 71, 1.2f);
-    float f = art::Fbm(p.x * 1.5f, p.y * 0.6f, 72);
-    float ripple = 0.5f + 0.5f * std::sin((p.y * 0.6f + f) * 9.0f);
-    float glint = art::Smoothstep(0.55f, 0.8f, art::Fbm(p.x * 3, p.y * 3, 73));
-    // The lakes' water is added onto ground that the light at the eye may
-    // show twice as bright: a dark tint with glints.
-    if (row < (WaterLakeRows.hi + WaterSeaRows.lo) / 2)
-      return water(art::Clamp01(0.3f + 0.3f * f + 0.2f * ripple * ripple)) * 0.45f + Hex(0x8ad8e8) * (0.3f * glint * ripple);
-    // The sea is mostly seen far off, many texels to a pixel: long soft
-    // swells over a dark bed, the fine glints faint, so it does not flicker
-    // into streaks.
-    Rgb c = water(art::Clamp01(0.4f + 0.3f * f + 0.15f * ripple));
-    return c + Hex(0x0c2226) + Hex(0x8ad8e8) * (0.15f * glint);
-  }));
+                  int row = int(y);
+                  if (row >= (WaterSeaRows.hi + WaterSkyRows.lo) / 2) {
+                    float up = x / float(Side - 1);
+                    Rgb c = sky(art::Clamp01(up + 0.05f * art::Fbm(x / 24.0f, y / 10.0f, 74)));
+                    std::uint32_t h = art::Hash2(int(x), int(y), 75);
+                    if (float(h & 0xFFFF) / 65535.0f < 0.01f * art::Smoothstep(0.15f, 0.4f, up))
+                      c = art::Mix(c, Hex(0xf0f4ff), 0.6f + 0.4f * float((h >> 16) & 0xFF) / 255.0f);
+                    return c;
+                  }
+                  art::Vec2 p = art::DomainWarp(x / 48.0f, y / 48.0f, 71, 1.2f);
+                  float f = art::Fbm(p.x * 1.5f, p.y * 0.6f, 72);
+                  float ripple = 0.5f + 0.5f * std::sin((p.y * 0.6f + f) * 9.0f);
+                  float glint = art::Smoothstep(0.55f, 0.8f, art::Fbm(p.x * 3, p.y * 3, 73));
+                  // The lakes' water is added onto ground that the light at the eye may
+                  // show twice as bright: a dark tint with glints.
+                  if (row < (WaterLakeRows.hi + WaterSeaRows.lo) / 2)
+                    return water(art::Clamp01(0.3f + 0.3f * f + 0.2f * ripple * ripple)) * 0.45f +
+                           Hex(0x8ad8e8) * (0.3f * glint * ripple);
+                  // The sea is mostly seen far off, many texels to a pixel: long soft
+                  // swells over a dark bed, the fine glints faint, so it does not flicker
+                  // into streaks.
+                  Rgb c = water(art::Clamp01(0.4f + 0.3f * f + 0.15f * ripple));
+                  return c + Hex(0x0c2226) + Hex(0x8ad8e8) * (0.15f * glint);
+                }));
 }
 
 // "land\pilz5.pcx": the giant mushrooms, drawn unlit. The cap's skin as seen
@@ -250,40 +255,41 @@ ShowTexture GiantSkin() {
   const ColourRamp cap({{0.0f, Hex(0x3a0a2a)}, {0.5f, Hex(0x8a1a4a)}, {0.85f, Hex(0xd04a4a)}, {1.0f, Hex(0xf08a50)}});
   const ColourRamp stem({{0.0f, Hex(0x2a2040)}, {0.6f, Hex(0x8a7aa0)}, {1.0f, Hex(0xcabed8)}});
   return Finish("land\\pilz5.pcx", PaintEach([&](float x, float y) -> Rgb {
-    int row = int(y);
-    if (row < (LandCapRows.hi + LandStemRows.lo) / 2) {
-      // The cap in its own units (1 is the cap's radius), as the model maps it.
-      float dx = (x / 255.0f - 0.5f) * 1.08f / 0.48f;
-      float dy = (InBand(row, LandCapRows) - 0.5f) * 1.08f / 0.48f;
-      float r = std::sqrt(dx * dx + dy * dy);
-      float f = art::Fbm(dx * 4.0f, dy * 4.0f, 81);
-      Rgb c = cap(art::Clamp01(1.0f - 0.7f * r + 0.15f * f));
-      art::WorleyCell w = art::Worley(dx * 5.0f + 11.0f, dy * 5.0f + 7.0f, 82);
-      float spot = art::Clamp01((0.3f - w.f1) * 10.0f) * (1 - 0.5f * art::Smoothstep(0.6f, 1.0f, r));
-      return art::Mix(c, Hex(0xf8e6d0), spot);
-    }
-    float t = InBand(row, LandStemRows);  // 0 under the cap, 1 at the foot
-    float f = art::Fbm(x / 4.0f, y / 50.0f, 83);
-    return stem(art::Clamp01(0.75f + 0.35f * f - 0.45f * t * t));
-  }));
+                  int row = int(y);
+                  if (row < (LandCapRows.hi + LandStemRows.lo) / 2) {
+                    // The cap in its own units (1 is the cap's radius), as the model maps it.
+                    float dx = (x / 255.0f - 0.5f) * 1.08f / 0.48f;
+                    float dy = (InBand(row, LandCapRows) - 0.5f) * 1.08f / 0.48f;
+                    float r = std::sqrt(dx * dx + dy * dy);
+                    float f = art::Fbm(dx * 4.0f, dy * 4.0f, 81);
+                    Rgb c = cap(art::Clamp01(1.0f - 0.7f * r + 0.15f * f));
+                    art::WorleyCell w = art::Worley(dx * 5.0f + 11.0f, dy * 5.0f + 7.0f, 82);
+                    float spot = art::Clamp01((0.3f - w.f1) * 10.0f) * (1 - 0.5f * art::Smoothstep(0.6f, 1.0f, r));
+                    return art::Mix(c, Hex(0xf8e6d0), spot);
+                  }
+                  float t = InBand(row, LandStemRows);  // 0 under the cap, 1 at the foot
+                  float f = art::Fbm(x / 4.0f, y / 50.0f, 83);
+                  return stem(art::Clamp01(0.75f + 0.35f * f - 0.45f * t * t));
+                }));
 }
 
 // "land\phong.pcx": the highlight added over the giant mushrooms, up and to
 // the left of the middle, on black.
 ShowTexture Highlight() {
   return Finish("land\\phong.pcx", PaintEach([](float x, float y) -> Rgb {
-    float g = Falloff(x + 26, y + 30, 110.0f);
-    float hot = std::pow(g, 6.0f);
-    Rgb c = Hex(0x3a50a0) * (0.5f * g * g) + Hex(0xd8f0ff) * hot;
-    c = art::Clamp(c);
-    return art::Luma(c) < 0.004f ? Rgb{} : c;
-  }), true);
+                  float g = Falloff(x + 26, y + 30, 110.0f);
+                  float hot = std::pow(g, 6.0f);
+                  Rgb c = Hex(0x3a50a0) * (0.5f * g * g) + Hex(0xd8f0ff) * hot;
+                  c = art::Clamp(c);
+                  return art::Luma(c) < 0.004f ? Rgb{} : c;
+                }),
+                true);
 }
 
 struct Greeting {
   const char* name;
-  const char* big;           // the line that carries the panel
-  const char* small[2];      // the lines under it
+  const char* big;       // the line that carries the panel
+  const char* small[2];  // the lines under it
   std::uint32_t seed;
   Rgb deep, bright, ink, glow;
 };
@@ -360,14 +366,38 @@ ShowTexture GreetingPanel(const Greeting& g) {
 
 // Invented groups only: the panels greet no real group or person.
 const Greeting Greetings[4] = {
-    {"greetz\\t1.pcx", "hello", {"to the whole demo scene", "and everyone watching"}, 101, Hex(0x2a1050), Hex(0x7a3aaa),
-     Hex(0xffc070), Hex(0xff7a40)},
-    {"greetz\\t2.pcx", "glasmoth", {"kerbwerk  *  lumenkrill", "halvrund  *  tidewyrm"}, 111, Hex(0x0a3040),
-     Hex(0x2a8a8a), Hex(0xb0f4ff), Hex(0x40d0f0)},
-    {"greetz\\t3.pcx", "orbfennel", {"quillmoss  *  zinnober", "and every late night"}, 121, Hex(0x3a0a32),
-     Hex(0xaa2a72), Hex(0xffd0ec), Hex(0xff50b0)},
-    {"greetz\\t4.pcx", "and you", {"who watch this", "- thank you -"}, 131, Hex(0x141a48), Hex(0x3a4aa8),
-     Hex(0xf0f4ff), Hex(0x9aa0ff)},
+    {"greetz\\t1.pcx",
+     "hello",
+     {"to the whole demo scene", "and everyone watching"},
+     101,
+     Hex(0x2a1050),
+     Hex(0x7a3aaa),
+     Hex(0xffc070),
+     Hex(0xff7a40)},
+    {"greetz\\t2.pcx",
+     "glasmoth",
+     {"kerbwerk  *  lumenkrill", "halvrund  *  tidewyrm"},
+     111,
+     Hex(0x0a3040),
+     Hex(0x2a8a8a),
+     Hex(0xb0f4ff),
+     Hex(0x40d0f0)},
+    {"greetz\\t3.pcx",
+     "orbfennel",
+     {"quillmoss  *  zinnober", "and every late night"},
+     121,
+     Hex(0x3a0a32),
+     Hex(0xaa2a72),
+     Hex(0xffd0ec),
+     Hex(0xff50b0)},
+    {"greetz\\t4.pcx",
+     "and you",
+     {"who watch this", "- thank you -"},
+     131,
+     Hex(0x141a48),
+     Hex(0x3a4aa8),
+     Hex(0xf0f4ff),
+     Hex(0x9aa0ff)},
 };
 
 }  // namespace

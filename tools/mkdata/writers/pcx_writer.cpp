@@ -27,8 +27,7 @@ void WriteHeader(ByteWriter& w, int width, int height) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePcx(const std::uint8_t* indices, int width, int height,
-                                    const std::uint8_t* palette) {
+std::vector<std::uint8_t> EncodePcx(const std::uint8_t* indices, int width, int height, const std::uint8_t* palette) {
   if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) return {};  // the header holds 16 bits
   ByteWriter w;
   WriteHeader(w, width, height);

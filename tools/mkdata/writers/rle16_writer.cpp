@@ -17,10 +17,10 @@ int RunLength(const std::uint16_t* p, std::int64_t remaining) {
 std::vector<std::uint8_t> EncodeRle16(const std::uint16_t* pixels, int width, int height) {
   if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) return {};  // the header holds 16 bits
   ByteWriter w;
-  w.U8(0);      // no ID field
-  w.U8(0);      // no colour map
-  w.U8(10);     // run-length true colour
-  w.Zeros(5);   // colour map fields (no colour map)
+  w.U8(0);     // no ID field
+  w.U8(0);     // no colour map
+  w.U8(10);    // run-length true colour
+  w.Zeros(5);  // colour map fields (no colour map)
   w.U16(0);
   w.U16(0);
   w.U16(static_cast<std::uint16_t>(width));

@@ -120,8 +120,10 @@ void WriteKeys(ChunkWriter& w, std::uint16_t id, const std::vector<TdsKey>& keys
   for (const TdsKey& k : keys) {
     w.out.U32(static_cast<std::uint32_t>(k.frame));
     w.out.U16(0);  // no tension, continuity, bias or ease values follow
-    if (single) w.out.F32(k.value.x);
-    else w.Vec(k.value);
+    if (single)
+      w.out.F32(k.value.x);
+    else
+      w.Vec(k.value);
   }
   w.End(track);
 }

@@ -26,8 +26,7 @@ bool CheckEnvelope(const XmEnvelope& env, const std::string& what, std::string& 
   if (env.points[0].tick != 0) return Fail(error, what + ": envelope does not start at tick 0");
   for (int i = 0; i < n; ++i) {
     if (env.points[i].value > 64) return Fail(error, what + ": envelope value above 64");
-    if (i > 0 && env.points[i].tick <= env.points[i - 1].tick)
-      return Fail(error, what + ": envelope ticks must rise");
+    if (i > 0 && env.points[i].tick <= env.points[i - 1].tick) return Fail(error, what + ": envelope ticks must rise");
   }
   if (env.sustain >= n || env.loopStart >= n || env.loopEnd >= n)
     return Fail(error, what + ": envelope point index out of range");
@@ -91,8 +90,7 @@ void PutSampleHeader(ByteWriter& w, const XmSample& s) {
   w.U32(looped ? s.loopLength * width : 0);
   w.U8(s.volume);
   w.U8(static_cast<std::uint8_t>(s.finetune));
-  w.U8(static_cast<std::uint8_t>((looped ? static_cast<std::uint8_t>(s.loop) : 0) |
-                                 (s.eightBit ? 0 : 0x10)));
+  w.U8(static_cast<std::uint8_t>((looped ? static_cast<std::uint8_t>(s.loop) : 0) | (s.eightBit ? 0 : 0x10)));
   w.U8(s.panning);
   w.U8(static_cast<std::uint8_t>(s.relativeNote));
   w.U8(0);  // plain delta coding
@@ -182,8 +180,7 @@ bool BuildXm(const XmModule& m, std::vector<std::uint8_t>& out, std::string& err
         return Fail(error, in.name + ": key map names a missing sample");
     for (const XmSample& s : in.samples) {
       if (s.volume > 64) return Fail(error, in.name + ": sample volume above 64");
-      if (s.loop != XmLoop::None &&
-          (s.loopStart > s.data.size() || s.loopLength > s.data.size() - s.loopStart))
+      if (s.loop != XmLoop::None && (s.loopStart > s.data.size() || s.loopLength > s.data.size() - s.loopStart))
         return Fail(error, in.name + ": loop outside the sample");
     }
     if (!CheckEnvelope(in.volumeEnvelope, in.name, error)) return false;

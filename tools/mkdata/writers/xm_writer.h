@@ -17,8 +17,8 @@ struct XmCell {
 };
 
 struct XmPattern {
-  int rows = 64;               // 1..256
-  std::vector<XmCell> cells;   // rows x channel count, row-major; missing cells are empty
+  int rows = 64;              // 1..256
+  std::vector<XmCell> cells;  // rows x channel count, row-major; missing cells are empty
 };
 
 enum class XmLoop : std::uint8_t { None = 0, Forward = 1, PingPong = 2 };
@@ -28,12 +28,12 @@ struct XmSample {
   std::vector<std::int16_t> data;  // written as 16-bit unless eightBit
   bool eightBit = false;           // store the top byte of each value only
   XmLoop loop = XmLoop::None;
-  std::uint32_t loopStart = 0;     // in sample frames
-  std::uint32_t loopLength = 0;    // in sample frames
-  std::uint8_t volume = 64;        // 0..64
-  std::int8_t finetune = 0;        // 1/128 semitone
+  std::uint32_t loopStart = 0;   // in sample frames
+  std::uint32_t loopLength = 0;  // in sample frames
+  std::uint8_t volume = 64;      // 0..64
+  std::int8_t finetune = 0;      // 1/128 semitone
   std::uint8_t panning = 128;
-  std::int8_t relativeNote = 0;    // semitones; 0 plays C-4 at 8363 Hz
+  std::int8_t relativeNote = 0;  // semitones; 0 plays C-4 at 8363 Hz
 };
 
 struct XmEnvelopePoint {
@@ -49,10 +49,10 @@ struct XmEnvelope {
 
 struct XmInstrument {
   std::string name;
-  std::vector<XmSample> samples;       // at most 16
-  std::uint8_t keymap[96] = {};        // sample index for each note 1..96
-  XmEnvelope volumeEnvelope;           // used when it has points
-  XmEnvelope panningEnvelope;          // used when it has points
+  std::vector<XmSample> samples;  // at most 16
+  std::uint8_t keymap[96] = {};   // sample index for each note 1..96
+  XmEnvelope volumeEnvelope;      // used when it has points
+  XmEnvelope panningEnvelope;     // used when it has points
   std::uint8_t vibratoType = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
   std::uint16_t fadeout = 0;
 };
@@ -60,12 +60,12 @@ struct XmInstrument {
 struct XmModule {
   std::string name;
   std::string tracker = "vyr mkdata";
-  int channels = 8;                    // 1..32 (even counts are the safest)
-  std::vector<std::uint8_t> orders;    // pattern numbers, 1..256 entries
-  int restart = 0;                     // order position the song loops back to
+  int channels = 8;                  // 1..32 (even counts are the safest)
+  std::vector<std::uint8_t> orders;  // pattern numbers, 1..256 entries
+  int restart = 0;                   // order position the song loops back to
   bool linearFrequencies = true;
-  int speed = 6;                       // ticks per row
-  int tempo = 125;                     // BPM
+  int speed = 6;    // ticks per row
+  int tempo = 125;  // BPM
   std::vector<XmPattern> patterns;
   std::vector<XmInstrument> instruments;  // at most 128
 };

@@ -119,8 +119,8 @@ void PutHeaderTail(ByteWriter& w, const ZipMember& m, std::uint32_t crc, std::si
 }
 
 // Decodes [from, to) of the member with the show's decoder and compares.
-bool DecodesTo(const MemberEntry& entry, DosHandle file, const Checkpoint* checkpoint, const std::vector<std::uint8_t>& bytes,
-               std::uint32_t from, std::uint32_t to) {
+bool DecodesTo(const MemberEntry& entry, DosHandle file, const Checkpoint* checkpoint,
+               const std::vector<std::uint8_t>& bytes, std::uint32_t from, std::uint32_t to) {
   std::vector<std::uint8_t> out(to - from + 1);
   InflateRequest request{from, to - from, out.data(), 0};
   std::int32_t result = Inflate(file, entry.dataOffset, entry.compressedSize, entry.method, checkpoint, request);
@@ -180,7 +180,8 @@ std::uint32_t ChooseCheckpointSpacing(const std::vector<ZipMember>& members, std
       }
     if (smallest == SIZE_MAX) return 0;
     // Every indexed member keeps at least one checkpoint below its end.
-    std::size_t widest = std::min<std::size_t>((smallest - 1) / SpacingStep * SpacingStep, UINT32_MAX / SpacingStep * SpacingStep);
+    std::size_t widest =
+        std::min<std::size_t>((smallest - 1) / SpacingStep * SpacingStep, UINT32_MAX / SpacingStep * SpacingStep);
     if (IndexSize(members, *indexed, static_cast<std::uint32_t>(widest)) <= ZipMaxComment) {
       std::size_t low = ZipCheckpointMinSpacing / SpacingStep, high = widest / SpacingStep;
       while (low < high) {

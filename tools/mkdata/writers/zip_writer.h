@@ -30,7 +30,7 @@ constexpr std::uint32_t ZipCheckpointMinSpacing = 32768;
 constexpr std::uint32_t ZipLargeMember = 2 * ZipCheckpointMinSpacing;
 
 struct ZipLayout {
-  std::vector<std::uint8_t> bytes;  // the whole archive
+  std::vector<std::uint8_t> bytes;      // the whole archive
   std::uint32_t checkpointSpacing = 0;  // input bytes between checkpoints; 0: none
   std::size_t checkpoints = 0;
   std::size_t commentSize = 0;
