@@ -69,7 +69,12 @@ slow+='|Capture\.ARangePastTheShowsEndIsRefusedBeforeAnyWork'
 slow+='|VyrProgram\.InAWindowEveryRunEndsCleanlyWhileBothCoresAreBusy'
 slow+='|ShowPictures\.AFreshComposeGivesTheBuiltFileByteForByte'
 keys='PlayerKeys\..*'
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -E "^($slow|$keys)\$"
+# qemu can leave the child of a fork in a threaded program waiting forever on
+# a lock, before it reaches exec (seen once, for a window test's screenshot:
+# 19 minutes, until the child was killed, when the test went on and passed).
+# A test that hangs is stopped after 300 s, four times the slowest here, and
+# run again, up to three times; a test that fails is not run again.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300 --repeat after-timeout:3 -E "^($slow|$keys)\$"
 
 # --- The same show as the x86-64 build of this checkout.
 [[ -x $native/vyrtool && -f $native/vyr.dat && -f $native/system.xm ]] \
