@@ -26,9 +26,10 @@ done
 
 # The code stands as .clang-format lays it out (the command that does it is
 # in the message).
-if ! git ls-files '*.cpp' '*.h' | xargs -r clang-format-14 --dry-run -Werror 2>/dev/null; then
-  echo "the files clang-format names below are not formatted: git ls-files '*.cpp' '*.h' | xargs clang-format-14 -i"
-  git ls-files '*.cpp' '*.h' | xargs -r clang-format-14 --dry-run 2>&1 | grep -oE '^[^:]+\.(cpp|h)' | sort -u
+sources() { find src tests tools bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z; }
+if ! sources | xargs -0 clang-format-14 --dry-run -Werror 2>/dev/null; then
+  echo "these files are not formatted (git ls-files '*.cpp' '*.h' | xargs clang-format-14 -i formats them):"
+  sources | xargs -0 clang-format-14 --dry-run 2>&1 | grep -oE '^[^:]+\.(cpp|h)' | sort -u
   exit 1
 fi
 
