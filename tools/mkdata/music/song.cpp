@@ -15,57 +15,22 @@ namespace {
 constexpr int BeatRows = 8;
 constexpr int BeatTicks = BeatRows * SongSpeed;
 
-// clang-format off: laid out by hand
+// Laid out by hand.
+// clang-format off
 enum Channel {
-  ChKick,
-  ChSnare,
-  ChHat,
-  ChOpenHat,
-  ChBass,
-  ChPad,
-  ChPad2,
-  ChPad3,
-  ChArp,
-  ChArpEcho,
-  ChLead,
-  ChLeadEcho,
-  ChBell,
-  ChBoom,
-  ChCrash,
-  ChRiser,
-  ChStrings,
-  ChStrings2,
-  ChStrings3,
-  ChLead2,
-  ChTempo,
-  ChCrashWide,
-  ChSpare1,
-  ChSpare2,
-  ChOutroPad = SongFadedChannels,
-  ChOutroPad2,
-  ChOutroPad3,
-  ChOutroBell
+  ChKick, ChSnare, ChHat, ChOpenHat, ChBass, ChPad, ChPad2, ChPad3, ChArp, ChArpEcho,
+  ChLead, ChLeadEcho, ChBell, ChBoom, ChCrash, ChRiser, ChStrings, ChStrings2, ChStrings3, ChLead2,
+  ChTempo, ChCrashWide, ChSpare1, ChSpare2,
+  ChOutroPad = SongFadedChannels, ChOutroPad2, ChOutroPad3, ChOutroBell
 };
 // clang-format on
 static_assert(ChOutroBell + 1 == SongChannels);
 
-// clang-format off: laid out by hand
+// Laid out by hand.
+// clang-format off
 enum Instrument {
-  InKick = 1,
-  InSnare,
-  InClap,
-  InClosedHat,
-  InOpenHat,
-  InCrash,
-  InReverseCrash,
-  InBoom,
-  InBass,
-  InPad,
-  InStrings,
-  InLead,
-  InPluck,
-  InBell,
-  InCrashWide
+  InKick = 1, InSnare, InClap, InClosedHat, InOpenHat, InCrash, InReverseCrash, InBoom, InBass,
+  InPad, InStrings, InLead, InPluck, InBell, InCrashWide
 };
 // clang-format on
 
@@ -89,15 +54,17 @@ struct Stretch {
 // ticks of a stretch that ends on a switch include the cue row's.
 // After the logo and the picture have grown into white, one short beat (16
 // ticks) is all the white gets before the next scene: a held breath, not a wait.
-// clang-format off: laid out by hand
-constexpr Stretch Stretches[] = {{8, 200, false},   {16, 390, false}, {17, 410, false}, {1, 16, true},    // logo
-                                 {10, 251, false},  {16, 400, false}, {16, 400, false}, {22, 528, true},  // credits
-                                 {16, 400, false},  {16, 380, false}, {1, 16, true},                      // picture
-                                 {96, 2304, true},                                                        // mushrooms
-                                 {104, 2496, true},                                                       // landscape
-                                 {32, 781, false},  {16, 395, false}, {16, 395, false}, {8, 192, true},   // title
-                                 {64, 1536, true},                                                        // greetings
-                                 {28, 672, false}};                                                       // closing
+// Laid out by hand.
+// clang-format off
+constexpr Stretch Stretches[] = {
+    {8, 200, false}, {16, 390, false}, {17, 410, false}, {1, 16, true},    // logo
+    {10, 251, false}, {16, 400, false}, {16, 400, false}, {22, 528, true},  // credits
+    {16, 400, false}, {16, 380, false}, {1, 16, true},                     // picture
+    {96, 2304, true},                                                      // mushrooms
+    {104, 2496, true},                                                     // landscape
+    {32, 781, false}, {16, 395, false}, {16, 395, false}, {8, 192, true},  // title
+    {64, 1536, true},                                                      // greetings
+    {28, 672, false}};                                                     // closing
 // clang-format on
 
 // Beats per bar: the five-beat bar in which the logo grows into white (9), the
