@@ -41,6 +41,7 @@ struct WindowConfig {
   bool integer = false;     // whole-number scaling only, the rest black
   int display = 0;          // the screen the window opens on
   bool pauseOnFocusLoss = false;  // the show pauses while the window has not the focus
+  bool scanlines = false;         // every other line darker at whole-number scales (S toggles)
 };
 
 // Chooses the host; called once by main() or a test before anything else.
@@ -58,8 +59,6 @@ void StopHost();
 // the setup step is then not shown. device is a name the setup step lists,
 // "none" for no sound, or "" for the default output; rate 0 keeps 44100 Hz.
 void ChooseSoundBeforehand(const std::string& device, int rate);
-// Where the setup step writes the choice the user accepted ("" for nowhere).
-void RememberSoundChoiceIn(const std::string& settingsPath);
 // The listener's volume (0 to 100 percent) and mute, on what the sound device
 // plays; the song, the show and a capture never hear of them.
 void SetListeningVolume(int percent);

@@ -28,6 +28,7 @@
 #include "host/player_transport.h"
 #include "host/screenshot.h"
 #include "host/sdl_driver.h"
+#include "host/settings_file.h"
 #include "host/video_card.h"
 #include "host/window_view.h"
 
@@ -130,8 +131,20 @@ struct SurfacePath {
 
   // Draws the picture's rows first to last (those that changed; the letterbox
   // bars never do) into the surface lines that show them.
+  // Whole-number enlargement of at least 2, for scanlines: the lines of one
+  // picture row; 0 otherwise.
+  int RowLines() const {
+    if (picture.h % lines || picture.w % PictureWidth || picture.h / lines != picture.w / PictureWidth) return 0;
+    return picture.h / lines >= 2 ? picture.h / lines : 0;
+  }
+
   template <typename Pixel>
-  void Scale(const std::uint16_t* source, int yBegin, int yEnd) {
+  void Scale(const std::uint16_t* source, int yBegin, int yEnd, bool scanlines) {
+    const int rowLines = scanlines ? RowLines() : 0;
+    const auto* f = surface->format;
+    // Each channel halved: the darker line of a scanline pair.
+    const Pixel half =
+        static_cast<Pixel>(((f->Rmask >> 1) & f->Rmask) | ((f->Gmask >> 1) & f->Gmask) | ((f->Bmask >> 1) & f->Bmask));
     const int bytes = int(sizeof(Pixel));
     auto* base = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * bytes;
     int lastRow = -1;
@@ -152,10 +165,14 @@ struct SurfacePath {
       }
       lastRow = row;
       last = line;
+      if (rowLines && y % rowLines == rowLines - 1) {
+        auto* out = reinterpret_cast<Pixel*>(line);
+        for (int x = 0; x < picture.w; ++x) out[x] = static_cast<Pixel>((out[x] >> 1) & half);
+      }
     }
   }
 
-  void Show(SDL_Window* window, const WindowView& view, const std::uint16_t* source, bool redraw) {
+  void Show(SDL_Window* window, const WindowView& view, const std::uint16_t* source, bool redraw, bool scanlines) {
     if (!Refresh(window, view) || picture.w <= 0 || picture.h <= 0) return;
     const std::size_t rowBytes = PictureWidth * 2;
     int first = 0, last = lines - 1;
@@ -176,8 +193,8 @@ struct SurfacePath {
     if (changed.h <= 0) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     switch (surface->format->BytesPerPixel) {
-      case 4: Scale<std::uint32_t>(source, yBegin, yEnd); break;
-      case 2: Scale<std::uint16_t>(source, yBegin, yEnd); break;
+      case 4: Scale<std::uint32_t>(source, yBegin, yEnd, scanlines); break;
+      case 2: Scale<std::uint16_t>(source, yBegin, yEnd, scanlines); break;
       default: {
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(source), PictureWidth, lines,
                                                                16, PictureWidth * 2, SDL_PIXELFORMAT_RGB565);
@@ -192,6 +209,16 @@ struct SurfacePath {
     SDL_UpdateWindowSurfaceRects(window, &changed, 1);
   }
 };
+
+// The display SDL was asked to open, for a line saying it could not be.
+std::string DisplayName() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x = std::getenv("DISPLAY");
+  if (driver && *driver) return std::string("of SDL's driver ") + driver;
+  if (x && *x) return std::string("\"") + x + "\"";
+  return std::string("\"") + (wayland ? wayland : "") + "\"";
+}
 
 // F12's folder, named whole so the user knows where to look.
 std::string CurrentFolder() {
@@ -208,6 +235,10 @@ struct Screen {
   // Without one: the window surface.
   SurfacePath surface;
   bool software = false;
+  bool scanlines = false;
+  bool integerScale = false;
+  SDL_Texture* lineTexture = nullptr;  // the scanlines over a GPU's picture
+  int lineRows = 0;
   WindowView view{0, PictureHeight};
   std::string overlay;                  // the overlay's text on the window now
   std::vector<std::uint16_t> overlaid;  // the picture with the overlay drawn in
@@ -230,7 +261,12 @@ struct Screen {
     window = SDL_CreateWindow("vyr", SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               size.w, size.h,
                               SDL_WINDOW_RESIZABLE | (config.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    if (!window) return;
+    if (!window) {
+      std::fprintf(stderr, "vyr: cannot open a window on the display %s: %s\n", DisplayName().c_str(), SDL_GetError());
+      return;
+    }
+    scanlines = config.scanlines;
+    integerScale = config.integer;
     software = onlySoftwareGl && !std::getenv("SDL_RENDER_DRIVER");
     if (!software) {
       SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, config.nearest ? "nearest" : "linear");
@@ -246,7 +282,32 @@ struct Screen {
     SDL_ShowCursor(SDL_DISABLE);
   }
 
+  // Over the picture the GPU enlarged by a whole number k of at least 2, a
+  // texture k times the picture's height that darkens the last of each row's
+  // k lines, drawn pixel for pixel.
+  void DrawScanlines() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return;
+    const int k = std::min(w / PictureWidth, h / view.lines);
+    const bool exact = integerScale || (w == k * PictureWidth || h == k * view.lines);
+    if (k < 2 || !exact) return;
+    if (!lineTexture || lineRows != k * view.lines) {
+      if (lineTexture) SDL_DestroyTexture(lineTexture);
+      lineRows = k * view.lines;
+      lineTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, lineRows);
+      if (!lineTexture) return;
+      std::vector<std::uint32_t> rows(std::size_t(lineRows), 0);
+      for (int y = k - 1; y < lineRows; y += k) rows[std::size_t(y)] = 0x80000000u;
+      SDL_UpdateTexture(lineTexture, nullptr, rows.data(), 4);
+      SDL_SetTextureBlendMode(lineTexture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(lineTexture, SDL_ScaleModeNearest);
+    }
+    SDL_RenderCopy(renderer, lineTexture, nullptr, nullptr);
+  }
+
   void Close() {
+    if (lineTexture) SDL_DestroyTexture(lineTexture);
+    lineTexture = nullptr;
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -266,7 +327,7 @@ struct Screen {
       picture = overlaid.data();
     }
     if (software) {
-      surface.Show(window, view, picture + view.top * PictureWidth, redraw);
+      surface.Show(window, view, picture + view.top * PictureWidth, redraw, scanlines);
       return;
     }
     SDL_UpdateTexture(texture, nullptr, picture, PictureWidth * 2);
@@ -274,13 +335,32 @@ struct Screen {
     SDL_RenderClear(renderer);
     const SDL_Rect shown{0, view.top, PictureWidth, view.lines};
     SDL_RenderCopy(renderer, texture, &shown, nullptr);
+    if (scanlines) DrawScanlines();
     SDL_RenderPresent(renderer);
   }
 
   void ToggleFullscreen() {
     if (!window) return;
-    bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    RememberSettings([full](UserSettings& s) { s.fullscreen = !full; });
+  }
+
+  void ToggleScanlines() {
+    scanlines = !scanlines;
+    surface.whole = true;
+    RememberSettings([this](UserSettings& s) { s.scanlines = scanlines; });
+  }
+
+  // The window's own keys here; the player's go to the main loop.
+  void Take(const PlayerKey& key) {
+    switch (key.action) {
+      case PlayerAction::Fullscreen: ToggleFullscreen(); break;
+      case PlayerAction::Screenshot: SaveShown(); break;
+      case PlayerAction::Overlay: ToggleOverlay(); break;
+      case PlayerAction::Scanlines: ToggleScanlines(); break;
+      default: QueuePlayerKey(key); break;
+    }
   }
 
   // The picture as the window shows it (the band alone, or all of it), to a
@@ -332,20 +412,8 @@ bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_KEYDOWN:
-        if (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
-          if (!e.key.repeat) screen.ToggleFullscreen();
-          break;
-        }
-        if (e.key.keysym.scancode == SDL_SCANCODE_F12) {
-          if (!e.key.repeat) screen.SaveShown();
-          break;
-        }
-        if (e.key.keysym.scancode == SDL_SCANCODE_TAB) {
-          if (!e.key.repeat) ToggleOverlay();
-          break;
-        }
         if (PlayerKey key = PlayerKeyFor(e.key.keysym.sym, e.key.keysym.mod); key.action != PlayerAction::None) {
-          if (!e.key.repeat || key.action == PlayerAction::Step) QueuePlayerKey(key);
+          if (!e.key.repeat || key.action == PlayerAction::Step) screen.Take(key);
           break;
         }
         if (!e.key.repeat) hold.Press(e.key.keysym.scancode, PagesFlipped(), Clock::now());
@@ -354,7 +422,6 @@ bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
       case SDL_KEYUP:
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && escapeHeld) break;
         // The show never saw these go down.
-        if (e.key.keysym.scancode == SDL_SCANCODE_F12 || e.key.keysym.scancode == SDL_SCANCODE_TAB) break;
         if (PlayerKeyFor(e.key.keysym.sym, e.key.keysym.mod).action != PlayerAction::None) break;
         if (hold.Release(e.key.keysym.scancode, PagesFlipped(), Clock::now())) Deliver(e.key.keysym.scancode, false);
         break;
@@ -393,7 +460,10 @@ void RunMonitorUntilQuit() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   bool ok = DisplayServerPresent();
   if (ok) WatchForDisplayLoss(OnDisplayLost);
-  ok = ok && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (ok && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "vyr: cannot open the display %s: %s\n", DisplayName().c_str(), SDL_GetError());
+    ok = false;
+  }
   if (ok && !UsableVideoDriver()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ok = false;

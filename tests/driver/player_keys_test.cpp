@@ -39,7 +39,8 @@ class PlayerRun {
     if (dataInFolder)
       for (const char* name : {"vyr.dat", "system.xm"}) fs::copy_file(fs::path(VYR_BUILD_DIR) / name, dir_ / name);
     const std::string d = dir_.string();
-    RunCommand("sh -c 'cd " + d + " || exit 1; " + env_ + Vyr + " " + words +
+    // A settings file of the run's own: the keys write what they choose.
+    RunCommand("sh -c 'cd " + d + " || exit 1; XDG_CONFIG_HOME=" + d + "/config " + env_ + Vyr + " " + words +
                " </dev/null >out 2>err & echo $! >pid; " +
                "wait $!; echo $? >code.new; mv code.new code' >/dev/null 2>&1 &");
     for (int i = 0; i < 300 && !fs::exists(dir_ / "code"); ++i) {
@@ -371,6 +372,32 @@ TEST(PlayerKeys, TabShowsTheOverlayInTheWindowOnly) {
   ASSERT_FALSE(s.file.empty());
   EXPECT_TRUE(FileBytes(s.file) == ToolFrame(run.Dir(), s.scene, s.tick));
   EXPECT_EQ(run.End(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What is chosen inside the program is remembered, and only that: the volume
+// and mute keys, Alt+Enter and S write the settings file, the command line's
+// words do not. The scanlines never reach F12's picture.
+TEST(PlayerKeys, InProgramChoicesAreRememberedAndTheCommandLineIsNot) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  PlayerRun run(x, "--scale 2 --nearest --volume 100");
+  const fs::path file = run.Dir() / "config" / "vyr" / "vyr.conf";
+  std::size_t lines = run.CountLines("vyr: sound muted");
+  run.Keys("space ctrl+1 Right minus minus m s", 0);
+  ASSERT_TRUE(run.WaitForLine("vyr: sound muted", lines)) << run.Err();
+  const Saved shot = run.SaveShown();
+  ASSERT_EQ(shot.scene, 1);
+  EXPECT_TRUE(FileBytes(shot.file) == ToolFrame(run.Dir(), 1, shot.tick)) << "the scanlines reached F12's picture";
+  run.Keys("alt+Return", 0);
+  EXPECT_EQ(run.End(), 0);
+  const std::string kept = FileBytes(file.string());
+  for (const char* line : {"volume = 80\n", "mute = yes\n", "scanlines = yes\n", "fullscreen = yes\n"})
+    EXPECT_NE(kept.find(line), std::string::npos) << line << " in\n" << kept;
+  for (const char* key : {"scale", "nearest"}) EXPECT_EQ(kept.find(key), std::string::npos) << key;
 }
 
 }  // namespace

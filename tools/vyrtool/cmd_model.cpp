@@ -19,7 +19,7 @@
 #include "engine3d/camera.h"
 #include "engine3d/light.h"
 #include "engine3d/load3ds.h"
-#include "text_escape.h"
+#include "host/text_escape.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string Number(double v) {
   return std::string(text, result.ptr);
 }
 
-std::string Text(const char* s) { return "\"" + EscapeControls(s, true) + "\""; }
+std::string Text(const char* s) { return "\"" + host::EscapeControls(s, true) + "\""; }
 
 std::string Triple(double x, double y, double z) { return "[" + Number(x) + ", " + Number(y) + ", " + Number(z) + "]"; }
 

@@ -97,12 +97,7 @@ long long FramesPlayed = 0;
 
 }  // namespace
 
-bool IsShowWord(const std::string& word) {
-  std::string w = word;
-  if (!w.empty() && (w[0] == '/' || w[0] == '-')) w.erase(0, 1);
-  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return w == "mblur" || w == "vsync" || w == "allow16bit";
-}
+bool IsShowWord(const std::string& word) { return IsShowSwitch(word); }
 
 bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::string& error) {
   std::vector<std::string> rest;
