@@ -1,5 +1,6 @@
 #include "host/host.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,15 +56,27 @@ HostKind CurrentHost() { return Kind; }
 void ConfigureWindow(const WindowConfig& config) { Window = config; }
 const WindowConfig& WindowSettings() { return Window; }
 
+std::string ProgramDataFolder() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return ".";
+  std::string folder(self, std::size_t(n));
+  folder.erase(folder.rfind('/'));
+  if (folder.empty()) folder = "/";
+  auto holdsData = [](const std::string& dir) {
+    struct stat st;
+    return stat((dir + "/vyr.dat").c_str(), &st) == 0 || stat((dir + "/system.xm").c_str(), &st) == 0;
+  };
+  if (holdsData(folder)) return folder;
+  // Installed: the program in PREFIX/bin, its data in PREFIX/share/vyr.
+  const std::string installed = folder.substr(0, folder.rfind('/')) + "/share/vyr";
+  return holdsData(installed) ? installed : folder;
+}
+
 void ChooseDataFolder() {
   DosSetDataFolder("");
   if (DosFileExists("vyr.dat") || DosFileExists("system.xm")) return;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return;
-  std::string folder(self, std::size_t(n));
-  folder.erase(folder.rfind('/'));
-  DosSetDataFolder(folder.empty() ? "/" : folder.c_str());
+  DosSetDataFolder(ProgramDataFolder().c_str());
 }
 
 void StopHost() {

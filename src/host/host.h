@@ -48,8 +48,12 @@ struct WindowConfig {
 void StartHost(HostKind kind, std::uint32_t randomSeed = 0);
 HostKind CurrentHost();
 // Where vyr reads its data: the current folder when it holds "vyr.dat" or
-// "system.xm", otherwise the folder of the program itself.
+// "system.xm", otherwise ProgramDataFolder().
 void ChooseDataFolder();
+// The folder of the program itself when it holds either file, else the
+// installed data beside it (PREFIX/share/vyr for PREFIX/bin/vyr) when that
+// holds either, else the program's folder.
+std::string ProgramDataFolder();
 // Stops the host's threads and devices. Every end of the program goes through
 // DosTerminate (machine.h), which calls it before exit; it is also registered
 // with atexit, for a return from main.
