@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/frame_clock.h"
+#include "display/display.h"
 #include "driver/frame_pass.h"
 #include "driver/reload_data.h"
 #include "driver/sequencer.h"
@@ -148,7 +149,11 @@ void TransportSeek(ShowPlace place) {
   MusicSetTime(PlayHandle, SongSeconds(place));
   SetMusicFades(place);
   SceneTicks.store(place.tick);
+  // Drawn with the clock stopped, the frame is no part of the frame rate the
+  // exit report gives: that is over the frames drawn while the show played.
+  const std::int32_t presented = FramesPresented;
   RunFramePass();
+  FramesPresented = presented;
   ClockStopped.store(Paused);
 }
 
