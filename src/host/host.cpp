@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -71,6 +73,25 @@ std::string ProgramDataFolder() {
   // Installed: the program in PREFIX/bin, its data in PREFIX/share/vyr.
   const std::string installed = folder.substr(0, folder.rfind('/')) + "/share/vyr";
   return holdsData(installed) ? installed : folder;
+}
+
+namespace {
+std::atomic<bool> ConsoleLineOpen{false};
+}  // namespace
+
+void NoteConsoleLineOpen(bool open) { ConsoleLineOpen.store(open); }
+
+void ErrorLine(const char* format, ...) {
+  // Only where both go to the same terminal can the two lines run together.
+  if (ConsoleLineOpen.exchange(false) && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) {
+    std::fflush(stdout);
+    std::fputc('\n', stderr);
+  }
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fflush(stderr);
 }
 
 void ChooseDataFolder() {

@@ -54,6 +54,12 @@ void ChooseDataFolder();
 // installed data beside it (PREFIX/share/vyr for PREFIX/bin/vyr) when that
 // holds either, else the program's folder.
 std::string ProgramDataFolder();
+// A line on standard error that starts on a line of its own: after the show
+// left a line open on the terminal ("still time left 2 chew some
+// shrooms.. "), the first one begins with a line break. NoteConsoleLineOpen
+// says the show's text on standard output now ends without one.
+void NoteConsoleLineOpen(bool open);
+[[gnu::format(printf, 1, 2)]] void ErrorLine(const char* format, ...);
 // Stops the host's threads and devices. Every end of the program goes through
 // DosTerminate (machine.h), which calls it before exit; it is also registered
 // with atexit, for a return from main.

@@ -48,7 +48,7 @@ void Serve(const PlayerKey& key) {
     case PlayerAction::VolumeDown:
       SetMuted(false);
       SetListeningVolume(ListeningVolume() + (key.action == PlayerAction::VolumeUp ? VolumeStep : -VolumeStep));
-      std::fprintf(stderr, "vyr: volume %d %%\n", ListeningVolume());
+      ErrorLine("vyr: volume %d %%\n", ListeningVolume());
       RememberSettings([](UserSettings& s) {
         s.volume = ListeningVolume();
         s.muted = false;
@@ -56,7 +56,7 @@ void Serve(const PlayerKey& key) {
       break;
     case PlayerAction::Mute:
       SetMuted(!ListeningMuted());
-      std::fprintf(stderr, "vyr: sound %s\n", ListeningMuted() ? "muted" : "on");
+      ErrorLine("vyr: sound %s\n", ListeningMuted() ? "muted" : "on");
       RememberSettings([](UserSettings& s) { s.muted = ListeningMuted(); });
       break;
     case PlayerAction::FocusLost:

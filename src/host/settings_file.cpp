@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host.h"
 #include "host/replace_file.h"
 #include "host/text_escape.h"
 
@@ -277,14 +278,13 @@ void RememberSettings(const std::function<void(UserSettings&)>& change) {
   std::string text, warning, error;
   UserSettings s;
   if (!ReadText(RememberPath, text, warning) || !Parse(RememberPath, text, s, warning)) {
-    std::fprintf(stderr, "vyr: %s; not written over\n", warning.c_str());
+    ErrorLine("vyr: %s; not written over\n", warning.c_str());
     return;
   }
   change(s);
   const std::string changed = SettingsText(s, text);
   if (changed != text && !WriteText(RememberPath, changed, &error))
-    std::fprintf(stderr, "vyr: cannot keep the settings in %s: %s\n", EscapeControls(RememberPath).c_str(),
-                 error.c_str());
+    ErrorLine("vyr: cannot keep the settings in %s: %s\n", EscapeControls(RememberPath).c_str(), error.c_str());
 }
 
 }  // namespace host

@@ -52,7 +52,7 @@ bool MonitorEnded = false;  // under Lock
 // Lost while the window host starts, there is no display; lost later, it is a
 // closed window: Escape held down.
 void OnDisplayLost() {
-  std::fprintf(stderr, "vyr: the connection to the display was lost\n");
+  ErrorLine("vyr: the connection to the display was lost\n");
   bool starting;
   {
     std::lock_guard<std::mutex> g(Lock);
@@ -261,7 +261,7 @@ struct Screen {
                               size.w, size.h,
                               SDL_WINDOW_RESIZABLE | (config.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window) {
-      std::fprintf(stderr, "vyr: cannot open a window on the display %s: %s\n", DisplayName().c_str(), SDL_GetError());
+      ErrorLine("vyr: cannot open a window on the display %s: %s\n", DisplayName().c_str(), SDL_GetError());
       return;
     }
     scanlines = config.scanlines;
@@ -371,10 +371,10 @@ struct Screen {
     std::string why;
     const std::string name = SaveScreenshot(CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines, &why);
     if (name.empty())
-      std::fprintf(stderr, "vyr: cannot save the picture in %s: %s\n", CurrentFolder().c_str(), why.c_str());
+      ErrorLine("vyr: cannot save the picture in %s: %s\n", CurrentFolder().c_str(), why.c_str());
     else
-      std::fprintf(stderr, "vyr: saved %s/%s (scene %d, tick %d)\n", CurrentFolder().c_str(), name.c_str(), place.scene,
-                   int(place.tick));
+      ErrorLine("vyr: saved %s/%s (scene %d, tick %d)\n", CurrentFolder().c_str(), name.c_str(), place.scene,
+                int(place.tick));
   }
 };
 
@@ -461,7 +461,7 @@ void RunMonitorUntilQuit() {
   bool ok = DisplayServerPresent();
   if (ok) WatchForDisplayLoss(OnDisplayLost);
   if (ok && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "vyr: cannot open the display %s: %s\n", DisplayName().c_str(), SDL_GetError());
+    ErrorLine("vyr: cannot open the display %s: %s\n", DisplayName().c_str(), SDL_GetError());
     ok = false;
   }
   if (ok && !UsableVideoDriver()) {

@@ -200,6 +200,19 @@ TEST(VyrProgram, ADisplayThatCannotBeOpenedIsNamedWithSdlsReason) {
   EXPECT_TRUE(r.out.ends_with("\n") && r.out.size() > 100) << r.out;
 }
 
+// On a terminal the show's loading line is left open; a line vyr writes on
+// standard error then starts on a line of its own (script(1) gives vyr a
+// terminal for both).
+TEST(VyrProgram, OnATerminalStandardErrorStartsOnALineOfItsOwn) {
+  CommandResult r = RunCommand("cd " VYR_BUILD_DIR
+                               " && script -qec \"env -u WAYLAND_DISPLAY DISPLAY=:97 "
+                               "SDL_AUDIODRIVER=dummy " +
+                               Vyr + " --defaults --no-setup\" /dev/null");
+  EXPECT_TRUE(r.out.starts_with("still time left 2 chew some shrooms.. \r\nvyr: cannot open the display \":97\": "))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("\r\nNO VESA BIOS AVAILABLE\r\n")) << r.out;
+}
+
 std::uint32_t Le(const std::string& b, std::size_t at, int size) {
   std::uint32_t v = 0;
   for (int i = size - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
