@@ -414,6 +414,7 @@ bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
       case SDL_KEYDOWN:
         if (PlayerKey key = PlayerKeyFor(e.key.keysym.sym, e.key.keysym.mod); key.action != PlayerAction::None) {
           if (!e.key.repeat || key.action == PlayerAction::Step) screen.Take(key);
+          redraw = redraw || key.action == PlayerAction::Scanlines;
           break;
         }
         if (!e.key.repeat) hold.Press(e.key.keysym.scancode, PagesFlipped(), Clock::now());

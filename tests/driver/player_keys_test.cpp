@@ -421,6 +421,51 @@ TEST(PlayerKeys, TabShowsTheOverlayInTheWindowOnly) {
   EXPECT_EQ(run.End(), 0);
 }
 
+// The brightness of the window's odd lines against its even ones, from a
+// window shot (a PNG): near 1 for a plain picture, near 0.5 with scanlines
+// at twice the picture's size.
+double OddToEvenLines(const PlayerRun& run, const std::string& png) {
+  const std::string in = (run.Dir() / "lines.png").string(), raw = (run.Dir() / "lines.gray").string();
+  std::ofstream(in, std::ios::binary) << png;
+  if (RunCommand("convert '" + in + "' -depth 8 gray:'" + raw + "'").code != 0) return -1;
+  const std::string grey = FileBytes(raw);
+  const std::size_t width = 1280, rows = grey.size() / width;
+  double odd = 0, even = 0;
+  for (std::size_t y = 0; y + 1 < rows; y += 2)
+    for (std::size_t x = 0; x < width; ++x) {
+      even += std::uint8_t(grey[y * width + x]);
+      odd += std::uint8_t(grey[(y + 1) * width + x]);
+    }
+  return even > 0 ? odd / even : -1;
+}
+
+// --scanlines darkens every other line of the window at twice the picture's
+// size, S turns them off and on; F12's picture never has them.
+TEST(PlayerKeys, ScanlinesDarkenEveryOtherLineOfTheWindowOnly) {
+  VirtualDisplay x("1600x1200");
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  if (!ProgramAvailable("import") || !ProgramAvailable("convert")) GTEST_SKIP() << "ImageMagick is needed";
+  PlayerRun run(x, "--scene 4 --scale 2 --scanlines");
+  run.Keys("space");
+  const Saved s = run.SaveStill();
+  ASSERT_FALSE(s.file.empty());
+  EXPECT_TRUE(FileBytes(s.file) == ToolFrame(run.Dir(), s.scene, s.tick)) << "scene " << s.scene << " tick " << s.tick;
+  auto ratioUntil = [&](auto test) {
+    double ratio = -1;
+    for (int i = 0; i < 20 && !test(ratio = OddToEvenLines(run, run.WindowShot())); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    return ratio;
+  };
+  const double lined = ratioUntil([](double r) { return r > 0 && r < 0.6; });
+  EXPECT_GT(lined, 0.4);
+  EXPECT_LT(lined, 0.6);
+  run.Keys("s");
+  const double plain = ratioUntil([](double r) { return r > 0.9; });
+  EXPECT_GT(plain, 0.9);
+  EXPECT_LT(plain, 1.1);
+  EXPECT_EQ(run.End(), 0);
+}
+
 // F12 while the show plays: each picture saved is vyrtool frame's at the
 // scene and tick its line names, however the window's refreshes fall
 // against the show's frames.

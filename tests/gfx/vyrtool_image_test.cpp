@@ -209,6 +209,9 @@ TEST(VyrtoolImage, APcxGivesItsOwnSizeAndSquareMakesAnIcon) {
   CommandResult r = RunCommand("'" + Tool + "' image title/vyr.pcx --archive 2>&1");
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(r.out.starts_with("vyrtool image: --archive needs a value\n")) << r.out;
+  r = RunCommand("'" + Tool + "' model land/land.3ds --archive 2>&1");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.out.starts_with("vyrtool model: --archive needs a value\n")) << r.out;
   RunShell("rm -rf '" + dir + "'");
 }
 

@@ -85,7 +85,9 @@ int CmdModel(int argc, char** argv) {
   const char* file = nullptr;
   const char* archiveName = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--archive") && i + 1 < argc)
+    if (!std::strcmp(argv[i], "--archive") && i + 1 >= argc)
+      return UsageError(*FindCommand(argv[0]), "--archive needs a value");
+    if (!std::strcmp(argv[i], "--archive"))
       archiveName = argv[++i];
     else if (!file && argv[i][0] != '-')
       file = argv[i];
