@@ -200,6 +200,25 @@ TEST(VyrProgram, ADisplayThatCannotBeOpenedIsNamedWithSdlsReason) {
   EXPECT_TRUE(r.out.ends_with("\n") && r.out.size() > 100) << r.out;
 }
 
+// --sound takes the names the setup step lists: "No sound" as well as none;
+// a device that is not there is named, and the default output plays.
+TEST(VyrProgram, SoundTakesTheNamesTheSetupLists) {
+  const struct {
+    const char* device;
+    const char* err;
+  } cases[] = {
+      {"'No sound'", ""},
+      {"none", ""},
+      {"Nope", "vyr: there is no sound device \"Nope\"; the default output plays\n"},
+  };
+  for (const auto& c : cases) {
+    CommandResult r = RunCommand("cd " VYR_BUILD_DIR " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " +
+                                 Vyr + " --defaults --sound " + c.device + " </dev/null 2>&1 >/dev/null");
+    EXPECT_EQ(r.code, 6) << c.device;
+    EXPECT_EQ(r.out, c.err) << c.device;
+  }
+}
+
 // On a terminal the show's loading line is left open; a line vyr writes on
 // standard error then starts on a line of its own (script(1) gives vyr a
 // terminal for both).
