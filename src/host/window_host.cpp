@@ -100,8 +100,12 @@ struct SurfacePath {
   SDL_Rect picture{0, 0, 0, 0};
   std::vector<std::uint32_t> colours;  // RGB565 -> surface pixel
   std::vector<int> columns;            // destination x -> source x
-  std::vector<std::uint16_t> shown;    // the picture on the surface now
-  bool whole = true;                   // the whole surface must be drawn
+  // Smoothing (without --nearest): per destination column or line, the source
+  // pixel before its centre and the next one's weight, in 256ths.
+  bool smooth = false;
+  std::vector<int> fromX, weightX;
+  std::vector<std::uint16_t> shown;  // the picture on the surface now
+  bool whole = true;                 // the whole surface must be drawn
 
   // After a resize or a mode change the surface is new: clear it, bars and all.
   bool Refresh(SDL_Window* window, const WindowView& view) {
@@ -116,6 +120,11 @@ struct SurfacePath {
     picture = SDL_Rect{fit.x, fit.y, fit.w, fit.h};
     columns.resize(std::size_t(picture.w));
     for (int x = 0; x < picture.w; ++x) columns[std::size_t(x)] = x * PictureWidth / picture.w;
+    smooth = !WindowSettings().nearest && s->format->BytesPerPixel == 4;
+    fromX.resize(std::size_t(picture.w));
+    weightX.resize(std::size_t(picture.w));
+    for (int x = 0; x < picture.w; ++x)
+      Between(x, picture.w, PictureWidth, fromX[std::size_t(x)], weightX[std::size_t(x)]);
     colours.resize(65536);
     for (std::uint32_t c = 0; c < 65536; ++c) {
       std::uint32_t r = c >> 11, g = (c >> 5) & 63, b = c & 31;
@@ -137,6 +146,37 @@ struct SurfacePath {
     return picture.h / lines >= 2 ? picture.h / lines : 0;
   }
 
+  // Where destination pixel d of n falls among the source's size pixels: the
+  // one before its centre, and the weight of the one after it.
+  static void Between(int d, int n, int size, int& from, int& weight) {
+    const long long at = std::max(0LL, (2LL * d + 1) * size * 256 / (2LL * n) - 128);
+    from = std::min(int(at >> 8), size - 1);
+    weight = from == size - 1 ? 0 : int(at & 255);
+  }
+
+  // a and b mixed, weight 256ths of b: each of the four bytes apart.
+  static std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    const std::uint32_t keep = 256 - weight;
+    const std::uint32_t rb = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+    const std::uint32_t ag = ((((a >> 8) & 0xFF00FFu) * keep + ((b >> 8) & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+    return rb | ag << 8;
+  }
+
+  // One line of the picture smoothed: each pixel the mix of the four source
+  // pixels around its centre.
+  void SmoothLine(std::uint32_t* out, const std::uint16_t* source, int y) {
+    int row, weightY;
+    Between(y, picture.h, lines, row, weightY);
+    const std::uint16_t* top = source + row * PictureWidth;
+    const std::uint16_t* bottom = top + (weightY ? PictureWidth : 0);
+    for (int x = 0; x < picture.w; ++x) {
+      const int from = fromX[std::size_t(x)], next = from + (weightX[std::size_t(x)] ? 1 : 0);
+      const std::uint32_t w = std::uint32_t(weightX[std::size_t(x)]);
+      out[x] = Mix(Mix(colours[top[from]], colours[top[next]], w), Mix(colours[bottom[from]], colours[bottom[next]], w),
+                   std::uint32_t(weightY));
+    }
+  }
+
   template <typename Pixel>
   void Scale(const std::uint16_t* source, int yBegin, int yEnd, bool scanlines) {
     const int rowLines = scanlines ? RowLines() : 0;
@@ -151,7 +191,9 @@ struct SurfacePath {
     for (int y = yBegin; y < yEnd; ++y) {
       std::uint8_t* line = base + y * surface->pitch;
       int row = y * lines / picture.h;
-      if (row == lastRow) {
+      if (smooth) {  // only for a surface of four bytes a pixel
+        SmoothLine(reinterpret_cast<std::uint32_t*>(line), source, y);
+      } else if (row == lastRow) {
         std::memcpy(line, last, std::size_t(picture.w) * sizeof(Pixel));
       } else if (picture.w == 2 * PictureWidth) {  // twice the mode's size: each pixel twice
         const std::uint16_t* in = source + row * PictureWidth;
@@ -185,6 +227,8 @@ struct SurfacePath {
     }
     shown.assign(source, source + PictureWidth * lines);
     whole = false;
+    // A smoothed line mixes two rows: those beside a changed one change too.
+    if (smooth) first = std::max(0, first - 1), last = std::min(lines - 1, last + 1);
     // The surface lines whose source row is first to last.
     int yBegin = (first * picture.h + lines - 1) / lines;
     int yEnd = std::min(picture.h, ((last + 1) * picture.h + lines - 1) / lines);

@@ -439,6 +439,36 @@ double OddToEvenLines(const PlayerRun& run, const std::string& png) {
   return even > 0 ? odd / even : -1;
 }
 
+// The share of the window's pixels at even columns equal to their right
+// neighbour, from a window shot 1280 pixels wide: 1 where pixels are repeated.
+double RepeatedPixels(const PlayerRun& run, const std::string& png) {
+  const std::string in = (run.Dir() / "pairs.png").string(), raw = (run.Dir() / "pairs.rgb").string();
+  std::ofstream(in, std::ios::binary) << png;
+  if (RunCommand("convert '" + in + "' -depth 8 rgb:'" + raw + "'").code != 0) return -1;
+  const std::string rgb = FileBytes(raw);
+  std::size_t same = 0, pairs = 0;
+  for (std::size_t at = 0; at + 6 <= rgb.size(); at += 6, ++pairs) same += rgb.compare(at, 3, rgb, at + 3, 3) == 0;
+  return pairs ? double(same) / double(pairs) : -1;
+}
+
+// The software path (Xvfb has no GPU) smooths the enlarged picture, as a GPU
+// does, and repeats its pixels with --nearest.
+TEST(PlayerKeys, NearestRepeatsPixelsAndOtherwiseTheWindowIsSmoothed) {
+  if (!ProgramAvailable("import") || !ProgramAvailable("convert")) GTEST_SKIP() << "ImageMagick is needed";
+  double repeated[2] = {-1, -1};
+  for (int nearest = 0; nearest < 2; ++nearest) {
+    VirtualDisplay x("1600x1200");
+    if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    PlayerRun run(x, std::string("--scene 4 --scale 2") + (nearest ? " --nearest" : ""));
+    run.Keys("space");
+    run.SaveStill();
+    repeated[nearest] = RepeatedPixels(run, run.WindowShot());
+    EXPECT_EQ(run.End(), 0);
+  }
+  EXPECT_GT(repeated[1], 0.99) << "--nearest";
+  EXPECT_LT(repeated[0], 0.95) << "smoothed";  // the bars and the flat sky are alike either way
+}
+
 // --scanlines darkens every other line of the window at twice the picture's
 // size, S turns them off and on; F12's picture never has them.
 TEST(PlayerKeys, ScanlinesDarkenEveryOtherLineOfTheWindowOnly) {
