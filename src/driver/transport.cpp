@@ -1,7 +1,6 @@
 #include "driver/transport.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>

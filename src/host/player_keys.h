@@ -33,7 +33,7 @@ struct PlayerKey {
   int scene = 0;  // for Scene
 };
 
-// The player's key for an SDL key code with its modifier bits.
+// The player's key for an SDL key code with its modifier bits (player_key_map.cpp).
 PlayerKey PlayerKeyFor(int keycode, unsigned modifiers);
 
 // From the window thread: a key for the show.
