@@ -101,6 +101,5 @@ int main(int argc, char** argv) {
                                .scanlines = options.scanlines || saved.scanlines});
   StartScene = options.scene;
   LoopShow = options.loop;
-  AfterFramePass = ServePlayerControls;
   RunDemo();
 }
