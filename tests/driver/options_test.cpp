@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "support/run_command.h"
 
 namespace {
 
@@ -200,6 +201,21 @@ TEST(LongOptions, EveryOptionOfTheTableIsParsedAndListed) {
       return line.rfind(head, 0) == 0 && (line.size() == head.size() || line[head.size()] == ' ');
     });
     EXPECT_TRUE(listed) << option.name;
+  }
+}
+
+// The README's table of options and the manual page name every option of
+// the table the parser reads (the manual with its dashes escaped).
+TEST(LongOptions, TheReadmeAndTheManualNameEveryOption) {
+  const std::string readme = FileBytes(VYR_SOURCE_DIR "/README.md");
+  const std::string manual = FileBytes(VYR_SOURCE_DIR "/packaging/vyr.6");
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(manual.empty());
+  for (const LongOption& option : LongOptionTable()) {
+    std::string escaped;
+    for (const char* c = option.name; *c; ++c) escaped += *c == '-' ? std::string("\\-") : std::string(1, *c);
+    EXPECT_NE(readme.find("`" + std::string(option.name)), std::string::npos) << option.name << " in README.md";
+    EXPECT_NE(manual.find(escaped), std::string::npos) << option.name << " in vyr.6";
   }
 }
 
