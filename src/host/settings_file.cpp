@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/replace_file.h"
 #include "host/host.h"
-#include "host/replace_file.h"
 #include "host/text_escape.h"
 
 namespace host {
