@@ -56,10 +56,11 @@ struct SceneCase {
   int scene;
   SceneProcedure proc;
   std::vector<int> looks;  // ticks across the flight and after its last key
+  int ticks;               // its frames in the whole show, cue to cue
 };
-const SceneCase Scenes[] = {{"mushrooms", 4, SceneMushrooms, {200, 1300, 2460}},
-                            {"landscape", 5, SceneLandscape, {300, 2000, 4010}},
-                            {"greetings", 7, SceneGreetings, {300, 1000, 1610}}};
+const SceneCase Scenes[] = {{"mushrooms", 4, SceneMushrooms, {200, 1300, 2460}, 2304},
+                            {"landscape", 5, SceneLandscape, {300, 2000, 4010}, 2496},
+                            {"greetings", 7, SceneGreetings, {300, 1000, 1610}, 1536}};
 
 TEST_F(Scene3dFrames, EachOpensWhiteAndTheWhiteIsGoneAtTick128) {
   for (const SceneCase& c : Scenes) {
@@ -86,6 +87,26 @@ TEST_F(Scene3dFrames, EveryPixelOfTheBandIsDrawnEachFrame) {
       EXPECT_LE(differ, 4u) << "tick " << c.looks[k];
       EXPECT_LT(WhiteShare(a[k]), 0.05) << "tick " << c.looks[k];  // nothing burnt out
     }
+  }
+}
+
+// The camera moves through every cut and every shot: no tick of a 3D scene
+// shows the frame of the tick before, from its first to its last.
+TEST_F(Scene3dFrames, NoTickShowsTheFrameBefore) {
+  for (const SceneCase& c : Scenes) {
+    SCOPED_TRACE(c.name);
+    SwitchToScene(c.scene);
+    Band before;
+    std::vector<int> held;
+    for (int t = 0; t < c.ticks; ++t) {
+      c.proc();
+      const auto* page = reinterpret_cast<const std::uint16_t*>(VideoMemory() + DisplayStartLine() * 1280u);
+      Band band(page + BandTop * 640, page + (BandTop + BandRows) * 640);
+      if (band == before) held.push_back(t);
+      before = std::move(band);
+      OfflineAdvanceFrame();
+    }
+    EXPECT_TRUE(held.empty()) << held.size() << " ticks show the frame before, the first " << held.front();
   }
 }
 

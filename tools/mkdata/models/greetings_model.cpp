@@ -69,20 +69,29 @@ P3 EyeBefore(int k, double ring, double turn, double height) {
 TdsScene MakeGreetingsScene() {
   TdsScene scene;
   for (const Panel& p : Panels) scene.meshes.push_back(PanelMesh(p));
-  // Two shots of two bars a panel, cut on the music's downbeats: the panel
-  // lands (the view swings onto it from the side and settles), then the eye
-  // drifts in closer to read it. The last comes to rest a second before the
-  // scene's end and holds.
+  // Four bars a panel, cut on the music's downbeats with its phrase: the
+  // panel lands (the view swings onto it from the side), then the eye drifts
+  // in closer to read it; the second and fourth panels land in two quick
+  // one-bar shots, from either side. The eye never stands far enough off for
+  // the light it carries to leave a panel dim, and the flight runs on to the
+  // scene's end.
   std::vector<Shot> shots;
   for (int k = 0; k < 4; ++k) {
     const P3 centre = PanelCentre(k);
     const double side = k % 2 ? -1 : 1;
-    shots.push_back({EyeBefore(k, EyeRing - 250, 0.45 * side, 120), EyeBefore(k, EyeRing - 60, 0.05 * side, 40),
-                     centre + P3{0, 0, -60}, centre, 7 * side, 1 * side});
-    shots.push_back({EyeBefore(k, EyeRing - 40, -0.08 * side, 30), EyeBefore(k, EyeRing + 60, 0, 10), centre,
-                     centre + P3{0, 0, 10}, -1 * side, 0});
+    if (k % 2) {
+      shots.push_back({EyeBefore(k, EyeRing - 120, 0.40 * side, 110), EyeBefore(k, EyeRing - 60, 0.22 * side, 70),
+                       centre + P3{0, 0, -50}, centre + P3{0, 0, -20}, 6 * side, 3 * side, 1});
+      shots.push_back({EyeBefore(k, EyeRing - 40, -0.22 * side, -40), EyeBefore(k, EyeRing - 20, -0.08 * side, 0),
+                       centre + P3{0, 0, 20}, centre, -4 * side, -1 * side, 1});
+    } else {
+      shots.push_back({EyeBefore(k, EyeRing - 140, 0.40 * side, 110), EyeBefore(k, EyeRing - 50, 0.05 * side, 40),
+                       centre + P3{0, 0, -60}, centre, 7 * side, 1 * side, 2});
+    }
+    shots.push_back({EyeBefore(k, EyeRing - 50, -0.14 * side, 45), EyeBefore(k, EyeRing + 50, 0.06 * side, -5),
+                     centre + P3{0, 0, 25}, centre + P3{0, 0, -15}, -1.5 * side, 0.5 * side, 2});
   }
-  const ShotKeys keys = CutShots(shots, CutTicks, GreetingsSceneTicks - 64);
+  const ShotKeys keys = CutShots(shots, CutTicks / 2, GreetingsSceneTicks);
   // The scene restores the file's camera every frame, and it is what shows once
   // the keys run out: the last panel.
   const Shot& end = shots.back();
@@ -91,6 +100,6 @@ TdsScene MakeGreetingsScene() {
   camera.roll = keys.roll;
   scene.nodes.push_back(camera);
   scene.nodes.push_back({TdsNodeKind::Target, "greetcam", keys.target, {}});
-  scene.lastFrame = GreetingsSceneTicks - 64;
+  scene.lastFrame = GreetingsSceneTicks;
   return scene;
 }

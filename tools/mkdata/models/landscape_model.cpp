@@ -177,16 +177,17 @@ TdsScene MakeLandscapeScene() {
     scene.meshes.push_back(GiantMushroom(m.name, Ground(m.x, m.y), m.height, m.cap, m.lean, m.leanAngle));
   AddSeaAndSky(scene);
 
-  // Thirteen shots of two bars, cut on the music's downbeats. Five from the
-  // flight in from the sea, along the western shore past the first mushroom,
-  // and one round the third; four of the sea by night, seen along the shores
-  // while the music is calm; and, with the music's return, the drifting
-  // mushroom, then the flight south past the second.
+  // Twelve shots cut on the music's downbeats, one, two or four bars long with
+  // the phrase. Five from the flight in from the sea, along the western shore
+  // past the first mushroom, and one round the third; three along the shores
+  // by night while the music is calm, the island's hills and its mushrooms in
+  // view; and, with the music's return, the drifting mushroom, then the flight
+  // south past the second.
   std::vector<Shot> shots;
-  auto flown = [&](int from) {
-    const int to = from + CutTicks;
+  auto flown = [&](int from, int bars) {
+    const int to = from + bars * CutTicks / 2;
     shots.push_back({FlightEyeAt(from), FlightEyeAt(to), FlightTargetAt(from), FlightTargetAt(to), FlightRollAt(from),
-                     FlightRollAt(to)});
+                     FlightRollAt(to), bars});
   };
   // The eye `clearance` above the highest ground about it.
   auto above = [](double x, double y, double clearance) {
@@ -196,40 +197,49 @@ TdsScene MakeLandscapeScene() {
     return P3{x, y, ground + clearance};
   };
   // Round a mushroom at `centre`, from one bearing to another (degrees), looking at it.
-  auto circling = [&](P3 from, P3 to, double bearingFrom, double bearingTo, double distance, double clearance) {
+  auto circling = [&](P3 from, P3 to, double bearingFrom, double bearingTo, double distance, double clearance,
+                      int bars) {
     auto eye = [&](P3 c, double bearing) {
       double r = bearing * Pi / 180;
       return above(c.x + distance * std::cos(r), c.y + distance * std::sin(r), clearance);
     };
-    shots.push_back({eye(from, bearingFrom), eye(to, bearingTo), from, to, 3, -3});
+    shots.push_back({eye(from, bearingFrom), eye(to, bearingTo), from, to, 3, -3, bars});
   };
-  for (int from : {0, 350, 800, 1250, 1700}) flown(from);
+  // The drifting mushroom crosses the flight's way: the fifth shot starts at
+  // the eighth bar and the drifter's at the twentieth, where it is clear of it.
+  flown(0, 2);
+  flown(350, 1);
+  flown(800, 1);
+  flown(1250, 4);
+  flown(1700, 2);
   const MushroomSpot& third = MushroomSpots[2];
   const P3 thirdCap = Ground(third.x, third.y) + P3{0, 0, third.height};
-  circling(thirdCap, thirdCap, 70, 100, 4800, 1500);  // from over the northern sea
+  circling(thirdCap, thirdCap, 70, 100, 4800, 1500, 2);  // from over the northern sea
   // Over the water off a shore at `angle` (degrees round the island), looking
-  // along the coast with the stars over the horizon, gliding on.
-  auto coast = [&](double angle, double turn) {
+  // in along the coast at the island's hills, gliding on.
+  auto coast = [&](double angle, double turn, int bars) {
     auto at = [&](double a, double radius) {
       double r = a * Pi / 180;
       return P3{radius * std::cos(r), radius * std::sin(r), 0};
     };
-    const double along = turn > 0 ? 75 : -75;
+    const double along = turn > 0 ? 40 : -40;
     P3 from = above(at(angle, 10400).x, at(angle, 10400).y, 1300),
        to = above(at(angle + turn, 10400).x, at(angle + turn, 10400).y, 1300);
-    P3 look = at(angle + along, 15000) + P3{0, 0, 900}, lookTo = at(angle + turn + along, 15000) + P3{0, 0, 900};
-    shots.push_back({from, to, look, lookTo, 0, turn > 0 ? 2.0 : -2.0});
+    P3 look = at(angle + along, 6500) + P3{0, 0, 500}, lookTo = at(angle + turn + along, 6500) + P3{0, 0, 500};
+    shots.push_back({from, to, look, lookTo, 0, turn > 0 ? 2.0 : -2.0, bars});
   };
-  coast(215, 6);
-  coast(300, -6);
-  coast(50, 6);
-  coast(120, -6);
-  const int back = static_cast<int>(shots.size()) * CutTicks;
-  circling(DriftingMushroomAt(back), DriftingMushroomAt(back + CutTicks), 160, 120, 4200, 900);
-  for (int from : {2950, 3300}) flown(from);
+  coast(215, 10, 4);
+  coast(300, -6, 2);
+  coast(50, 6, 2);
+  int bar = 0;
+  for (const Shot& s : shots) bar += s.bars;
+  const int back = bar * CutTicks / 2;
+  circling(DriftingMushroomAt(back), DriftingMushroomAt(back + CutTicks), 160, 120, 4200, 900, 2);
+  flown(2950, 2);
+  flown(3300, 2);
   // The flight's last keys and the drifter's just past the scene's end.
   constexpr int DriftKeys = 51, DriftStep = 50, FlightEnd = (DriftKeys - 1) * DriftStep;
-  const ShotKeys keys = CutShots(shots, CutTicks, FlightEnd);
+  const ShotKeys keys = CutShots(shots, CutTicks / 2, FlightEnd);
 
   // The scene restores the file's camera every frame, and it is what shows once
   // the keys run out: the flight's last view.

@@ -138,19 +138,22 @@ TdsScene MakeMushroomScene() {
   AddGround(ground);
   AddDome(ground);
 
-  // Twelve shots of two bars, cut on the music's downbeats: each glides along
-  // a stretch of the way round the grove (its part that looks at the caps, not
-  // up into the sky) and the next starts further on, so the view jumps ahead at
+  // Twelve shots cut on the music's downbeats, one, two or four bars long with
+  // the phrase: each glides along a stretch of the way round the grove (its
+  // part that looks at the caps, not up into the sky), as far as its length
+  // carries it, and the next starts further on, so the view jumps ahead at
   // every cut. The last looks across the caps from beside the light's bearing,
   // the caps lit from the side and the light with its flare over them.
-  constexpr int Shots = 12;
-  constexpr int ShotTicks = MushroomSceneTicks / Shots;
+  constexpr int Bars[] = {2, 1, 1, 2, 4, 2, 1, 1, 2, 2, 4};
+  constexpr int WayBars = 22, LastBars = 2;
   SmoothPath eye(CameraWay), target(TargetWay);
   std::vector<Shot> shots;
-  for (int j = 0; j + 1 < Shots; ++j) {
-    const double from = 0.86 * j / (Shots - 1), to = from + 0.86 * 0.55 / (Shots - 1);
+  int bar = 0;
+  for (std::size_t j = 0; j < std::size(Bars); ++j) {
+    const double from = 0.86 * bar / WayBars, to = from + 0.86 * 0.55 * Bars[j] / WayBars;
     const double roll = j % 2 ? -5.0 : 5.0;
-    shots.push_back({eye.At(from), eye.At(to), target.At(from), target.At(to), roll, roll * 0.4});
+    shots.push_back({eye.At(from), eye.At(to), target.At(from), target.At(to), roll, roll * 0.4, Bars[j]});
+    bar += Bars[j];
   }
   const P3 light = LightAt(MushroomSceneTicks);
   const double beside = std::atan2(light.y, light.x) + 1.5;
@@ -158,8 +161,9 @@ TdsScene MakeMushroomScene() {
     return P3{distance * std::cos(beside + turn), distance * std::sin(beside + turn), height};
   };
   const P3 between = {light.x * 0.5, light.y * 0.5, 850};
-  shots.push_back({outside(0.15, 2100, 1400), outside(0.0, 1750, 1350), between + P3{0, 0, -60}, between, -3, 0});
-  const ShotKeys keys = CutShots(shots, ShotTicks, MushroomSceneTicks);
+  shots.push_back(
+      {outside(0.15, 2100, 1400), outside(0.0, 1750, 1350), between + P3{0, 0, -60}, between, -3, 0, LastBars});
+  const ShotKeys keys = CutShots(shots, CutTicks / 2, MushroomSceneTicks);
 
   TdsScene scene;
   scene.meshes = {caps.mesh, ground.mesh};
