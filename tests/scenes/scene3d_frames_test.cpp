@@ -110,12 +110,21 @@ TEST_F(Scene3dFrames, NoTickShowsTheFrameBefore) {
   }
 }
 
-TEST_F(Scene3dFrames, TheGreetingsShowBlackAroundThePanels) {
-  std::vector<Band> frames = Frames(7, SceneGreetings, {300, 1000});
-  for (const Band& band : frames) {
-    double black = double(std::count(band.begin(), band.end(), std::uint16_t(0))) / double(band.size());
-    EXPECT_GT(black, 0.2);
-    EXPECT_LT(black, 0.9);  // and a panel in view
+// The greetings play over the loudest music of the show: the stage round the
+// panels is lit in their colours, from each card's first frame (the ticks
+// just after the cuts to the second, third and fourth panels) to the last.
+TEST_F(Scene3dFrames, TheGreetingsStageIsLitFromEachCardsFirstFrame) {
+  const std::vector<int> ticks = {200, 390, 770, 1000, 1160, 1400, 1530};
+  std::vector<Band> frames = Frames(7, SceneGreetings, ticks);
+  ASSERT_EQ(frames.size(), ticks.size());
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    std::size_t dark = 0;
+    for (std::uint16_t p : frames[k]) {
+      // Luma of the pixel's 8-bit channels.
+      const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+      dark += 299 * r + 587 * g + 114 * b < 16 * 1000;
+    }
+    EXPECT_LE(double(dark) / double(frames[k].size()), 0.3) << "tick " << ticks[k];
   }
 }
 

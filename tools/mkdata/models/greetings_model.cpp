@@ -13,10 +13,11 @@
 namespace {
 
 constexpr double PanelRing = 1550;   // panels' distance from the centre
-constexpr double EyeRing = 950;      // the eye's: about 600 from a panel, where
-                                     // the light at the eye shows the texture's own colours
-constexpr double PanelHeight = 330;  // about four fifths of the band's height from the eye, with room to turn
+constexpr double EyeRing = 1000;     // the eye's: about 550 from a panel, where the
+                                     // light at the eye shows the texture's colours brightly
+constexpr double PanelHeight = 400;  // most of the band's height from the eye, the panels nearly edge to edge
 constexpr double PanelWidth = PanelHeight * GreetPanelAspect;
+constexpr double PlateWidth = PanelWidth * 1.25, PlateHeight = PanelHeight * 2.2;
 constexpr int PanelCells = 8;
 
 struct Panel {
@@ -50,6 +51,15 @@ TdsMesh PanelMesh(const Panel& p) {
     P3 q = centre + right * (PanelWidth * (s - 0.5)) + up * (PanelHeight * (t - 0.5)) + facing * bow;
     return GridPoint{q, s, 1.0 - t};
   });
+  // Behind it a larger plate washed in the panel's own background (the
+  // texture's band above the lettering, stretched), so the stage round the
+  // panels is lit in their colours rather than black.
+  constexpr int PlateCells = 6;
+  AddGrid(b, PlateCells, PlateCells, false, [&](int i, int j) {
+    double s = double(i) / PlateCells, t = double(j) / PlateCells;
+    P3 q = centre - facing * 260 + right * (PlateWidth * (s - 0.5)) + up * (PlateHeight * (t - 0.5));
+    return GridPoint{q, 0.04 + 0.92 * s, 0.03 + 0.13 * (1.0 - t)};
+  });
   return b.mesh;
 }
 
@@ -71,7 +81,7 @@ TdsScene MakeGreetingsScene() {
   for (const Panel& p : Panels) scene.meshes.push_back(PanelMesh(p));
   // Four bars a panel, cut on the music's downbeats with its phrase: the
   // panel lands (the view swings onto it from the side), then the eye drifts
-  // in closer to read it; the second and fourth panels land in two quick
+  // back across it while it is read; the second and fourth panels land in two quick
   // one-bar shots, from either side. The eye never stands far enough off for
   // the light it carries to leave a panel dim, and the flight runs on to the
   // scene's end.
@@ -80,15 +90,15 @@ TdsScene MakeGreetingsScene() {
     const P3 centre = PanelCentre(k);
     const double side = k % 2 ? -1 : 1;
     if (k % 2) {
-      shots.push_back({EyeBefore(k, EyeRing - 120, 0.40 * side, 110), EyeBefore(k, EyeRing - 60, 0.22 * side, 70),
+      shots.push_back({EyeBefore(k, EyeRing - 60, 0.30 * side, 90), EyeBefore(k, EyeRing - 30, 0.16 * side, 60),
                        centre + P3{0, 0, -50}, centre + P3{0, 0, -20}, 6 * side, 3 * side, 1});
       shots.push_back({EyeBefore(k, EyeRing - 40, -0.22 * side, -40), EyeBefore(k, EyeRing - 20, -0.08 * side, 0),
                        centre + P3{0, 0, 20}, centre, -4 * side, -1 * side, 1});
     } else {
-      shots.push_back({EyeBefore(k, EyeRing - 140, 0.40 * side, 110), EyeBefore(k, EyeRing - 50, 0.05 * side, 40),
+      shots.push_back({EyeBefore(k, EyeRing - 70, 0.28 * side, 90), EyeBefore(k, EyeRing - 40, 0.05 * side, 40),
                        centre + P3{0, 0, -60}, centre, 7 * side, 1 * side, 2});
     }
-    shots.push_back({EyeBefore(k, EyeRing - 50, -0.14 * side, 45), EyeBefore(k, EyeRing + 50, 0.06 * side, -5),
+    shots.push_back({EyeBefore(k, EyeRing + 10, -0.14 * side, 45), EyeBefore(k, EyeRing - 60, 0.06 * side, -5),
                      centre + P3{0, 0, 25}, centre + P3{0, 0, -15}, -1.5 * side, 0.5 * side, 2});
   }
   const ShotKeys keys = CutShots(shots, CutTicks / 2, GreetingsSceneTicks);

@@ -301,15 +301,18 @@ struct Greeting {
 ShowTexture GreetingPanel(const Greeting& g) {
   constexpr int Wide = static_cast<int>(Side * GreetPanelAspect);
   const float cx = Wide / 2.0f;
-  const ColourRamp back({{0.0f, g.deep * 0.9f}, {0.55f, g.deep * 1.4f}, {1.0f, g.bright}});
+  // Lit well from the first frame: the darkest of the background is the deep
+  // colour lifted, its middle half-way to the bright one.
+  const ColourRamp back(
+      {{0.0f, g.deep * 1.5f}, {0.55f, art::Mix(g.deep * 1.5f, g.bright, 0.5f)}, {1.0f, g.bright * 1.25f}});
   Canvas c(Wide, Side);
   for (int y = 0; y < Side; ++y)
     for (int x = 0; x < Wide; ++x) {
       art::Vec2 p = art::DomainWarp(float(x) / 40.0f, float(y) / 40.0f, g.seed, 1.5f);
       float f = art::Fbm(p.x, p.y, g.seed + 1);
       float ring = std::exp(-std::pow(art::SdCircle(float(x), float(y), cx, 112, 100) / 12.0f, 2.0f));
-      float vignette = 1.0f - 0.4f * art::Smoothstep(90.0f, 260.0f, std::hypot(float(x) - cx, float(y) - 128));
-      c.At(x, y) = back(art::Clamp01(0.5f + 0.45f * f)) * vignette + g.glow * (0.35f * ring);
+      float vignette = 1.0f - 0.2f * art::Smoothstep(90.0f, 260.0f, std::hypot(float(x) - cx, float(y) - 128));
+      c.At(x, y) = back(art::Clamp01(0.5f + 0.45f * f)) * vignette + g.glow * (0.5f * ring);
     }
   // A frame a few pixels in from the edge, so the panel reads as a plate.
   for (int y = 0; y < Side; ++y)
