@@ -123,7 +123,7 @@ const std::vector<P3> TargetWay = {{0, 0, 450},       {100, 100, 450},   {0, 200
 P3 LightAt(int tick) {
   double a = tick * 0.0042 + 0.8;
   double r = 650 + 250 * std::sin(tick * 0.0061);
-  double sink = std::clamp((tick - 2000) / 250.0, 0.0, 1.0);
+  double sink = std::clamp((tick - 1100) / 400.0, 0.0, 1.0);
   sink = sink * sink * (3 - 2 * sink);
   return {r * std::cos(a), r * std::sin(a), 1750 + 150 * std::sin(tick * 0.0093 + 1.0) - 500 * sink};
 }
