@@ -118,8 +118,9 @@ const std::vector<P3> TargetWay = {{0, 0, 450},       {100, 100, 450},   {0, 200
                                    {300, 0, 350},     {300, 200, 380},   {0, 100, 300},     {-200, 0, 300},
                                    {-100, -200, 350}, {-200, -200, 800}, {-600, -600, 1300}};
 // The light circles the grove high above the caps: close enough to make them
-// shine, never so close that a cap burns white. For the last shot it sinks
-// towards them, so the caps and the flare share the view.
+// shine, never so close that a cap burns white. From the middle of the scene
+// it sinks towards them, so the caps and the flare share the view well before
+// the end.
 P3 LightAt(int tick) {
   double a = tick * 0.0042 + 0.8;
   double r = 650 + 250 * std::sin(tick * 0.0061);
