@@ -46,7 +46,7 @@ void ExpectRecorded(const char* name, std::uint64_t recorded, std::size_t record
       << "purpose, record the new digest and size here";
 }
 
-TEST(RecordedData, TheArchiveIsTheRecordedOne) { ExpectRecorded("vyr.dat", 0x3263617d98f81b60ull, 1868157); }
+TEST(RecordedData, TheArchiveIsTheRecordedOne) { ExpectRecorded("vyr.dat", 0xd261cb90ee08a7c3ull, 1863815); }
 
 TEST(RecordedData, TheSongIsTheRecordedOne) { ExpectRecorded("system.xm", 0x25b3aec1e3b2fe9aull, 1755773); }
 

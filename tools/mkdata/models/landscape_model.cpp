@@ -179,10 +179,10 @@ TdsScene MakeLandscapeScene() {
 
   // Twelve shots cut on the music's downbeats, one, two or four bars long with
   // the phrase. Five from the flight in from the sea, along the western shore
-  // past the first mushroom, and one round the third; three along the shores
-  // by night while the music is calm, the island's hills and its mushrooms in
-  // view; and, with the music's return, the drifting mushroom, then the flight
-  // south past the second.
+  // past the first mushroom, and one round the third; three round the
+  // mushrooms from far out over the sea while the music is calm; and, with
+  // the music's return, the drifting mushroom, then the flight south past the
+  // second.
   std::vector<Shot> shots;
   auto flown = [&](int from, int bars) {
     const int to = from + bars * CutTicks / 2;
@@ -215,22 +215,12 @@ TdsScene MakeLandscapeScene() {
   const MushroomSpot& third = MushroomSpots[2];
   const P3 thirdCap = Ground(third.x, third.y) + P3{0, 0, third.height};
   circling(thirdCap, thirdCap, 70, 100, 4800, 1500, 2);  // from over the northern sea
-  // Over the water off a shore at `angle` (degrees round the island), looking
-  // in along the coast at the island's hills, gliding on.
-  auto coast = [&](double angle, double turn, int bars) {
-    auto at = [&](double a, double radius) {
-      double r = a * Pi / 180;
-      return P3{radius * std::cos(r), radius * std::sin(r), 0};
-    };
-    const double along = turn > 0 ? 40 : -40;
-    P3 from = above(at(angle, 10400).x, at(angle, 10400).y, 1300),
-       to = above(at(angle + turn, 10400).x, at(angle + turn, 10400).y, 1300);
-    P3 look = at(angle + along, 6500) + P3{0, 0, 500}, lookTo = at(angle + turn + along, 6500) + P3{0, 0, 500};
-    shots.push_back({from, to, look, lookTo, 0, turn > 0 ? 2.0 : -2.0, bars});
-  };
-  coast(215, 10, 4);
-  coast(300, -6, 2);
-  coast(50, 6, 2);
+  // While the music is calm, the first two mushrooms from far out over the
+  // sea, their shores and the island's hills behind them, gliding round.
+  auto capOf = [&](const MushroomSpot& m) { return Ground(m.x, m.y) + P3{0, 0, m.height}; };
+  circling(capOf(MushroomSpots[0]), capOf(MushroomSpots[0]), 215, 250, 5600, 1300, 4);
+  circling(capOf(MushroomSpots[1]), capOf(MushroomSpots[1]), 300, 330, 5200, 1200, 2);
+  circling(thirdCap, thirdCap, 20, 50, 5400, 1300, 2);
   int bar = 0;
   for (const Shot& s : shots) bar += s.bars;
   const int back = bar * CutTicks / 2;

@@ -248,11 +248,11 @@ ShowTexture Water() {
                   if (row < (WaterLakeRows.hi + WaterSeaRows.lo) / 2)
                     return water(art::Clamp01(0.3f + 0.3f * f + 0.2f * ripple * ripple)) * 0.45f +
                            Hex(0x8ad8e8) * (0.3f * glint * ripple);
-                  // The sea is mostly seen far off, many texels to a pixel: long soft
-                  // swells over a dark bed, the fine glints faint, so it does not flicker
-                  // into streaks.
-                  Rgb c = water(art::Clamp01(0.4f + 0.3f * f + 0.15f * ripple));
-                  return c + Hex(0x0c2226) + Hex(0x8ad8e8) * (0.15f * glint);
+                  // The sea is mostly seen far off, many texels to a pixel, where any
+                  // detail a few texels wide streaks towards the horizon: only long,
+                  // soft swells over a dark bed.
+                  float swell = art::Fbm(x / 110.0f, y / 90.0f, 76);
+                  return water(art::Clamp01(0.45f + 0.25f * swell)) + Hex(0x0c2226);
                 }));
 }
 
