@@ -48,6 +48,6 @@ void ExpectRecorded(const char* name, std::uint64_t recorded, std::size_t record
 
 TEST(RecordedData, TheArchiveIsTheRecordedOne) { ExpectRecorded("vyr.dat", 0xd261cb90ee08a7c3ull, 1863815); }
 
-TEST(RecordedData, TheSongIsTheRecordedOne) { ExpectRecorded("system.xm", 0x25b3aec1e3b2fe9aull, 1755773); }
+TEST(RecordedData, TheSongIsTheRecordedOne) { ExpectRecorded("system.xm", 0xc93ee5272f83270full, 1769165); }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "gfx/colour_tables.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/triangle.h"
+#include "models/shot_plans.h"
 #include "models/show_models.h"
 #include "textures/show_textures.h"
 #include "writers/byte_writer.h"
@@ -70,11 +71,30 @@ struct Case {
   std::int32_t sceneTicks;
   std::int32_t restAt;  // the camera's last key: the flight holds its view from there on
   bool lightTrack;
+  std::vector<int> plan;  // its shots, in bars
 };
-const Case Cases[] = {{"mushrooms", Which::Mushrooms, 2, MushroomSceneTicks, MushroomSceneTicks, true},
+const Case Cases[] = {{"mushrooms",
+                       Which::Mushrooms,
+                       2,
+                       MushroomSceneTicks,
+                       MushroomSceneTicks,
+                       true,
+                       {MushroomShotBars.begin(), MushroomShotBars.end()}},
                       // with the drifter's last key, just past the scene's end
-                      {"landscape", Which::Landscape, 70, LandscapeSceneTicks, LandscapeSceneTicks + 4, false},
-                      {"greetings", Which::Greetings, 4, GreetingsSceneTicks, GreetingsSceneTicks, false}};
+                      {"landscape",
+                       Which::Landscape,
+                       70,
+                       LandscapeSceneTicks,
+                       LandscapeSceneTicks + 4,
+                       false,
+                       {LandscapeShotBars.begin(), LandscapeShotBars.end()}},
+                      {"greetings",
+                       Which::Greetings,
+                       4,
+                       GreetingsSceneTicks,
+                       GreetingsSceneTicks,
+                       false,
+                       {GreetingsShotBars.begin(), GreetingsShotBars.end()}}};
 
 Vec3 At(const SplineTrack& t, std::int32_t tick) {
   Vec3 p = {NAN, NAN, NAN};
@@ -195,6 +215,10 @@ TEST(ModelData, TheCameraCutsWithThePhraseAndNeverStops) {
       lengths.insert(bars);
     }
     EXPECT_GE(lengths.size(), 2u) << "every shot of one length";
+    // Where the song strikes its hits.
+    std::vector<std::int32_t> planned{0};
+    for (int bars : c.plan) planned.push_back(planned.back() + bars * BarTicks);
+    EXPECT_EQ(cuts, planned);
     EXPECT_GE(cuts.size(), 9u) << "too few cuts to answer the music";
   }
 }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "models/model_geometry.h"
+#include "models/shot_plans.h"
 #include "models/show_models.h"
 #include "models/texture_atlas.h"
 #include "pi.h"
@@ -86,20 +87,21 @@ TdsScene MakeGreetingsScene() {
   // the light it carries to leave a panel dim, and the flight runs on to the
   // scene's end.
   std::vector<Shot> shots;
+  auto bars = [&] { return GreetingsShotBars[shots.size()]; };
   for (int k = 0; k < 4; ++k) {
     const P3 centre = PanelCentre(k);
     const double side = k % 2 ? -1 : 1;
     if (k % 2) {
       shots.push_back({EyeBefore(k, EyeRing - 60, 0.30 * side, 90), EyeBefore(k, EyeRing - 30, 0.16 * side, 60),
-                       centre + P3{0, 0, -50}, centre + P3{0, 0, -20}, 6 * side, 3 * side, 1});
+                       centre + P3{0, 0, -50}, centre + P3{0, 0, -20}, 6 * side, 3 * side, bars()});
       shots.push_back({EyeBefore(k, EyeRing - 40, -0.22 * side, -40), EyeBefore(k, EyeRing - 20, -0.08 * side, 0),
-                       centre + P3{0, 0, 20}, centre, -4 * side, -1 * side, 1});
+                       centre + P3{0, 0, 20}, centre, -4 * side, -1 * side, bars()});
     } else {
       shots.push_back({EyeBefore(k, EyeRing - 70, 0.28 * side, 90), EyeBefore(k, EyeRing - 40, 0.05 * side, 40),
-                       centre + P3{0, 0, -60}, centre, 7 * side, 1 * side, 2});
+                       centre + P3{0, 0, -60}, centre, 7 * side, 1 * side, bars()});
     }
     shots.push_back({EyeBefore(k, EyeRing + 10, -0.14 * side, 45), EyeBefore(k, EyeRing - 60, 0.06 * side, -5),
-                     centre + P3{0, 0, 25}, centre + P3{0, 0, -15}, -1.5 * side, 0.5 * side, 2});
+                     centre + P3{0, 0, 25}, centre + P3{0, 0, -15}, -1.5 * side, 0.5 * side, bars()});
   }
   const ShotKeys keys = CutShots(shots, CutTicks / 2, GreetingsSceneTicks);
   // The scene restores the file's camera every frame, and it is what shows once

@@ -7,6 +7,7 @@
 
 #include "models/landscape_shape.h"
 #include "models/model_geometry.h"
+#include "models/shot_plans.h"
 #include "models/show_models.h"
 #include "models/texture_atlas.h"
 #include "pi.h"
@@ -184,10 +185,12 @@ TdsScene MakeLandscapeScene() {
   // the music's return, the drifting mushroom, then the flight south past the
   // second.
   std::vector<Shot> shots;
-  auto flown = [&](int from, int bars) {
-    const int to = from + bars * CutTicks / 2;
+  // Each shot's length, in bars, from the plan the song strikes its hits by.
+  auto bars = [&] { return LandscapeShotBars[shots.size()]; };
+  auto flown = [&](int from) {
+    const int to = from + bars() * CutTicks / 2;
     shots.push_back({FlightEyeAt(from), FlightEyeAt(to), FlightTargetAt(from), FlightTargetAt(to), FlightRollAt(from),
-                     FlightRollAt(to), bars});
+                     FlightRollAt(to), bars()});
   };
   // The eye `clearance` above the highest ground about it.
   auto above = [](double x, double y, double clearance) {
@@ -197,36 +200,28 @@ TdsScene MakeLandscapeScene() {
     return P3{x, y, ground + clearance};
   };
   // Round a mushroom at `centre`, from one bearing to another (degrees), looking at it.
-  auto circling = [&](P3 from, P3 to, double bearingFrom, double bearingTo, double distance, double clearance,
-                      int bars) {
+  auto circling = [&](P3 from, P3 to, double bearingFrom, double bearingTo, double distance, double clearance) {
     auto eye = [&](P3 c, double bearing) {
       double r = bearing * Pi / 180;
       return above(c.x + distance * std::cos(r), c.y + distance * std::sin(r), clearance);
     };
-    shots.push_back({eye(from, bearingFrom), eye(to, bearingTo), from, to, 3, -3, bars});
+    shots.push_back({eye(from, bearingFrom), eye(to, bearingTo), from, to, 3, -3, bars()});
   };
-  // The drifting mushroom crosses the flight's way: the fifth shot starts at
-  // the eighth bar and the drifter's at the twentieth, where it is clear of it.
-  flown(0, 2);
-  flown(350, 1);
-  flown(800, 1);
-  flown(1250, 4);
-  flown(1700, 2);
+  for (int from : {0, 350, 800, 1250, 1700}) flown(from);
   const MushroomSpot& third = MushroomSpots[2];
   const P3 thirdCap = Ground(third.x, third.y) + P3{0, 0, third.height};
-  circling(thirdCap, thirdCap, 70, 100, 4800, 1500, 2);  // from over the northern sea
+  circling(thirdCap, thirdCap, 70, 100, 4800, 1500);  // from over the northern sea
   // While the music is calm, the first two mushrooms from far out over the
   // sea, their shores and the island's hills behind them, gliding round.
   auto capOf = [&](const MushroomSpot& m) { return Ground(m.x, m.y) + P3{0, 0, m.height}; };
-  circling(capOf(MushroomSpots[0]), capOf(MushroomSpots[0]), 215, 250, 5600, 1300, 4);
-  circling(capOf(MushroomSpots[1]), capOf(MushroomSpots[1]), 300, 330, 5200, 1200, 2);
-  circling(thirdCap, thirdCap, 20, 50, 5400, 1300, 2);
+  circling(capOf(MushroomSpots[0]), capOf(MushroomSpots[0]), 215, 250, 5600, 1300);
+  circling(capOf(MushroomSpots[1]), capOf(MushroomSpots[1]), 300, 330, 5200, 1200);
+  circling(thirdCap, thirdCap, 20, 50, 5400, 1300);
   int bar = 0;
   for (const Shot& s : shots) bar += s.bars;
   const int back = bar * CutTicks / 2;
-  circling(DriftingMushroomAt(back), DriftingMushroomAt(back + CutTicks), 160, 120, 4200, 900, 2);
-  flown(2950, 2);
-  flown(3300, 2);
+  circling(DriftingMushroomAt(back), DriftingMushroomAt(back + bars() * CutTicks / 2), 160, 120, 4200, 900);
+  for (int from : {2950, 3300}) flown(from);
   // The flight's last keys and the drifter's just past the scene's end.
   constexpr int DriftKeys = 51, DriftStep = 50, FlightEnd = (DriftKeys - 1) * DriftStep;
   const ShotKeys keys = CutShots(shots, CutTicks / 2, FlightEnd);

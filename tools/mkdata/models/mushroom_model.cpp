@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "models/model_geometry.h"
+#include "models/shot_plans.h"
 #include "models/show_models.h"
 #include "models/texture_atlas.h"
 #include "pi.h"
@@ -145,16 +146,17 @@ TdsScene MakeMushroomScene() {
   // carries it, and the next starts further on, so the view jumps ahead at
   // every cut. The last looks across the caps from beside the light's bearing,
   // the caps lit from the side and the light with its flare over them.
-  constexpr int Bars[] = {2, 1, 1, 2, 4, 2, 1, 1, 2, 2, 4};
-  constexpr int WayBars = 22, LastBars = 2;
+  constexpr int LastBars = MushroomShotBars.back();
+  constexpr int WayBars = PlanBars(MushroomShotBars) - LastBars;
   SmoothPath eye(CameraWay), target(TargetWay);
   std::vector<Shot> shots;
   int bar = 0;
-  for (std::size_t j = 0; j < std::size(Bars); ++j) {
-    const double from = 0.86 * bar / WayBars, to = from + 0.86 * 0.55 * Bars[j] / WayBars;
+  for (std::size_t j = 0; j + 1 < MushroomShotBars.size(); ++j) {
+    const int bars = MushroomShotBars[j];
+    const double from = 0.86 * bar / WayBars, to = from + 0.86 * 0.55 * bars / WayBars;
     const double roll = j % 2 ? -5.0 : 5.0;
-    shots.push_back({eye.At(from), eye.At(to), target.At(from), target.At(to), roll, roll * 0.4, Bars[j]});
-    bar += Bars[j];
+    shots.push_back({eye.At(from), eye.At(to), target.At(from), target.At(to), roll, roll * 0.4, bars});
+    bar += bars;
   }
   const P3 light = LightAt(MushroomSceneTicks);
   const double beside = std::atan2(light.y, light.x) + 1.5;
