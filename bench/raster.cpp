@@ -84,7 +84,9 @@ BENCHMARK(BM_Memcpy)->ComputeStatistics("min", Fastest);
 void BM_BlendFrames(benchmark::State& state) {
   Band& b = TheBand();
   CpuFeaturesGuard paths;
-  Cpu.mmx = static_cast<std::uint8_t>(state.range(0));
+  CpuFeatures f = Cpu;
+  f.mmx = static_cast<std::uint8_t>(state.range(0));
+  SetCpuFeatures(f);
   for (auto _ : state) {
     BlendFrames(FramePtr, FramePtr, b.white.data(), 100, BandBytes);
     benchmark::ClobberMemory();
@@ -97,7 +99,9 @@ BENCHMARK(BM_BlendFrames)->ArgName("lanes")->Arg(1)->Arg(0)->ComputeStatistics("
 void BM_BlendFramesLanes128(benchmark::State& state) {
   Band& b = TheBand();
   CpuFeaturesGuard paths;
-  Cpu.lanes256 = 0;
+  CpuFeatures f = Cpu;
+  f.lanes256 = 0;
+  SetCpuFeatures(f);
   for (auto _ : state) {
     BlendFramesLanes(FramePtr, FramePtr, b.white.data(), 100, BandBytes);
     benchmark::ClobberMemory();
@@ -162,7 +166,9 @@ WarpPoints SwirlLikePoints() {
 void WarpGridBench(benchmark::State& state, const WarpPoints& grid) {
   Band& b = TheBand();
   CpuFeaturesGuard paths;
-  Cpu.lanes512 = static_cast<std::uint8_t>(Cpu.lanes512 && state.range(0));
+  CpuFeatures f = Cpu;
+  f.lanes512 = static_cast<std::uint8_t>(Cpu.lanes512 && state.range(0));
+  SetCpuFeatures(f);
   for (auto _ : state) {
     grid.Draw(b.picture.data());
     benchmark::ClobberMemory();
@@ -187,7 +193,9 @@ BENCHMARK(BM_WarpBlockSwirl)->ArgName("lanes512")->Arg(1)->Arg(0)->ComputeStatis
 void SceneGridBench(benchmark::State& state, void (*build)()) {
   Band& b = TheBand();
   CpuFeaturesGuard paths;
-  Cpu.lanes512 = static_cast<std::uint8_t>(Cpu.lanes512 && state.range(0));
+  CpuFeatures f = Cpu;
+  f.lanes512 = static_cast<std::uint8_t>(Cpu.lanes512 && state.range(0));
+  SetCpuFeatures(f);
   std::int32_t tick = 0;
   for (auto _ : state) {
     state.PauseTiming();

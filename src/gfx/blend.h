@@ -14,7 +14,7 @@ void BlendTowardsWhite(std::uint16_t* dst, const std::uint16_t* a, std::int32_t 
 // The lane rule, four pixels per group, bytes / 8 groups (bytes beyond the last
 // whole group untouched): ca + (((cb - ca + 64) x amount) >> 8) - (amount >> 2),
 // in unsigned 16-bit lanes. For 0 < amount < 255. Sixteen pixels a step on
-// 256-bit registers where Cpu.lanes256 is set, eight otherwise.
+// 256-bit registers where Cpu.lanes256 is set, eight on 128-bit ones.
 void BlendFramesLanes(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                       std::uint32_t bytes);
 // The plain rule, bytes / 2 pixels: ca + floor((cb - ca) x amount / 256).

@@ -6,7 +6,7 @@
 #include "gfx/lane_kernels.h"
 #include "gfx/lane_vectors.h"
 
-#if defined(VYR_X86)
+#if defined(VYR_LANES128)
 namespace {
 
 // The lane rule, ca + (((cb - ca + 64) x amount) >> 8) - (amount >> 2) per

@@ -40,19 +40,25 @@ template <class Vector>
   std::memcpy(at, &v, sizeof v);
 }
 
-#if defined(VYR_X86)
-// The two steps the vectors' operators compile poorly, each one instruction of
-// the width's own.
+// The two steps the vectors' operators compile poorly on x86, each one
+// instruction of the width's own there; elsewhere (NEON, SIMD128) the generic
+// form compiles to the target's widening multiply and widening moves.
 
 // The high 16 bits of each lane's unsigned product.
 template <int Bytes>
 [[gnu::always_inline]] inline typename LaneVectors<Bytes>::Pixels MultiplyHigh(typename LaneVectors<Bytes>::Pixels a,
                                                                                typename LaneVectors<Bytes>::Pixels b) {
   using Pixels = typename LaneVectors<Bytes>::Pixels;
+#if defined(VYR_X86)
   if constexpr (Bytes == 32)
     return reinterpret_cast<Pixels>(_mm256_mulhi_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
   else
     return reinterpret_cast<Pixels>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+#else
+  typedef std::uint32_t Products __attribute__((vector_size(2 * Bytes)));
+  const Products product = __builtin_convertvector(a, Products) * __builtin_convertvector(b, Products);
+  return __builtin_convertvector(product >> 16, Pixels);
+#endif
 }
 
 // A byte mask (all ones or zero per byte) for Bytes pixels, as two pixel masks:
@@ -62,6 +68,7 @@ template <int Bytes>
                                              typename LaneVectors<Bytes>::Pixels& first,
                                              typename LaneVectors<Bytes>::Pixels& second) {
   using Pixels = typename LaneVectors<Bytes>::Pixels;
+#if defined(VYR_X86)
   if constexpr (Bytes == 32) {
     const auto m = reinterpret_cast<__m256i>(mask);
     first = reinterpret_cast<Pixels>(_mm256_cvtepi8_epi16(_mm256_castsi256_si128(m)));
@@ -71,7 +78,16 @@ template <int Bytes>
     first = reinterpret_cast<Pixels>(_mm_unpacklo_epi8(m, m));
     second = reinterpret_cast<Pixels>(_mm_unpackhi_epi8(m, m));
   }
-}
+#else
+  // Sign extension turns a byte of all ones into a pixel of all ones.
+  typedef std::int8_t Half __attribute__((vector_size(Bytes / 2)));
+  typedef std::int16_t Signed __attribute__((vector_size(Bytes)));
+  Half low, high;
+  std::memcpy(&low, &mask, sizeof low);
+  std::memcpy(&high, reinterpret_cast<const char*>(&mask) + sizeof low, sizeof high);
+  first = reinterpret_cast<Pixels>(__builtin_convertvector(low, Signed));
+  second = reinterpret_cast<Pixels>(__builtin_convertvector(high, Signed));
 #endif
+}
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/cpu_features.h"
 
+#include "platform/cpu_choice.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -72,7 +74,28 @@ constexpr WidthName WidthNames[] = {
 
 CpuWidth Chosen = WidestCpuWidth();
 
+// The choices made so far, newest first; constant, so that it is there before
+// any file's choices are made, in whatever order the files start.
+constinit CpuChoiceBase* Choices = nullptr;
+
+// Nothing until the features are set below: a choice made before then (in a
+// file that starts earlier) takes the plain forms and is made again.
+CpuFeatures Current;
+
 }  // namespace
+
+const CpuFeatures& Cpu = Current;
+
+CpuChoiceBase::CpuChoiceBase() : next_(Choices) { Choices = this; }
+
+void CpuChoiceBase::ChooseAll(const CpuFeatures& features) {
+  for (CpuChoiceBase* c = Choices; c; c = c->next_) c->Choose(features);
+}
+
+void SetCpuFeatures(const CpuFeatures& features) {
+  Current = features;
+  CpuChoiceBase::ChooseAll(features);
+}
 
 const CpuFeatures& DetectedCpu() {
   static const CpuFeatures detected = Detect();
@@ -100,12 +123,14 @@ const char* CpuWidthName(CpuWidth width) {
   return "?";
 }
 
-CpuFeatures Cpu = CpuFeaturesUpTo(WidestCpuWidth());
+namespace {
+[[maybe_unused]] const bool Started = (SetCpuFeatures(CpuFeaturesUpTo(WidestCpuWidth())), true);
+}  // namespace
 
 bool ChooseCpuWidth(const char* name, std::string* error) {
   if (!name || !*name) {
     Chosen = WidestCpuWidth();
-    Cpu = CpuFeaturesUpTo(Chosen);
+    SetCpuFeatures(CpuFeaturesUpTo(Chosen));
     return true;
   }
   for (const WidthName& w : WidthNames) {
@@ -117,7 +142,7 @@ bool ChooseCpuWidth(const char* name, std::string* error) {
       return false;
     }
     Chosen = w.width;
-    Cpu = CpuFeaturesUpTo(Chosen);
+    SetCpuFeatures(CpuFeaturesUpTo(Chosen));
     return true;
   }
   if (error) *error = std::string("VYR_CPU=") + name + ": not a width (plain, avx2 or avx512)";

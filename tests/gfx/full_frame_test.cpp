@@ -61,7 +61,7 @@ TEST_F(FullFrame, BothBlendPathsFollowTheirRulesOnRandomFrames) {
     for (auto& p : a) p = static_cast<std::uint16_t>(rng());
     for (auto& p : b) p = static_cast<std::uint16_t>(rng());
     for (std::uint8_t mmx : {0, 1}) {
-      Cpu.mmx = mmx;
+      SetCpuFlag(&CpuFeatures::mmx, mmx);
       Pixels out(1003, 0xBEEF);
       BlendFrames(out.data(), a.data(), b.data(), amount, count);
       std::size_t blended = mmx ? 1000 : 1003;  // the lanes leave the last part-group alone
@@ -73,7 +73,7 @@ TEST_F(FullFrame, BothBlendPathsFollowTheirRulesOnRandomFrames) {
       }
       if (amount % 4 == 0) {
         Pixels other(1003, 0xBEEF);
-        Cpu.mmx = !mmx;
+        SetCpuFlag(&CpuFeatures::mmx, !mmx);
         BlendFrames(other.data(), a.data(), b.data(), amount, 2 * 1000);
         EXPECT_TRUE(std::equal(other.begin(), other.begin() + 1000, out.begin())) << amount;
       }
@@ -93,7 +93,7 @@ TEST_F(FullFrame, EveryLaneWidthFollowsTheLaneRule) {
     const std::size_t blended = (n - offset) / 4 * 4;
     const auto count = static_cast<std::uint32_t>(2 * (n - offset));
     for (const LaneSet& lanes : LaneSetsToTest()) {
-      Cpu = lanes.features;
+      SetCpuFeatures(lanes.features);
       Pixels out(n + 4, 0xBEEF), inPlace = a;
       BlendFramesLanes(out.data() + offset, a.data() + offset, b.data() + offset, amount, count);
       BlendFramesLanes(inPlace.data() + offset, inPlace.data() + offset, b.data() + offset, amount, count);
@@ -113,7 +113,7 @@ TEST_F(FullFrame, BlendInPlaceAndAtTheEnds) {
   for (auto& p : a) p = static_cast<std::uint16_t>(rng());
   for (auto& p : b) p = static_cast<std::uint16_t>(rng());
   for (std::uint8_t mmx : {0, 1}) {
-    Cpu.mmx = mmx;
+    SetCpuFlag(&CpuFeatures::mmx, mmx);
     for (int amount : {0, -5}) {
       Pixels dst(64, 0);
       BlendFrames(dst.data(), a.data(), b.data(), amount, 128);
@@ -149,8 +149,8 @@ TEST_F(FullFrame, TowardsWhiteIsTheBlendWithAWhiteFrame) {
     const int amount = trial % 3 == 0 ? static_cast<int>(rng() % 256) : amounts[trial % 14];
     const std::uint32_t count = static_cast<std::uint32_t>(rng() % 300);
     const auto sets = LaneSetsToTest();
-    Cpu = sets[(trial / 2) % sets.size()].features;
-    Cpu.mmx = static_cast<std::uint8_t>(trial % 2);
+    SetCpuFeatures(sets[(trial / 2) % sets.size()].features);
+    SetCpuFlag(&CpuFeatures::mmx, trial % 2);
     Pixels a(160), white(160, 0xFFFF);
     for (auto& p : a) p = static_cast<std::uint16_t>(rng());
     Pixels expected(160, 0xBEEF), washed(160, 0xBEEF), inPlace = a, expectedInPlace = a;
@@ -167,7 +167,7 @@ TEST_F(FullFrame, FadeToWhiteNeverOvershoots) {
   Pixels a(65536), white(65536, 0xFFFF);
   for (int i = 0; i < 65536; ++i) a[i] = static_cast<std::uint16_t>(i);
   for (std::uint8_t mmx : {0, 1}) {
-    Cpu.mmx = mmx;
+    SetCpuFlag(&CpuFeatures::mmx, mmx);
     for (int amount = 1; amount < 256; ++amount) {
       Pixels out(65536);
       BlendFrames(out.data(), a.data(), white.data(), amount, 2 * 65536);
@@ -207,7 +207,7 @@ TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
   const auto sets = LaneSetsToTest();
   for (int trial = 0; trial < 4000; ++trial) {
     const LaneSet& lanes = sets[trial % sets.size()];
-    Cpu = lanes.features;
+    SetCpuFeatures(lanes.features);
     std::uint32_t pixels = rng() % 80, offset = rng() % 3;
     std::vector<std::uint8_t> mask(90);
     for (auto& m : mask) m = static_cast<std::uint8_t>(rng());
@@ -281,7 +281,7 @@ TEST_F(FullFrame, RampBoxFilterWideMatchesTheSlidingSum) {
         Pixels plain(count + 4, 0x1234);
         RampBoxFilterPlain(plain.data(), src.data(), n, count);
         for (CpuWidth width : CpuWidthsToTest()) {
-          Cpu = CpuFeaturesUpTo(width);
+          SetCpuFeatures(CpuFeaturesUpTo(width));
           Pixels wide(count + 4, 0x1234);
           RampBoxFilter(wide.data(), src.data(), n, count);
           ASSERT_EQ(wide, plain) << "fill " << fill << " n " << n << " count " << count << " " << CpuWidthName(width);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "platform/cpu_choice.h"
 
 namespace {
 
@@ -112,11 +113,44 @@ TEST(CpuFeatures, ChoosingAWidthTakesItOrRefusesItInOneLine) {
   ASSERT_TRUE(ChooseCpuWidth(CpuWidthName(chosen), nullptr));
 }
 
+// A choice made at start-up follows every change of the features, the
+// guard's putting them back included, and is not made at each call.
+int NarrowForm() { return 1; }
+int WideForm() { return 2; }
+int ChoicesMade = 0;
+CpuChoice<int()> TestChoice([](const CpuFeatures& f) {
+  ++ChoicesMade;
+  return f.lanes128 ? WideForm : NarrowForm;
+});
+
+TEST(CpuChoice, FollowsEveryChangeOfTheFeatures) {
+  const int atStart = TestChoice();
+  EXPECT_EQ(atStart, Cpu.lanes128 ? 2 : 1);
+  const int made = ChoicesMade;
+  for (int call = 0; call < 3; ++call) EXPECT_EQ(TestChoice(), atStart);
+  EXPECT_EQ(ChoicesMade, made);
+  {
+    CpuFeaturesGuard paths(CpuWidth::Plain);
+    EXPECT_EQ(TestChoice(), 1);
+    CpuFeatures wide = Cpu;
+    wide.lanes128 = 1;
+    SetCpuFeatures(wide);
+    EXPECT_EQ(TestChoice(), 2);
+    EXPECT_EQ(TestChoice.Chosen(), &WideForm);
+  }
+  EXPECT_EQ(TestChoice(), atStart);
+  EXPECT_EQ(ChoicesMade, made + 3);
+}
+
 // The guard puts every flag back however its scope is left: at its end, by a
 // return from the middle, by an exception.
 TEST(CpuFeatures, GuardRestoresTheFlagsOnEveryWayOut) {
   const CpuFeatures before = Cpu;
-  auto scrambled = [] { Cpu.mmx ^= 1, Cpu.lanes128 ^= 1, Cpu.lanes256 ^= 1, Cpu.lanes512 ^= 1, Cpu.bmi2 ^= 1; };
+  auto scrambled = [] {
+    CpuFeatures f = Cpu;
+    f.mmx ^= 1, f.lanes128 ^= 1, f.lanes256 ^= 1, f.lanes512 ^= 1, f.bmi2 ^= 1;
+    SetCpuFeatures(f);
+  };
   {
     CpuFeaturesGuard paths(CpuWidth::Plain);
     EXPECT_TRUE(SameFeatures(Cpu, CpuFeaturesUpTo(CpuWidth::Plain)));

@@ -1,5 +1,6 @@
 // The widths a differential test holds against each other in this run.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ struct LaneSet {
   std::string name;
   CpuFeatures features;
 };
+
+// Cpu with one flag set or cleared, every kernel's choice made again.
+inline void SetCpuFlag(std::uint8_t CpuFeatures::*flag, bool on) {
+  CpuFeatures f = Cpu;
+  f.*flag = on ? 1 : 0;
+  SetCpuFeatures(f);
+}
 
 inline std::vector<LaneSet> LaneSetsToTest() {
   std::vector<LaneSet> sets;
