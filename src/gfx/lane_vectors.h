@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/cpu_features.h"
 
@@ -24,6 +25,8 @@ struct LaneVectors {
   // Bytes / 2 pixels, and a mask's level for each of Bytes pixels.
   typedef std::uint16_t Pixels __attribute__((vector_size(Bytes)));
   typedef std::uint8_t Levels __attribute__((vector_size(Bytes)));
+  // The products of two registers of pixels, for MultiplyHigh's generic form.
+  typedef std::uint32_t Products __attribute__((vector_size(2 * Bytes)));
   static constexpr std::uint32_t pixels = Bytes / 2;
 };
 
@@ -55,7 +58,7 @@ template <int Bytes>
   else
     return reinterpret_cast<Pixels>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
 #else
-  typedef std::uint32_t Products __attribute__((vector_size(2 * Bytes)));
+  using Products = typename LaneVectors<Bytes>::Products;
   const Products product = __builtin_convertvector(a, Products) * __builtin_convertvector(b, Products);
   return __builtin_convertvector(product >> 16, Pixels);
 #endif
@@ -79,14 +82,12 @@ template <int Bytes>
     second = reinterpret_cast<Pixels>(_mm_unpackhi_epi8(m, m));
   }
 #else
-  // Sign extension turns a byte of all ones into a pixel of all ones.
-  typedef std::int8_t Half __attribute__((vector_size(Bytes / 2)));
-  typedef std::int16_t Signed __attribute__((vector_size(Bytes)));
-  Half low, high;
-  std::memcpy(&low, &mask, sizeof low);
-  std::memcpy(&high, reinterpret_cast<const char*>(&mask) + sizeof low, sizeof high);
-  first = reinterpret_cast<Pixels>(__builtin_convertvector(low, Signed));
-  second = reinterpret_cast<Pixels>(__builtin_convertvector(high, Signed));
+  // Each byte of the mask twice over: a pixel of all ones or of zeros.
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    first = reinterpret_cast<Pixels>(__builtin_shufflevector(mask, mask, (I / 2)...));
+    second = reinterpret_cast<Pixels>(__builtin_shufflevector(mask, mask, (Bytes / 2 + I / 2)...));
+  }
+  (std::make_index_sequence<Bytes>{});
 #endif
 }
 
