@@ -41,8 +41,24 @@ struct EdgeValues {
   std::int32_t x, u, v, c;
 };
 
+// Rows first to last of an edge, one at a time.
+template <Carried What>
+void WalkRowsPlain(EdgeSide& side, std::int32_t first, std::int32_t last, EdgeValues at, EdgeValues step) {
+  constexpr bool texture = What != Carried::None, light = What == Carried::TextureAndLight;
+  std::int32_t x = at.x, u = at.u, v = at.v, c = at.c;
+  for (std::int32_t y = first; y <= last; ++y) {
+    side.x[y] = x / 256;  // toward zero
+    if constexpr (texture) side.u[y] = Whole(u), side.v[y] = Whole(v);
+    if constexpr (light) side.c[y] = Whole(c);
+    x = WrapAdd(x, step.x), u = WrapAdd(u, step.u), v = WrapAdd(v, step.v), c = WrapAdd(c, step.c);
+  }
+}
+
+// In 128-bit generic vectors, which every target the show is built for has;
+// one at a time where the last step would run past the tables.
 template <Carried What>
 void WalkRowsByFour(EdgeSide& side, std::int32_t first, std::int32_t last, EdgeValues at, EdgeValues step) {
+  if (last + RowsPerStep > EdgeRows) return WalkRowsPlain<What>(side, first, last, at, step);
   constexpr bool texture = What != Carried::None, light = What == Carried::TextureAndLight;
   const auto lanes = [](std::int32_t start, std::int32_t d) {
     const auto s = static_cast<std::uint32_t>(start), k = static_cast<std::uint32_t>(d);
@@ -74,9 +90,16 @@ void WalkRowsByFour(EdgeSide& side, std::int32_t first, std::int32_t last, EdgeV
   }
 }
 
+using EdgeWalk = CpuChoice<void(EdgeSide&, std::int32_t, std::int32_t, EdgeValues, EdgeValues)>;
+template <Carried What>
+EdgeWalk::Form EdgeWalkFor(const CpuFeatures& f) {
+  return f.lanes128 ? WalkRowsByFour<What> : WalkRowsPlain<What>;
+}
+EdgeWalk EdgeWalks[3] = {EdgeWalk(EdgeWalkFor<Carried::None>), EdgeWalk(EdgeWalkFor<Carried::Texture>),
+                         EdgeWalk(EdgeWalkFor<Carried::TextureAndLight>)};
+
 template <Carried What>
 void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
-  constexpr bool texture = What != Carried::None, light = What == Carried::TextureAndLight;
   std::int32_t last = b.y;
   if (b.y >= ScreenHeight) {
     if (a.y >= ScreenHeight) return;
@@ -104,16 +127,7 @@ void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
     side.x[a.y] = a.x, side.u[a.y] = a.u, side.v[a.y] = a.v, side.c[a.y] = a.c;
     return;
   }
-  if (Cpu.lanes128 && last + RowsPerStep <= EdgeRows) {
-    WalkRowsByFour<What>(side, first, last, {x, u, v, c}, {dx, du, dv, dc});
-    return;
-  }
-  for (std::int32_t y = first; y <= last; ++y) {
-    side.x[y] = x / 256;  // toward zero
-    if constexpr (texture) side.u[y] = Whole(u), side.v[y] = Whole(v);
-    if constexpr (light) side.c[y] = Whole(c);
-    x = WrapAdd(x, dx), u = WrapAdd(u, du), v = WrapAdd(v, dv), c = WrapAdd(c, dc);
-  }
+  EdgeWalks[static_cast<int>(What)](side, first, last, {x, u, v, c}, {dx, du, dv, dc});
 }
 
 // Rows first to first + rows - 1 of the edge tables, one at a time.

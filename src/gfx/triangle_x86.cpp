@@ -1,8 +1,8 @@
 // The triangle's row set-up for 512-bit registers, sixteen rows at once.
 #include "display/display.h"
+#include "gfx/lanes_divide.h"
 #include "gfx/triangle_rows.h"
 #include "platform/lanes.h"
-#include "platform/lanes_divide.h"
 
 #if defined(VYR_X86)
 #include <immintrin.h>
