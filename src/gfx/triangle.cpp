@@ -130,25 +130,41 @@ void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
   EdgeWalks[static_cast<int>(What)](side, first, last, {x, u, v, c}, {dx, du, dv, dc});
 }
 
-// Rows first to first + rows - 1 of the edge tables, one at a time.
-template <Carried What>
-void SetUpRowsPlain(RowSpans& out, const EdgeSide& a, const EdgeSide& b, std::int32_t first, std::int32_t rows) {
-  for (std::int32_t k = 0; k < rows; ++k) {
-    const std::int32_t y = first + k;
-    out.count[k] = 0;
-    std::int32_t xa = a.x[y], xb = b.x[y];
+// The edges of the triangle into the tables; Carried as the fill reads them.
+template <FillMode Fill>
+constexpr Carried CarriedBy = Fill == FillMode::Flat         ? Carried::None
+                              : Fill == FillMode::LitTexture ? Carried::TextureAndLight
+                                                             : Carried::Texture;
+
+template <FillMode Fill>
+void WalkEdges(const Vertex (&p)[3]) {
+  WalkEdge<CarriedBy<Fill>>(EdgeA, p[0], p[1]);
+  WalkEdge<CarriedBy<Fill>>(EdgeA, p[1], p[2]);
+  WalkEdge<CarriedBy<Fill>>(EdgeB, p[0], p[2]);
+}
+
+// Each row set up and filled in turn.
+template <FillMode Fill>
+void DrawRowsPlain(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], std::uint32_t level) {
+  constexpr bool textured = Fill != FillMode::Flat;
+  constexpr Carried what = CarriedBy<Fill>;
+  WalkEdges<Fill>(p);
+  const std::int32_t top = std::max(p[0].y, 0);
+  const std::int32_t bottom = std::min(p[2].y, ScreenHeight - 1);
+  for (std::int32_t y = top; y <= bottom; ++y) {
+    std::int32_t xa = EdgeA.x[y], xb = EdgeB.x[y];
     if (xa == xb) continue;
     // Only the values the fill carries are read, and only their steps worked out.
     std::int32_t ua = 0, va = 0, ca = 0, ub = 0, vb = 0, cb = 0;
-    if constexpr (What != Carried::None) ua = a.u[y], va = a.v[y], ub = b.u[y], vb = b.v[y];
-    if constexpr (What == Carried::TextureAndLight) ca = a.c[y], cb = b.c[y];
+    if constexpr (textured) ua = EdgeA.u[y], va = EdgeA.v[y], ub = EdgeB.u[y], vb = EdgeB.v[y];
+    if constexpr (what == Carried::TextureAndLight) ca = EdgeA.c[y], cb = EdgeB.c[y];
     if (xa > xb) {
       std::swap(xa, xb), std::swap(ua, ub), std::swap(va, vb), std::swap(ca, cb);
     }
     const std::int32_t width = xb - xa;
     SpanStart s{Fixed(ua), Fixed(va), Fixed(ca), 0, 0, 0};
-    if constexpr (What != Carried::None) s.du = SpanStep(Fixed(ub - ua), width), s.dv = SpanStep(Fixed(vb - va), width);
-    if constexpr (What == Carried::TextureAndLight) s.dc = SpanStep(Fixed(cb - ca), width);
+    if constexpr (textured) s.du = SpanStep(Fixed(ub - ua), width), s.dv = SpanStep(Fixed(vb - va), width);
+    if constexpr (what == Carried::TextureAndLight) s.dc = SpanStep(Fixed(cb - ca), width);
     if (xa < 0) {
       if (xb < 0) continue;
       s.u = WrapAdd(s.u, WrapMul(s.du, -xa)), s.v = WrapAdd(s.v, WrapMul(s.dv, -xa));
@@ -159,44 +175,38 @@ void SetUpRowsPlain(RowSpans& out, const EdgeSide& a, const EdgeSide& b, std::in
       if (xa >= ScreenWidth) continue;
       xb = ScreenWidth;
     }
-    out.start[k] = xa, out.count[k] = xb - xa, out.span[k] = s;
+    if (xa == xb) continue;
+    span_fill::FillSpanAs<Fill, true>(dst + y * ScreenWidth + xa, xb - xa, tex, level, s);
   }
 }
 
-using RowSetUp = CpuChoice<void(RowSpans&, const EdgeSide&, const EdgeSide&, std::int32_t, std::int32_t)>;
-template <Carried What>
-RowSetUp::Form RowSetUpFor([[maybe_unused]] const CpuFeatures& f) {
 #if defined(VYR_X86)
-  if (f.lanes512) return SetUpRows512<What>;
-#endif
-  return SetUpRowsPlain<What>;
-}
-RowSetUp RowSetUps[3] = {RowSetUp(RowSetUpFor<Carried::None>), RowSetUp(RowSetUpFor<Carried::Texture>),
-                         RowSetUp(RowSetUpFor<Carried::TextureAndLight>)};
-
+// Sixteen rows set up at once in 512-bit registers, then filled.
 template <FillMode Fill>
-void DrawRows(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], std::uint32_t level) {
-  constexpr bool textured = Fill != FillMode::Flat;
-  constexpr Carried what = !textured                      ? Carried::None
-                           : Fill == FillMode::LitTexture ? Carried::TextureAndLight
-                                                          : Carried::Texture;
-  WalkEdge<what>(EdgeA, p[0], p[1]);
-  WalkEdge<what>(EdgeA, p[1], p[2]);
-  WalkEdge<what>(EdgeB, p[0], p[2]);
-
+void DrawRowsWide(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], std::uint32_t level) {
+  WalkEdges<Fill>(p);
   const std::int32_t top = std::max(p[0].y, 0);
   const std::int32_t bottom = std::min(p[2].y, ScreenHeight - 1);
-  const RowSetUp::Form setUp = RowSetUps[static_cast<int>(what)].Chosen();
   RowSpans r;
   for (std::int32_t y = top; y <= bottom; y += RowsPerSetUp) {
     const std::int32_t rows = std::min(bottom - y + 1, RowsPerSetUp);
-    setUp(r, EdgeA, EdgeB, y, rows);
+    SetUpRows512<CarriedBy<Fill>>(r, EdgeA, EdgeB, y, rows);
     for (std::int32_t k = 0; k < rows; ++k) {
       if (r.count[k] == 0) continue;
       span_fill::FillSpanAs<Fill, true>(dst + (y + k) * ScreenWidth + r.start[k], r.count[k], tex, level, r.span[k]);
     }
   }
 }
+#endif
+
+template <FillMode Fill>
+CpuChoice<void(std::uint16_t*, const TextureSet&, const Vertex (&)[3], std::uint32_t)> DrawRows(
+    []([[maybe_unused]] const CpuFeatures& f) {
+#if defined(VYR_X86)
+      if (f.lanes512) return DrawRowsWide<Fill>;
+#endif
+      return DrawRowsPlain<Fill>;
+    });
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The triangle's rows, shared by its plain set-up (triangle.cpp) and its x86
+// The triangle's rows, shared by its row-by-row set-up (triangle.cpp) and its x86
 // kernel (triangle_x86.cpp); not for use outside them.
 #pragma once
 #include <cstdint>
@@ -31,7 +31,8 @@ struct RowSpans {
 
 #if defined(VYR_X86)
 // Rows first to first + rows - 1 (rows 1 to 16) of the edge tables a and b,
-// as the plain set-up makes each of them, in 512-bit registers.
+// as the row-by-row loop of triangle.cpp sets each of them up, in 512-bit
+// registers.
 template <Carried What>
 VYR_LANES512_TARGET void SetUpRows512(RowSpans& out, const EdgeSide& a, const EdgeSide& b, std::int32_t first,
                                       std::int32_t rows);
