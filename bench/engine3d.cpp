@@ -121,12 +121,12 @@ void BM_TransformAndSortScene(benchmark::State& state, View view) {
 // The whole field in view: every mesh transformed, the draw list full.
 BENCHMARK_CAPTURE(BM_TransformAndSortScene, overview, View{{0, -600, 250}, {0, 1500, -100}})
     ->ArgName("width")
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMicrosecond);
 // Flying low through the field: the meshes behind the eye are skipped by the box test.
 BENCHMARK_CAPTURE(BM_TransformAndSortScene, low_flight, View{{0, 800, 60}, {0, 2800, -100}})
     ->ArgName("width")
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMicrosecond);
 
 // A crafted file of empty chunks: one main chunk holding n editor, n keyframer

@@ -66,8 +66,8 @@ Band& TheBand() {
 // repetition: on a machine busy with other work, the figure to compare.
 double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
-// The paths at the width of the benchmark's first argument (0 plain, 1 avx2,
-// 2 avx512) for its whole run; false, and the benchmark skipped, where the
+// The paths at the width of the benchmark's first argument (0 plain, 1 128-bit
+// lanes alone, 2 avx2, 3 avx512) for its whole run; false, and the benchmark skipped, where the
 // processor lacks the width.
 bool AtWidth(benchmark::State& state, CpuFeaturesGuard&, int argument = 0) {
   const auto width = static_cast<CpuWidth>(state.range(argument));
@@ -80,7 +80,7 @@ bool AtWidth(benchmark::State& state, CpuFeaturesGuard&, int argument = 0) {
 }
 
 void Widths(benchmark::internal::Benchmark* b) {
-  b->ArgName("width")->Arg(0)->Arg(1)->Arg(2)->ComputeStatistics("min", Fastest);
+  b->ArgName("width")->DenseRange(0, 3)->ComputeStatistics("min", Fastest);
 }
 
 void Done(benchmark::State& state) {
@@ -223,7 +223,7 @@ void SceneGridBench(benchmark::State& state, void (*build)()) {
 }
 
 void GridArguments(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"width", "draw"})->ArgsProduct({{0, 1, 2}, {0, 1}})->ComputeStatistics("min", Fastest);
+  b->ArgNames({"width", "draw"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->ComputeStatistics("min", Fastest);
 }
 
 void BM_WarpCreditsRipple(benchmark::State& state) { SceneGridBench(state, BuildRippleGrid); }
@@ -247,7 +247,7 @@ void BM_DrawScaledOnBlack(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawScaledOnBlack)
     ->ArgNames({"width", "scale"})
-    ->ArgsProduct({{0, 1, 2}, {70, 100, 150}})
+    ->ArgsProduct({{0, 1, 2, 3}, {70, 100, 150}})
     ->ComputeStatistics("min", Fastest);
 
 // A title logo's frame: its levels through the ramp's box filter (a window of
@@ -324,21 +324,11 @@ struct Mesh {
   }
 };
 
-// At a width, or (width 3) with 128-bit lanes alone: the edges walked four
-// rows at once, the rows set up one by one.
-bool TriangleWidth(benchmark::State& state, CpuFeaturesGuard& paths, int argument) {
-  if (state.range(argument) != 3) return AtWidth(state, paths, argument);
-  CpuFeatures f = CpuFeaturesUpTo(CpuWidth::Plain);
-  f.lanes128 = 1;
-  SetCpuFeatures(f);
-  return true;
-}
-
 void BM_DrawTriangleScreen(benchmark::State& state) {
   Band& b = TheBand();
   static const Mesh mesh;
   CpuFeaturesGuard paths;
-  if (!TriangleWidth(state, paths, 1)) return;
+  if (!AtWidth(state, paths, 1)) return;
   const auto mode = static_cast<FillMode>(state.range(0));
   for (auto _ : state) {
     mesh.Draw(b.texture, mode, false);
@@ -348,7 +338,7 @@ void BM_DrawTriangleScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTriangleScreen)
     ->ArgNames({"mode", "width"})
-    ->ArgsProduct({{5, 6, 7, 101, 666}, {0, 3, 1, 2}})
+    ->ArgsProduct({{5, 6, 7, 101, 666}, {0, 1, 2, 3}})
     ->ComputeStatistics("min", Fastest);
 
 // The same mesh lit, with every light at 1: the flat fill of dark faces.
@@ -356,19 +346,13 @@ void BM_DrawTriangleScreenFlat(benchmark::State& state) {
   Band& b = TheBand();
   static const Mesh mesh;
   CpuFeaturesGuard paths;
-  if (!TriangleWidth(state, paths, 0)) return;
+  if (!AtWidth(state, paths)) return;
   for (auto _ : state) {
     mesh.Draw(b.texture, FillMode::LitTexture, true);
     benchmark::ClobberMemory();
   }
   Done(state);
 }
-BENCHMARK(BM_DrawTriangleScreenFlat)
-    ->ArgName("width")
-    ->Arg(0)
-    ->Arg(3)
-    ->Arg(1)
-    ->Arg(2)
-    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_DrawTriangleScreenFlat)->Apply(Widths);
 
 }  // namespace

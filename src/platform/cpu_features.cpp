@@ -68,6 +68,13 @@ struct WidthName {
 };
 constexpr WidthName WidthNames[] = {
     {CpuWidth::Plain, "plain", ""},
+#if defined(VYR_X86)
+    {CpuWidth::Lanes128, "sse2", "SSE2"},
+#elif defined(__aarch64__)
+    {CpuWidth::Lanes128, "neon", "NEON"},
+#else
+    {CpuWidth::Lanes128, "simd128", "128-bit vectors"},
+#endif
     {CpuWidth::Avx2, "avx2", "AVX2"},
     {CpuWidth::Avx512, "avx512", "AVX-512 (F, BW and VL)"},
 };
@@ -104,15 +111,18 @@ const CpuFeatures& DetectedCpu() {
 
 CpuWidth WidestCpuWidth() {
   const CpuFeatures& f = DetectedCpu();
-  return f.lanes512 ? CpuWidth::Avx512 : f.lanes256 ? CpuWidth::Avx2 : CpuWidth::Plain;
+  return f.lanes512   ? CpuWidth::Avx512
+         : f.lanes256 ? CpuWidth::Avx2
+         : f.lanes128 ? CpuWidth::Lanes128
+                      : CpuWidth::Plain;
 }
 
 CpuWidth ChosenCpuWidth() { return Chosen; }
 
 CpuFeatures CpuFeaturesUpTo(CpuWidth width) {
   CpuFeatures f = DetectedCpu();
-  if (width == CpuWidth::Plain) f.lanes128 = f.bmi2 = 0;
-  if (width < CpuWidth::Avx2) f.lanes256 = 0;
+  if (width < CpuWidth::Lanes128) f.lanes128 = 0;
+  if (width < CpuWidth::Avx2) f.lanes256 = f.bmi2 = 0;
   if (width < CpuWidth::Avx512) f.lanes512 = 0;
   return f;
 }
@@ -145,7 +155,9 @@ bool ChooseCpuWidth(const char* name, std::string* error) {
     SetCpuFeatures(CpuFeaturesUpTo(Chosen));
     return true;
   }
-  if (error) *error = std::string("VYR_CPU=") + name + ": not a width (plain, avx2 or avx512)";
+  if (error)
+    *error = std::string("VYR_CPU=") + name + ": not a width (plain, " + CpuWidthName(CpuWidth::Lanes128) +
+             ", avx2 or avx512)";
   return false;
 }
 

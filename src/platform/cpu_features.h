@@ -42,8 +42,10 @@ struct CpuFeatures {
   std::uint8_t bmi2 = 0;
 };
 
-// The widths VYR_CPU names, narrowest first.
-enum class CpuWidth : std::uint8_t { Plain, Avx2, Avx512 };
+// The widths VYR_CPU names, narrowest first: plain, then 128-bit lanes alone
+// (named sse2 on x86, neon on arm64, simd128 in the browser: the widest an
+// arm64 processor has), avx2, avx512.
+enum class CpuWidth : std::uint8_t { Plain, Lanes128, Avx2, Avx512 };
 
 // What the paths take now; changed only through SetCpuFeatures.
 extern const CpuFeatures& Cpu;
@@ -57,11 +59,13 @@ const CpuFeatures& DetectedCpu();
 CpuWidth WidestCpuWidth();
 // The width chosen at start-up (the widest by default).
 CpuWidth ChosenCpuWidth();
-// The processor's features up to a width: plain takes no lanes and no BMI2.
+// The processor's features up to a width: plain takes no lanes, and no width
+// below avx2 takes BMI2.
 CpuFeatures CpuFeaturesUpTo(CpuWidth width);
 const char* CpuWidthName(CpuWidth width);
 
-// Chooses a width by its name (plain, avx2, avx512; null or empty: the widest)
+// Chooses a width by its name (plain, sse2 or neon, avx2, avx512; null or
+// empty: the widest)
 // and sets Cpu to it. A name the processor lacks, or an unknown one, is refused
 // with one line in *error (when error is not null) and Cpu left as it was.
 bool ChooseCpuWidth(const char* name, std::string* error);

@@ -1,3 +1,4 @@
+// The block moves on every path, the processor's features and widths, and the kernels' choice of form.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,6 +60,7 @@ TEST(CpuFeatures, EachWidthKeepsWhatLiesBelowIt) {
   };
   const Case cases[] = {
       {CpuWidth::Plain, 0, 0, 0, 0},
+      {CpuWidth::Lanes128, has.lanes128, 0, 0, 0},
       {CpuWidth::Avx2, has.lanes128, has.lanes256, 0, has.bmi2},
       {CpuWidth::Avx512, has.lanes128, has.lanes256, has.lanes512, has.bmi2},
   };
@@ -70,7 +72,10 @@ TEST(CpuFeatures, EachWidthKeepsWhatLiesBelowIt) {
     EXPECT_EQ(f.lanes512, c.lanes512) << CpuWidthName(c.width);
     EXPECT_EQ(f.bmi2, c.bmi2) << CpuWidthName(c.width);
   }
-  EXPECT_EQ(WidestCpuWidth(), has.lanes512 ? CpuWidth::Avx512 : has.lanes256 ? CpuWidth::Avx2 : CpuWidth::Plain);
+  EXPECT_EQ(WidestCpuWidth(), has.lanes512   ? CpuWidth::Avx512
+                              : has.lanes256 ? CpuWidth::Avx2
+                              : has.lanes128 ? CpuWidth::Lanes128
+                                             : CpuWidth::Plain);
 }
 
 bool SameFeatures(const CpuFeatures& a, const CpuFeatures& b) {
@@ -84,15 +89,18 @@ TEST(CpuFeatures, ChoosingAWidthTakesItOrRefusesItInOneLine) {
   CpuFeaturesGuard paths;
   const CpuWidth chosen = ChosenCpuWidth();
   const bool has512 = WidestCpuWidth() == CpuWidth::Avx512, has256 = WidestCpuWidth() >= CpuWidth::Avx2;
+  const bool has128 = WidestCpuWidth() >= CpuWidth::Lanes128;
   struct Case {
     const char* name;
     bool taken;
     CpuWidth width;  // when taken
   };
   const Case cases[] = {
-      {"plain", true, CpuWidth::Plain}, {"avx2", has256, CpuWidth::Avx2},  {"avx512", has512, CpuWidth::Avx512},
-      {"", true, WidestCpuWidth()},     {nullptr, true, WidestCpuWidth()}, {"AVX2", false, CpuWidth::Plain},
-      {"sse2", false, CpuWidth::Plain}, {"avx", false, CpuWidth::Plain},
+      {"plain", true, CpuWidth::Plain}, {CpuWidthName(CpuWidth::Lanes128), has128, CpuWidth::Lanes128},
+      {"avx2", has256, CpuWidth::Avx2}, {"avx512", has512, CpuWidth::Avx512},
+      {"", true, WidestCpuWidth()},     {nullptr, true, WidestCpuWidth()},
+      {"AVX2", false, CpuWidth::Plain}, {"lanes128", false, CpuWidth::Plain},
+      {"avx", false, CpuWidth::Plain},
   };
   for (const Case& c : cases) {
     const char* shown = c.name ? c.name : "(unset)";
