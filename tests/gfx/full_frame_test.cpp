@@ -1,3 +1,5 @@
+// Whole-frame kernels against their plain rules at every width: the blends, the mask fill, the ramp's box filter and
+// the warp.
 #include <gtest/gtest.h>
 
 #include "gfx/blend.h"

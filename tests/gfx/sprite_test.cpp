@@ -1,3 +1,4 @@
+// Sprites: keyed, additive and scaled copies, their clipping, and their wide forms against the plain rules.
 #include <gtest/gtest.h>
 
 #include "gfx/sprite.h"

@@ -1,3 +1,5 @@
+// The triangle filler: edge ownership, clipping, texture and light walks, and every width's rows against the row-by-row
+// rule.
 #include <gtest/gtest.h>
 
 #include "gfx/span.h"
