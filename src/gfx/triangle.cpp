@@ -90,15 +90,8 @@ void WalkRowsByFour(EdgeSide& side, std::int32_t first, std::int32_t last, EdgeV
   }
 }
 
-using EdgeWalk = CpuChoice<void(EdgeSide&, std::int32_t, std::int32_t, EdgeValues, EdgeValues)>;
-template <Carried What>
-EdgeWalk::Form EdgeWalkFor(const CpuFeatures& f) {
-  return f.lanes128 ? WalkRowsByFour<What> : WalkRowsPlain<What>;
-}
-EdgeWalk EdgeWalks[3] = {EdgeWalk(EdgeWalkFor<Carried::None>), EdgeWalk(EdgeWalkFor<Carried::Texture>),
-                         EdgeWalk(EdgeWalkFor<Carried::TextureAndLight>)};
-
-template <Carried What>
+// ByFour: four rows at a step (with 128-bit lanes).
+template <Carried What, bool ByFour>
 void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
   std::int32_t last = b.y;
   if (b.y >= ScreenHeight) {
@@ -127,7 +120,10 @@ void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
     side.x[a.y] = a.x, side.u[a.y] = a.u, side.v[a.y] = a.v, side.c[a.y] = a.c;
     return;
   }
-  EdgeWalks[static_cast<int>(What)](side, first, last, {x, u, v, c}, {dx, du, dv, dc});
+  if constexpr (ByFour)
+    WalkRowsByFour<What>(side, first, last, {x, u, v, c}, {dx, du, dv, dc});
+  else
+    WalkRowsPlain<What>(side, first, last, {x, u, v, c}, {dx, du, dv, dc});
 }
 
 // The edges of the triangle into the tables; Carried as the fill reads them.
@@ -136,19 +132,19 @@ constexpr Carried CarriedBy = Fill == FillMode::Flat         ? Carried::None
                               : Fill == FillMode::LitTexture ? Carried::TextureAndLight
                                                              : Carried::Texture;
 
-template <FillMode Fill>
+template <FillMode Fill, bool ByFour>
 void WalkEdges(const Vertex (&p)[3]) {
-  WalkEdge<CarriedBy<Fill>>(EdgeA, p[0], p[1]);
-  WalkEdge<CarriedBy<Fill>>(EdgeA, p[1], p[2]);
-  WalkEdge<CarriedBy<Fill>>(EdgeB, p[0], p[2]);
+  WalkEdge<CarriedBy<Fill>, ByFour>(EdgeA, p[0], p[1]);
+  WalkEdge<CarriedBy<Fill>, ByFour>(EdgeA, p[1], p[2]);
+  WalkEdge<CarriedBy<Fill>, ByFour>(EdgeB, p[0], p[2]);
 }
 
 // Each row set up and filled in turn.
-template <FillMode Fill>
+template <FillMode Fill, bool ByFour>
 void DrawRowsPlain(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], std::uint32_t level) {
   constexpr bool textured = Fill != FillMode::Flat;
   constexpr Carried what = CarriedBy<Fill>;
-  WalkEdges<Fill>(p);
+  WalkEdges<Fill, ByFour>(p);
   const std::int32_t top = std::max(p[0].y, 0);
   const std::int32_t bottom = std::min(p[2].y, ScreenHeight - 1);
   for (std::int32_t y = top; y <= bottom; ++y) {
@@ -182,9 +178,9 @@ void DrawRowsPlain(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[
 
 #if defined(VYR_X86)
 // Sixteen rows set up at once in 512-bit registers, then filled.
-template <FillMode Fill>
+template <FillMode Fill, bool ByFour>
 void DrawRowsWide(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], std::uint32_t level) {
-  WalkEdges<Fill>(p);
+  WalkEdges<Fill, ByFour>(p);
   const std::int32_t top = std::max(p[0].y, 0);
   const std::int32_t bottom = std::min(p[2].y, ScreenHeight - 1);
   RowSpans r;
@@ -199,13 +195,15 @@ void DrawRowsWide(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3
 }
 #endif
 
+// The rows of each fill mode, chosen once: edges walked four rows at a step with
+// 128-bit lanes, rows set up sixteen at once with 512-bit ones.
 template <FillMode Fill>
 CpuChoice<void(std::uint16_t*, const TextureSet&, const Vertex (&)[3], std::uint32_t)> DrawRows(
     []([[maybe_unused]] const CpuFeatures& f) {
 #if defined(VYR_X86)
-      if (f.lanes512) return DrawRowsWide<Fill>;
+      if (f.lanes512) return f.lanes128 ? DrawRowsWide<Fill, true> : DrawRowsWide<Fill, false>;
 #endif
-      return DrawRowsPlain<Fill>;
+      return f.lanes128 ? DrawRowsPlain<Fill, true> : DrawRowsPlain<Fill, false>;
     });
 
 }  // namespace
