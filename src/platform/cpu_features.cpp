@@ -35,8 +35,10 @@ bool CpuidExists() {
 
 CpuFeatures Detect() {
   CpuFeatures f;
-  // The compiler's generic vectors run on any processor.
+  // Every processor of a target with 128-bit vectors has them.
+#if defined(VYR_LANES128)
   f.lanes128 = 1;
+#endif
 #if defined(VYR_X86)
   if (!CpuidExists()) return f;
   unsigned eax, ebx, ecx, edx;

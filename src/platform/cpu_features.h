@@ -3,9 +3,9 @@
 // Every choice between a kernel's plain form and a wide one is made from Cpu
 // (platform/cpu_choice.h), once when the program starts and again whenever
 // SetCpuFeatures changes it. Cpu starts as the processor's own features and is
-// narrowed by VYR_CPU (plain, avx2 or avx512), which vyr, vyrtool and the tests
-// read at start-up, so a broken wide path can be switched off without editing
-// code. Each width draws exactly the same frames.
+// narrowed by VYR_CPU (plain, sse2 or neon, avx2, avx512), which vyr, vyrtool
+// and the tests read at start-up, so a broken wide path can be switched off
+// without editing code. Each width draws exactly the same frames.
 #pragma once
 #include <cstdint>
 #include <string>
