@@ -4,6 +4,7 @@
 
 #include "gfx/lane_kernels.h"
 #include "platform/cpu.h"
+#include "platform/cpu_choice.h"
 
 namespace {
 
@@ -20,20 +21,18 @@ std::uint16_t PlainPixel(std::int32_t pa, std::int32_t pb, std::int32_t amount) 
   return static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
 }
 
-// Whole 8-byte groups of four pixels, as the wide registers take them; the
-// pixels past the last register are finished by the same rule one at a time.
-template <bool White>
-void LanesAnyWidth(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                   std::uint32_t bytes) {
+// Whole 8-byte groups of four pixels, as the wide registers take them, Bytes
+// at a step (none: 0); the pixels past the last register are finished by the
+// same rule one at a time.
+template <bool White, int Bytes>
+void LaneRule(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
+              std::uint32_t bytes) {
   const std::uint32_t pixels = bytes / 8 * 4;
   std::uint32_t k = 0;
-#if defined(VYR_X86)
-  if (Cpu.lanes256)
-    k = White ? LaneKernels<32>::BlendWhite(dst, a, amount, k, pixels)
-              : LaneKernels<32>::Blend(dst, a, b, amount, k, pixels);
-  if (Cpu.lanes128)
-    k = White ? LaneKernels<16>::BlendWhite(dst, a, amount, k, pixels)
-              : LaneKernels<16>::Blend(dst, a, b, amount, k, pixels);
+#if defined(VYR_LANES128)
+  if constexpr (Bytes != 0)
+    k = White ? LaneKernels<Bytes>::BlendWhite(dst, a, amount, k, pixels)
+              : LaneKernels<Bytes>::Blend(dst, a, b, amount, k, pixels);
 #endif
   for (; k < pixels; ++k) dst[k] = PlainPixel(a[k], White ? 0xFFFF : b[k], amount);
 }
@@ -44,11 +43,37 @@ void PlainPixels(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t
   for (std::uint32_t k = 0; k < bytes / 2; ++k) dst[k] = PlainPixel(a[k], White ? 0xFFFF : b[k], amount);
 }
 
+using BlendForm = void (*)(std::uint16_t*, const std::uint16_t*, const std::uint16_t*, std::int32_t, std::uint32_t);
+
+// The lane rule on the widest registers the paths take.
+template <bool White>
+BlendForm LaneRuleFor(const CpuFeatures& f) {
+#if defined(VYR_LANES256)
+  if (f.lanes256) return LaneRule<White, 32>;
+#endif
+#if defined(VYR_LANES128)
+  if (f.lanes128) return LaneRule<White, 16>;
+#endif
+  return LaneRule<White, 0>;
+}
+
+// The show's rule: the lane rule where the wide registers are, else the plain.
+template <bool White>
+BlendForm RuleFor(const CpuFeatures& f) {
+  return f.mmx ? LaneRuleFor<White>(f) : PlainPixels<White>;
+}
+
+using BlendChoice =
+    CpuChoice<void(std::uint16_t*, const std::uint16_t*, const std::uint16_t*, std::int32_t, std::uint32_t)>;
+BlendChoice LaneRuleChoice(LaneRuleFor<false>);
+BlendChoice FramesChoice(RuleFor<false>);
+BlendChoice WhiteChoice(RuleFor<true>);
+
 }  // namespace
 
 void BlendFramesLanes(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                       std::uint32_t bytes) {
-  LanesAnyWidth<false>(dst, a, b, amount, bytes);
+  LaneRuleChoice(dst, a, b, amount, bytes);
 }
 
 void BlendFramesPlain(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
@@ -69,10 +94,8 @@ void Blend(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, s
       std::memset(dst, 0xFF, bytes);
     else if (b != dst)
       FastCopy(b, dst, bytes);
-  } else if (Cpu.mmx) {
-    LanesAnyWidth<White>(dst, a, b, amount, bytes);
   } else {
-    PlainPixels<White>(dst, a, b, amount, bytes);
+    (White ? WhiteChoice : FramesChoice)(dst, a, b, amount, bytes);
   }
 }
 

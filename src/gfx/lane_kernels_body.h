@@ -6,7 +6,7 @@
 #include "gfx/lane_kernels.h"
 #include "gfx/lane_vectors.h"
 
-#if defined(VYR_X86)
+#if defined(VYR_LANES128)
 namespace {
 
 // The plain rule, ca + ((cb - ca) x amount >> 8) per channel, the shift an

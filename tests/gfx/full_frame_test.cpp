@@ -1,3 +1,5 @@
+// Whole-frame kernels against their plain rules at every width: the blends, the mask fill, the ramp's box filter and
+// the warp.
 #include <gtest/gtest.h>
 
 #include "gfx/blend.h"
@@ -53,7 +55,7 @@ TEST_F(FullFrame, BlendRuleAtTheTellingAmounts) {
       {31, 0, 1, 30}, {5, 5, 254, 5},  {20, 20, 1, 20},  {12, 20, 64, 14}, {31, 30, 255, 30}, {0, 31, 0, 0},
   };
   for (const LaneSet& lanes : LaneSetsToTest()) {
-    Cpu = lanes.features;
+    SetCpuFeatures(lanes.features);
     for (const Case& c : cases) {
       // Put the case into the blue channel and into the red one.
       for (int shift : {0, 11}) {
@@ -81,8 +83,9 @@ TEST_F(FullFrame, EveryWidthBlendsEveryChannelPairByTheRule) {
   const auto count = static_cast<std::uint32_t>(2 * a.size());
   for (const LaneSet& lanes : LaneSetsToTest()) {
     for (std::uint8_t mmx : {0, 1}) {
-      Cpu = lanes.features;
-      Cpu.mmx = mmx;
+      CpuFeatures features = lanes.features;
+      features.mmx = mmx;
+      SetCpuFeatures(features);
       for (int amount = 1; amount < 255; ++amount) {
         Pixels out(a.size());
         BlendFrames(out.data(), a.data(), b.data(), amount, count);
@@ -101,7 +104,7 @@ TEST_F(FullFrame, AFadeNeverMovesBack) {
   EveryChannelPair(a, b);
   const auto count = static_cast<std::uint32_t>(2 * a.size());
   for (const LaneSet& lanes : LaneSetsToTest()) {
-    Cpu = lanes.features;
+    SetCpuFeatures(lanes.features);
     Pixels before = a;  // amount 0
     for (int amount = 1; amount <= 255; ++amount) {
       Pixels now(a.size());
@@ -134,7 +137,7 @@ TEST_F(FullFrame, EveryLaneWidthBlendsAnyLengthAndAlignment) {
     const std::size_t blended = (n - offset) / 4 * 4;
     const auto count = static_cast<std::uint32_t>(2 * (n - offset));
     for (const LaneSet& lanes : LaneSetsToTest()) {
-      Cpu = lanes.features;
+      SetCpuFeatures(lanes.features);
       Pixels out(n + 4, 0xBEEF), inPlace = a, plain(n + 4, 0xBEEF);
       BlendFramesLanes(out.data() + offset, a.data() + offset, b.data() + offset, amount, count);
       BlendFramesLanes(inPlace.data() + offset, inPlace.data() + offset, b.data() + offset, amount, count);
@@ -157,7 +160,7 @@ TEST_F(FullFrame, BlendInPlaceAndAtTheEnds) {
   for (auto& p : a) p = static_cast<std::uint16_t>(rng());
   for (auto& p : b) p = static_cast<std::uint16_t>(rng());
   for (std::uint8_t mmx : {0, 1}) {
-    Cpu.mmx = mmx;
+    SetCpuFlag(&CpuFeatures::mmx, mmx);
     for (int amount : {0, -5}) {
       Pixels dst(64, 0);
       BlendFrames(dst.data(), a.data(), b.data(), amount, 128);
@@ -193,8 +196,8 @@ TEST_F(FullFrame, TowardsWhiteIsTheBlendWithAWhiteFrame) {
     const int amount = trial % 3 == 0 ? static_cast<int>(rng() % 256) : amounts[trial % 14];
     const std::uint32_t count = static_cast<std::uint32_t>(rng() % 300);
     const auto sets = LaneSetsToTest();
-    Cpu = sets[(trial / 2) % sets.size()].features;
-    Cpu.mmx = static_cast<std::uint8_t>(trial % 2);
+    SetCpuFeatures(sets[(trial / 2) % sets.size()].features);
+    SetCpuFlag(&CpuFeatures::mmx, trial % 2);
     Pixels a(160), white(160, 0xFFFF);
     for (auto& p : a) p = static_cast<std::uint16_t>(rng());
     Pixels expected(160, 0xBEEF), washed(160, 0xBEEF), inPlace = a, expectedInPlace = a;
@@ -211,7 +214,7 @@ TEST_F(FullFrame, FadeToWhiteNeverOvershoots) {
   Pixels a(65536), white(65536, 0xFFFF);
   for (int i = 0; i < 65536; ++i) a[i] = static_cast<std::uint16_t>(i);
   for (std::uint8_t mmx : {0, 1}) {
-    Cpu.mmx = mmx;
+    SetCpuFlag(&CpuFeatures::mmx, mmx);
     for (int amount = 1; amount < 256; ++amount) {
       Pixels out(65536);
       BlendFrames(out.data(), a.data(), white.data(), amount, 2 * 65536);
@@ -251,7 +254,7 @@ TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
   const auto sets = LaneSetsToTest();
   for (int trial = 0; trial < 4000; ++trial) {
     const LaneSet& lanes = sets[trial % sets.size()];
-    Cpu = lanes.features;
+    SetCpuFeatures(lanes.features);
     std::uint32_t pixels = rng() % 80, offset = rng() % 3;
     std::vector<std::uint8_t> mask(90);
     for (auto& m : mask) m = static_cast<std::uint8_t>(rng());
@@ -325,7 +328,7 @@ TEST_F(FullFrame, RampBoxFilterWideMatchesTheSlidingSum) {
         Pixels plain(count + 4, 0x1234);
         RampBoxFilterPlain(plain.data(), src.data(), n, count);
         for (CpuWidth width : CpuWidthsToTest()) {
-          Cpu = CpuFeaturesUpTo(width);
+          SetCpuFeatures(CpuFeaturesUpTo(width));
           Pixels wide(count + 4, 0x1234);
           RampBoxFilter(wide.data(), src.data(), n, count);
           ASSERT_EQ(wide, plain) << "fill " << fill << " n " << n << " count " << count << " " << CpuWidthName(width);

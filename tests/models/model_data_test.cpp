@@ -1,10 +1,12 @@
 // The 3D scenes' model files as mkdata makes them, held against what the show's
 // loader, pipeline and scenes can take: sizes, capacities, ranges, tracks.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,13 +51,17 @@ const Loaded& Load(Which which) {
                    : which == Which::Landscape ? MakeLandscapeScene()
                                                : MakeGreetingsScene();
   slot->bytes = WriteTds(scene);
-  std::string path = ::testing::TempDir() + "model_data_" + std::to_string(static_cast<int>(which)) + ".3ds";
+  // Named for the process: ctest runs each test in a process of its own, side by
+  // side, and one writing the file another reads gave it a broken camera.
+  std::string path = ::testing::TempDir() + "model_data_" + std::to_string(getpid()) + "_" +
+                     std::to_string(static_cast<int>(which)) + ".3ds";
   EXPECT_TRUE(WriteFileBytes(path, slot->bytes));
   AllocateStreamBuffer();
   // The tracks a file does not carry keep what they held: start them empty.
   for (SplineTrack* t : {&CameraPathTrack, &CameraTargetTrack, &CameraRollTrack, &LightPathTrack})
     SplineInit(*t, 0.5, 0);
   slot->count = Load3DS(path.c_str(), slot->meshes.get(), 80);
+  std::remove(path.c_str());
   slot->eye = CameraPathTrack;
   slot->target = CameraTargetTrack;
   slot->roll = CameraRollTrack;
@@ -486,11 +492,12 @@ TEST(ModelData, TheHighlightFallsToExactBlackAtItsEdges) {
 
 // A texture as the show loads it, from a file of the test's own.
 TextureSet LoadTexture(const ShowTexture& t) {
-  std::string path = ::testing::TempDir() + "model_data_texture.pcx";
+  std::string path = ::testing::TempDir() + "model_data_texture_" + std::to_string(getpid()) + ".pcx";
   EXPECT_TRUE(WriteFileBytes(path, t.pcx));
   AllocateStreamBuffer();
   TextureSet set{};
   LoadPcxTexture(set, path.c_str(), TextureSide);
+  std::remove(path.c_str());
   return set;
 }
 
