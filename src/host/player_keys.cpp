@@ -1,7 +1,5 @@
 #include "host/player_keys.h"
 
-#include <SDL.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -69,32 +67,6 @@ void Serve(const PlayerKey& key) {
 
 }  // namespace
 
-PlayerKey PlayerKeyFor(int keycode, unsigned modifiers) {
-  const bool shift = modifiers & KMOD_SHIFT, ctrl = modifiers & KMOD_CTRL, alt = modifiers & KMOD_ALT;
-  if (alt) return {};
-  if (ctrl) {
-    if (keycode >= SDLK_1 && keycode <= SDLK_8) return {PlayerAction::Scene, keycode - SDLK_1 + 1};
-    return {};
-  }
-  switch (keycode) {
-    case SDLK_SPACE: return {PlayerAction::PauseResume};
-    case SDLK_PERIOD: return {PlayerAction::Step};
-    case SDLK_LEFT: return {shift ? PlayerAction::PatternBack : PlayerAction::BarBack};
-    case SDLK_RIGHT: return {shift ? PlayerAction::PatternForward : PlayerAction::BarForward};
-    case SDLK_PAGEUP: return {PlayerAction::ScenePrevious};
-    case SDLK_PAGEDOWN: return {PlayerAction::SceneNext};
-    case SDLK_l: return {PlayerAction::LoopScene};
-    case SDLK_r: return {PlayerAction::Reload};
-    case SDLK_PLUS:
-    case SDLK_EQUALS:
-    case SDLK_KP_PLUS: return {PlayerAction::VolumeUp};
-    case SDLK_MINUS:
-    case SDLK_KP_MINUS: return {PlayerAction::VolumeDown};
-    case SDLK_m: return {PlayerAction::Mute};
-    default: return {};
-  }
-}
-
 void QueuePlayerKey(PlayerKey key) {
   {
     std::lock_guard<std::mutex> g(QueueLock);
@@ -113,19 +85,24 @@ void WakePlayerForEscape() {
 
 }  // namespace host
 
+void host::ServeQueuedPlayerKeys() {
+  std::unique_lock<std::mutex> g(QueueLock);
+  while (!Keys.empty()) {
+    const PlayerKey key = Keys.front();
+    Keys.pop_front();
+    g.unlock();
+    Serve(key);
+    g.lock();
+  }
+}
+
 void ServePlayerControls() {
   using namespace host;
-  std::unique_lock<std::mutex> g(QueueLock);
   for (;;) {
-    while (!Keys.empty()) {
-      const PlayerKey key = Keys.front();
-      Keys.pop_front();
-      g.unlock();
-      Serve(key);
-      g.lock();
-    }
+    ServeQueuedPlayerKeys();
     // Paused, the main loop waits here; Escape lets it draw its last frame and end.
     if (!Transport().paused() || EscapeArrived.load()) return;
+    std::unique_lock<std::mutex> g(QueueLock);
     Queued.wait(g, [] { return !Keys.empty() || EscapeArrived.load(); });
   }
 }

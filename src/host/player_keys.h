@@ -39,4 +39,8 @@ PlayerKey PlayerKeyFor(int keycode, unsigned modifiers);
 void QueuePlayerKey(PlayerKey key);
 void WakePlayerForEscape();
 
+// The queued keys served now, without waiting while the show is paused (the
+// page, whose one thread must return to the browser).
+void ServeQueuedPlayerKeys();
+
 }  // namespace host

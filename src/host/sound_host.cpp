@@ -1,7 +1,5 @@
 #include "host/sound_host.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,10 +19,11 @@
 #include "host/dos_file.h"
 #include "host/host.h"
 #include "host/listening_volume.h"
-#include "host/sdl_driver.h"
 #include "host/settings_file.h"
 
 namespace host {
+
+SoundSettings Settings;
 
 struct Module {
   std::vector<char> bytes;
@@ -37,8 +36,6 @@ std::unique_ptr<openmpt::module_ext> Song;
 openmpt::ext::interactive* Interactive = nullptr;
 bool Playing = false;
 bool Paused = false;  // under Mixer
-SoundSettings Settings;
-bool SoundInitialised = false;
 
 // What is heard now, published by the mixer after each piece it mixes, so
 // that the status query never waits on the mixing: position, pattern and row
@@ -61,23 +58,12 @@ std::int16_t Wide[WideFrames * 2];
 std::atomic<int> Volume{FullVolume};
 std::atomic<bool> Muted{false};
 
-SDL_AudioDeviceID Device = 0;
 std::thread SilentMixer;
 std::atomic<bool> SilentRunning{false};
 
 std::thread Timer;
 std::atomic<bool> TimerRunning{false};
 std::atomic<void (*)()> TimerTick{nullptr};
-
-bool RealAudioDriver() { return SdlDriverUsable(SDL_GetCurrentAudioDriver(), "SDL_AUDIODRIVER", {"dummy", "disk"}); }
-
-bool InitAudio() {
-  if (!SoundInitialised) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SoundInitialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  }
-  return SoundInitialised && RealAudioDriver();
-}
 
 std::uint64_t Field(int value) { return static_cast<std::uint64_t>(value) & 0xFFFFF; }
 
@@ -120,7 +106,9 @@ void Render(std::int16_t* out, std::size_t frames, int rate) {
 
 // A device plays what it is given one buffer later, so what is heard while it
 // plays this buffer is the place at the start of it.
-void DeviceCallback(void*, Uint8* stream, int length) {
+}  // namespace
+
+void FillDeviceBuffer(std::uint8_t* stream, int length) {
   std::lock_guard<std::mutex> g(Mixer);
   ApplyVolumes();
   bool playing = Playing && Song;
@@ -138,11 +126,13 @@ void DeviceCallback(void*, Uint8* stream, int length) {
       std::size_t n = std::min(WideFrames, frames - at);
       Mix(Wide, n, Settings.rate);
       ScaleForListener(Wide, n * 2, volume, muted);
-      for (std::size_t i = 0; i < n * 2; ++i) stream[at * 2 + i] = static_cast<Uint8>((Wide[i] >> 8) + 128);
+      for (std::size_t i = 0; i < n * 2; ++i) stream[at * 2 + i] = static_cast<std::uint8_t>((Wide[i] >> 8) + 128);
     }
   }
   if (playing) Heard.store(before, std::memory_order_release);
 }
+
+namespace {
 
 // "No sound": the song runs on at real speed, silently, so positions advance.
 void RunSilentMixer() {
@@ -216,19 +206,12 @@ SetupResult ChooseSoundSettings(int* device, int* rate) {
   return SetupResult::Accepted;
 }
 
-std::vector<std::string> SoundDeviceNames() {
-  std::vector<std::string> names;
-  if (CurrentHost() != HostKind::Window || !InitAudio()) return names;
-  int count = SDL_GetNumAudioDevices(0);
-  if (count < 0) {
-    names.push_back("Default output");  // the driver cannot list, but can play
-    return names;
-  }
-  for (int i = 0; i < count; ++i) {
-    const char* name = SDL_GetAudioDeviceName(i, 0);
-    names.push_back(name ? name : "Audio output");
-  }
-  return names;
+void StartSilentMixer() {
+  if (!SilentRunning.exchange(true)) SilentMixer = std::thread(RunSilentMixer);
+}
+
+void StopSilentMixer() {
+  if (SilentRunning.exchange(false) && SilentMixer.joinable()) SilentMixer.join();
 }
 
 std::uint16_t DeviceBufferFrames(int rate) {
@@ -238,52 +221,6 @@ std::uint16_t DeviceBufferFrames(int rate) {
   while (frames * 2 <= want) frames *= 2;
   if (want - frames > frames * 2 - want) frames *= 2;
   return static_cast<std::uint16_t>(std::min<std::uint32_t>(frames, 32768));
-}
-
-int DefaultSoundDevice() { return SoundDeviceNames().empty() ? NoSoundDevice : 0; }
-
-bool OpenSoundDevice(const SoundSettings& settings) {
-  Settings = settings;
-  if (SoundCard().deviceUnavailable) return false;
-  if (settings.device == NoSoundDevice) return true;
-  std::vector<std::string> names = SoundDeviceNames();
-  if (settings.device < 0 || settings.device >= static_cast<int>(names.size())) return false;
-  SDL_AudioSpec want{};
-  want.freq = settings.rate;
-  want.format = settings.sixteenBit ? AUDIO_S16SYS : AUDIO_U8;
-  want.channels = 2;
-  want.samples = DeviceBufferFrames(settings.rate);
-  want.callback = DeviceCallback;
-  // A device that cannot be listed by name is opened as the default one.
-  int count = SDL_GetNumAudioDevices(0);
-  const char* name = count > 0 ? SDL_GetAudioDeviceName(settings.device, 0) : nullptr;
-  SDL_AudioSpec have{};
-  Device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-  if (Device == 0) return false;
-  Settings.rate = have.freq;
-  return true;
-}
-
-void CloseSoundDevice() {
-  StopMixing();
-  if (Device) SDL_CloseAudioDevice(Device);
-  Device = 0;
-  if (SoundInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  SoundInitialised = false;
-}
-
-void StartMixing() {
-  if (CurrentHost() == HostKind::Offline) return;  // the offline host mixes per frame
-  if (Device) {
-    SDL_PauseAudioDevice(Device, 0);
-  } else if (!SilentRunning.exchange(true)) {
-    SilentMixer = std::thread(RunSilentMixer);
-  }
-}
-
-void StopMixing() {
-  if (Device) SDL_PauseAudioDevice(Device, 1);
-  if (SilentRunning.exchange(false) && SilentMixer.joinable()) SilentMixer.join();
 }
 
 bool StartTimer(std::uint32_t milliHertz, void (*callback)()) {

@@ -1,5 +1,6 @@
-// The host's sound: output devices (SDL2), the module player (libopenmpt), the
-// background mixer and the timer that calls the 60 Hz tick.
+// The host's sound: output devices (SDL2, sound_device.cpp), the module
+// player and mixer (libopenmpt, sound_host.cpp, no SDL) and the timer that
+// calls the 60 Hz tick.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -65,6 +66,16 @@ double SongTimeAt(const Module* module, int order, int row);
 double SongTimeAway(const Module* module, double seconds, int orders, int rows);
 bool SetChannelVolume(int channel, double volume);  // volume 0..1
 double ChannelVolumeSetting(int channel);           // as last set; -1 when there is no such channel
+
+// Between the mixer and the output device: the settings the device was
+// opened with; a device buffer of length bytes filled from the song (16-bit
+// signed or 8-bit unsigned stereo, as the settings say, at the listener's
+// volume); and the silent mixer that runs the song on in real time where
+// there is no device.
+extern SoundSettings Settings;
+void FillDeviceBuffer(std::uint8_t* stream, int length);
+void StartSilentMixer();
+void StopSilentMixer();
 
 // The offline host mixes here, exactly count stereo frames at 44100 Hz.
 void MixOffline(std::uint32_t frames, std::vector<std::int16_t>* out);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +24,7 @@
 #include "driver/sequencer.h"
 #include "driver/startup.h"
 #include "host/host.h"
+#include "host/processor_clock.h"
 #include "platform/keyboard.h"
 
 namespace fs = std::filesystem;
@@ -167,12 +167,6 @@ bool StartOfflineShow(const char* command, const ShowOptions& options) {
 
 namespace {
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // Scenes whose frames start from a white band and whose state no other scene reads.
 bool SkippableScene(int scene) { return scene == 4 || scene == 5 || scene == 7; }
 
@@ -180,11 +174,11 @@ bool SkippableScene(int scene) { return scene == 4 || scene == 5 || scene == 7; 
 // (any scene, with draw false).
 OfflineFrame OfflinePass(int skipBefore, bool draw = true) {
   auto start = std::chrono::steady_clock::now();
-  const double cpuStart = ThreadSeconds();
+  const double cpuStart = ThreadProcessorSeconds();
   QueryStatusAndCues();
   int scene = SceneNumber(SceneProc);
   if (draw && !(SkippableScene(scene) && scene < skipBefore)) SceneProc();
-  const double cpu = ThreadSeconds() - cpuStart;
+  const double cpu = ThreadProcessorSeconds() - cpuStart;
   OfflineFrame frame{MainLoopShouldEnd(),
                      scene,
                      SceneTicks.load(),
