@@ -16,6 +16,7 @@
 #include "driver/console_out.h"
 #include "driver/demo.h"
 #include "driver/exit_report.h"
+#include "driver/frame_pass.h"
 #include "driver/options.h"
 #include "driver/player_overlay.h"
 #include "driver/sequencer.h"
@@ -70,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE int vyr_pass() {
   const auto begun = std::chrono::steady_clock::now();
   KeepSceneLoop();
   const std::uint32_t seeks = TransportSeeks();
-  bool done = MainLoopPass();
+  bool done = RunFramePass().ended;
   PassMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
   NoteFrameCost(PassMilliseconds);
   OfflineAdvanceFrame();
@@ -88,8 +89,8 @@ EMSCRIPTEN_KEEPALIVE int vyr_key(const char* code, int pressed, int repeat, int 
 EMSCRIPTEN_KEEPALIVE int vyr_paused() { return TransportPaused() ? 1 : 0; }
 
 // The frame last drawn: its scene and tick, and the pass's time on the clock.
-EMSCRIPTEN_KEEPALIVE int vyr_scene() { return TransportPlace().scene; }
-EMSCRIPTEN_KEEPALIVE int vyr_tick() { return TransportPlace().tick; }
+EMSCRIPTEN_KEEPALIVE int vyr_scene() { return LastDrawnPlace().scene; }
+EMSCRIPTEN_KEEPALIVE int vyr_tick() { return LastDrawnPlace().tick; }
 EMSCRIPTEN_KEEPALIVE double vyr_pass_ms() { return PassMilliseconds; }
 
 // The samples the last pass mixed: interleaved 16-bit stereo at 44100 Hz.

@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "driver/console_out.h"
 #include "driver/exit_report.h"
+#include "driver/frame_pass.h"
 #include "driver/music_errors.h"
 #include "driver/options.h"
 #include "driver/player_overlay.h"
@@ -104,7 +105,7 @@ void RunDemo() {
   for (;;) {
     KeepSceneLoop();
     const double begun = ThreadMilliseconds();
-    bool done = MainLoopPass();
+    bool done = RunFramePass().ended;
     NoteFrameCost(ThreadMilliseconds() - begun);
     const std::uint32_t seeks = TransportSeeks();
     if (AfterFramePass) AfterFramePass();

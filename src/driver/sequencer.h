@@ -9,6 +9,15 @@
 
 // Seven cues: positions, and for the sixth and seventh a minimum row.
 extern const std::int32_t CueTable[9];
+constexpr int Cues = 7;
+// Where the song reaches cue k (0 to 6: the cue of scene k + 2), read from
+// CueTable: the order-list position, and the row it must have reached there.
+struct CuePlace {
+  std::int32_t position, row;
+};
+CuePlace CueAt(int cue);
+// Whether the song's status has reached the cue's place.
+bool CueReached(CuePlace cue, const PlayStatus& status);
 extern std::uint8_t CueFired[7];
 extern SceneProcedure SceneProc;
 extern PlayStatus SongStatus;
@@ -27,9 +36,8 @@ void SwitchToScene(int scene);
 void StartAtScene(int scene);
 // 1 to 8: where scene is in playback order; 0 for any other procedure.
 int SceneNumber(SceneProcedure scene);
-// One pass of the main loop: status, cues, one frame. Returns true when the
-// loop should end (Escape held, or the last scene has run long enough).
-bool MainLoopPass();
-// Its parts, for the tools: the status read and the cues tested, and the end test.
+// The parts of a pass of the main loop (frame_pass.h): the status read and
+// the cues tested; and whether the loop should end (Escape held, or the last
+// scene has run long enough).
 void QueryStatusAndCues();
 bool MainLoopShouldEnd();

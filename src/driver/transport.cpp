@@ -7,7 +7,7 @@
 #include <string>
 
 #include "assets/frame_clock.h"
-#include "driver/player_overlay.h"
+#include "driver/frame_pass.h"
 #include "driver/reload_data.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
@@ -27,7 +27,6 @@ constexpr std::int32_t Never = 1 << 30;
 constexpr int ClosingFadeEnd = 255;
 constexpr int FullLevel = 63;
 
-std::atomic<std::uint64_t> LastDrawn{std::uint64_t{1} << 32};  // scene 1, tick 0
 bool Paused = false;
 int LoopedScene = 0;  // 0: no scene loop
 std::uint32_t Seeks = 0;
@@ -36,19 +35,16 @@ std::uint32_t Seeks = 0;
 MusicModule TimelineModule = nullptr;
 std::int32_t StartFrames[Scenes] = {};
 
-// Where the cue of scene k + 2 waits in CueTable.
-constexpr int CueIndex[7] = {0, 1, 2, 3, 4, 5, 7};
-
 void FindTimeline() {
   if (TimelineModule == SongModule && SongModule) return;
   TimelineModule = SongModule;
   StartFrames[0] = 0;
-  for (int cue = 0; cue < 7; ++cue) {
-    const std::int32_t row = cue >= 5 ? CueTable[CueIndex[cue] + 1] : 0;
+  for (int cue = 0; cue < Cues; ++cue) {
+    const CuePlace place = CueAt(cue);
     double seconds = 0;
     // Offline the song has moved 1/60 s per frame when a pass asks where it
     // is; a cue at song time t fires in the first pass past it.
-    StartFrames[cue + 1] = MusicPositionTime(SongModule, CueTable[CueIndex[cue]], row, &seconds)
+    StartFrames[cue + 1] = MusicPositionTime(SongModule, place.position, place.row, &seconds)
                                ? static_cast<std::int32_t>(std::floor(seconds * 60 + 1e-6)) + 1
                                : Never;
   }
@@ -109,15 +105,7 @@ ShowPlace ShowPlaceWithin(ShowPlace place) {
   return place;
 }
 
-ShowPlace TransportPlace() {
-  const std::uint64_t packed = LastDrawn.load(std::memory_order_acquire);
-  return {static_cast<int>(packed >> 32), static_cast<std::int32_t>(packed & 0xFFFFFFFFu)};
-}
-
-void NoteFrameDrawn(int scene, std::int32_t tick) {
-  LastDrawn.store(std::uint64_t(std::uint32_t(scene)) << 32 | std::uint32_t(tick), std::memory_order_release);
-  UpdatePlayerOverlay(scene, tick);
-}
+ShowPlace TransportPlace() { return LastDrawnPlace(); }
 
 bool TransportPaused() { return Paused; }
 
@@ -138,8 +126,7 @@ void TransportSeek(ShowPlace place) {
   MusicSetTime(PlayHandle, SongSeconds(place));
   SetMusicFades(place);
   SceneTicks.store(place.tick);
-  SceneProc();
-  NoteFrameDrawn(place.scene, place.tick);
+  RunFramePass();
   ClockStopped.store(Paused);
 }
 

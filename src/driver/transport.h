@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/frame_pass.h"
 #include "host/player_transport.h"
 
 // The scene and tick of the frame last drawn; safe from any thread.
@@ -38,8 +39,6 @@ bool TransportLoopingScene();
 // seeks, so that a pass's end test made before one is not acted on.
 void KeepSceneLoop();
 std::uint32_t TransportSeeks();
-// Called by the main loop after each frame it drew.
-void NoteFrameDrawn(int scene, std::int32_t tick);
 
 // How the show's timeline falls, as the offline show plays it: the frame at
 // which scene K's cue fires (scene 1: 0) and the ticks each scene runs.

@@ -10,7 +10,7 @@ std::vector<std::string> SoundDeviceNames() { return {}; }
 int DefaultSoundDevice() { return NoSoundDevice; }
 
 bool OpenSoundDevice(const SoundSettings& settings) {
-  Settings = settings;
+  ConfigureMixer(settings.rate, settings.interpolate);
   return !SoundCard().deviceUnavailable && settings.device == NoSoundDevice;
 }
 

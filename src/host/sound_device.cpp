@@ -1,12 +1,17 @@
-// The window's sound output: an SDL2 audio device playing what the mixer
-// (sound_host.cpp) mixes, or the silent mixer where there is no device.
+// The window's sound output on SDL2: the audio device playing what the mixer
+// mixes, or the silent mixer at real speed for "No sound". The page has its
+// own (browser_sound_device.cpp).
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
+#include "host/listening_volume.h"
 #include "host/sdl_driver.h"
 #include "host/sound_host.h"
 
@@ -14,8 +19,17 @@ namespace host {
 
 namespace {
 
-SDL_AudioDeviceID Device = 0;
+SoundSettings Settings;
 bool SoundInitialised = false;
+
+// The 8-bit device path mixes 16-bit samples here first. A plain array: it
+// has no destructor that could run while the audio thread still writes it.
+constexpr std::size_t WideFrames = 1024;
+std::int16_t Wide[WideFrames * 2];
+
+SDL_AudioDeviceID Device = 0;
+std::thread SilentMixer;
+std::atomic<bool> SilentRunning{false};
 
 bool RealAudioDriver() { return SdlDriverUsable(SDL_GetCurrentAudioDriver(), "SDL_AUDIODRIVER", {"dummy", "disk"}); }
 
@@ -27,7 +41,39 @@ bool InitAudio() {
   return SoundInitialised && RealAudioDriver();
 }
 
-void DeviceCallback(void*, Uint8* stream, int length) { FillDeviceBuffer(stream, length); }
+// A device plays what it is given one buffer later, so what is heard while it
+// plays this buffer is the place at the start of it.
+void DeviceCallback(void*, Uint8* stream, int length) {
+  const int volume = ListeningVolume();
+  const bool muted = ListeningMuted();
+  if (Settings.sixteenBit) {
+    auto* samples = reinterpret_cast<std::int16_t*>(stream);
+    MixSong(samples, std::size_t(length) / 4, Settings.rate, Heard::AtStart);
+    ScaleForListener(samples, std::size_t(length) / 2, volume, muted);
+  } else {
+    // 8-bit unsigned output: the top byte of each 16-bit sample.
+    std::size_t frames = std::size_t(length) / 2;
+    for (std::size_t at = 0; at < frames; at += WideFrames) {
+      std::size_t n = std::min(WideFrames, frames - at);
+      MixSong(Wide, n, Settings.rate, at == 0 ? Heard::AtStart : Heard::Unchanged);
+      ScaleForListener(Wide, n * 2, volume, muted);
+      for (std::size_t i = 0; i < n * 2; ++i) stream[at * 2 + i] = static_cast<Uint8>((Wide[i] >> 8) + 128);
+    }
+  }
+}
+
+// "No sound": the song runs on at real speed, silently, so positions advance.
+void RunSilentMixer() {
+  constexpr int Rate = 44100;
+  constexpr std::size_t Chunk = 441;  // 10 ms
+  std::vector<std::int16_t> scratch(Chunk * 2);
+  auto next = std::chrono::steady_clock::now();
+  while (SilentRunning.load()) {
+    next += std::chrono::milliseconds(10);
+    std::this_thread::sleep_until(next);
+    MixSong(scratch.data(), Chunk, Rate, Heard::AtEnd);
+  }
+}
 
 }  // namespace
 
@@ -50,6 +96,7 @@ int DefaultSoundDevice() { return SoundDeviceNames().empty() ? NoSoundDevice : 0
 
 bool OpenSoundDevice(const SoundSettings& settings) {
   Settings = settings;
+  ConfigureMixer(settings.rate, settings.interpolate);
   if (SoundCard().deviceUnavailable) return false;
   if (settings.device == NoSoundDevice) return true;
   std::vector<std::string> names = SoundDeviceNames();
@@ -67,6 +114,7 @@ bool OpenSoundDevice(const SoundSettings& settings) {
   Device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
   if (Device == 0) return false;
   Settings.rate = have.freq;
+  ConfigureMixer(have.freq, settings.interpolate);
   return true;
 }
 
@@ -82,14 +130,14 @@ void StartMixing() {
   if (CurrentHost() == HostKind::Offline) return;  // the offline host mixes per frame
   if (Device) {
     SDL_PauseAudioDevice(Device, 0);
-  } else {
-    StartSilentMixer();
+  } else if (!SilentRunning.exchange(true)) {
+    SilentMixer = std::thread(RunSilentMixer);
   }
 }
 
 void StopMixing() {
   if (Device) SDL_PauseAudioDevice(Device, 1);
-  StopSilentMixer();
+  if (SilentRunning.exchange(false) && SilentMixer.joinable()) SilentMixer.join();
 }
 
 }  // namespace host

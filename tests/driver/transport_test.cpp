@@ -35,7 +35,7 @@ class Transport : public ::testing::Test {
 
   // One pass of the main loop and one tick, as the offline show runs.
   static void Pass() {
-    MainLoopPass();
+    RunFramePass();
     OfflineAdvanceFrame();
   }
 

@@ -20,6 +20,7 @@
 #include "assets/frame_clock.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
+#include "driver/frame_pass.h"
 #include "driver/options.h"
 #include "driver/sequencer.h"
 #include "driver/startup.h"
@@ -170,21 +171,22 @@ namespace {
 // Scenes whose frames start from a white band and whose state no other scene reads.
 bool SkippableScene(int scene) { return scene == 4 || scene == 5 || scene == 7; }
 
-// One pass of the main loop, drawing unless the scene is one to leave out
-// (any scene, with draw false).
+// The scene the seek is after: those of the kind above before it are left out.
+int SkipBefore = 0;
+bool DrawsScene(int scene) { return !(SkippableScene(scene) && scene < SkipBefore); }
+bool DrawsNothing(int) { return false; }
+
+// One pass of the main loop, drawing every scene but those SkipBefore leaves
+// out (or none, with draw false), and one tick.
 OfflineFrame OfflinePass(int skipBefore, bool draw = true) {
   auto start = std::chrono::steady_clock::now();
   const double cpuStart = ThreadProcessorSeconds();
-  QueryStatusAndCues();
-  int scene = SceneNumber(SceneProc);
-  if (draw && !(SkippableScene(scene) && scene < skipBefore)) SceneProc();
+  SkipBefore = skipBefore;
+  const FramePass pass = RunFramePass(draw ? DrawsScene : DrawsNothing);
   const double cpu = ThreadProcessorSeconds() - cpuStart;
-  OfflineFrame frame{MainLoopShouldEnd(),
-                     scene,
-                     SceneTicks.load(),
-                     SongStatus.Position,
-                     SongStatus.Row,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+  OfflineFrame frame{pass.ended, pass.scene,
+                     pass.tick,  pass.position,
+                     pass.row,   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                      cpu};
   OfflineAdvanceFrame();
   ++FramesPlayed;
@@ -234,12 +236,11 @@ long long CountShowFrames(std::string& songOver) {
 std::string SongOverMessage() {
   // One frame of grace: the status a pass sees is of the music already mixed.
   if (SongSeconds <= 0 || FramesPlayed <= SongSeconds * 60 + 1) return "";
-  // Where each cue waits in CueTable, and the row it needs (cues 6 and 7).
-  constexpr int Position[7] = {0, 1, 2, 3, 4, 5, 7};
-  for (int cue = 0; cue < 7; ++cue) {
+  for (int cue = 0; cue < Cues; ++cue) {
     if (CueFired[cue]) continue;
-    std::string where = "position " + std::to_string(CueTable[Position[cue]]);
-    if (cue >= 5) where += " row " + std::to_string(CueTable[Position[cue] + 1]);
+    const CuePlace place = CueAt(cue);
+    std::string where = "position " + std::to_string(place.position);
+    if (place.row) where += " row " + std::to_string(place.row);
     return "system.xm: the song ends or loops before the cue of scene " + std::to_string(cue + 2) + " (" + where +
            "), so the show cannot go on";
   }

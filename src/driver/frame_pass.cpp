@@ -1,0 +1,33 @@
+#include "driver/frame_pass.h"
+
+#include <atomic>
+
+#include "assets/frame_clock.h"
+#include "driver/player_overlay.h"
+#include "driver/sequencer.h"
+
+namespace {
+
+std::atomic<std::uint64_t> LastDrawn{std::uint64_t{1} << 32};  // scene 1, tick 0
+
+}  // namespace
+
+FramePass RunFramePass(SceneFilter draws) {
+  QueryStatusAndCues();
+  const int scene = SceneNumber(SceneProc);
+  const std::int32_t tick = SceneTicks.load();
+  if (!draws || draws(scene)) SceneProc();
+  NoteFrameDrawn({scene, tick});
+  return FramePass{MainLoopShouldEnd(), scene, tick, SongStatus.Position, SongStatus.Row};
+}
+
+ShowPlace LastDrawnPlace() {
+  const std::uint64_t packed = LastDrawn.load(std::memory_order_acquire);
+  return {static_cast<int>(packed >> 32), static_cast<std::int32_t>(packed & 0xFFFFFFFFu)};
+}
+
+void NoteFrameDrawn(ShowPlace place) {
+  LastDrawn.store(std::uint64_t(std::uint32_t(place.scene)) << 32 | std::uint32_t(place.tick),
+                  std::memory_order_release);
+  UpdatePlayerOverlay(place.scene, place.tick);
+}
