@@ -201,6 +201,7 @@
     ring.clear();
     produced = 0;
     timeline = Math.ceil(context.currentTime * Rate + StartDelay);
+    page.timeline = timeline;
     output.port.postMessage({type: 'play', frame: timeline});
   }
 
@@ -240,6 +241,7 @@
     const entry = ring.get(Math.min(index, produced - 1));
     if (entry && index >= 0 && index !== lastShown) {
       screen.putImageData(new ImageData(entry.pixels, 640, 360), 0, 0);
+      M._vyr_picture_shown();
       showOverlay(entry.overlay);
       page.place = {scene: entry.scene, tick: entry.tick};
       lastShown = index;

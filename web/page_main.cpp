@@ -133,6 +133,9 @@ EMSCRIPTEN_KEEPALIVE const char* vyr_digest() {
   return Text.c_str();
 }
 
+// A picture shown on the page now (the overlay's rate of pictures shown).
+EMSCRIPTEN_KEEPALIVE void vyr_picture_shown() { host::NotePictureShown(std::chrono::steady_clock::now()); }
+
 // Tab's overlay: its lines, or "" while it is off.
 EMSCRIPTEN_KEEPALIVE const char* vyr_overlay() {
   Text = host::OverlayShown() ? host::OverlayTextNow(std::chrono::steady_clock::now()) : "";
