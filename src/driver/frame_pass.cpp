@@ -5,6 +5,7 @@
 #include "assets/frame_clock.h"
 #include "driver/player_overlay.h"
 #include "driver/sequencer.h"
+#include "host/frame_name.h"
 
 namespace {
 
@@ -16,7 +17,12 @@ FramePass RunFramePass(SceneFilter draws) {
   QueryStatusAndCues();
   const int scene = SceneNumber(SceneProc);
   const std::int32_t tick = SceneTicks.load();
-  if (!draws || draws(scene)) SceneProc();
+  NameNextFrame({scene, tick});
+  if (!draws || draws(scene)) {
+    BeginFrameTicks();
+    SceneProc();
+    EndFrameTicks();
+  }
   NoteFrameDrawn({scene, tick});
   return FramePass{MainLoopShouldEnd(), scene, tick, SongStatus.Position, SongStatus.Row};
 }

@@ -8,6 +8,7 @@
 struct ShowPlace {
   int scene;          // 1 to 8
   std::int32_t tick;  // SceneTicks
+  bool operator==(const ShowPlace&) const = default;
 };
 
 namespace host {

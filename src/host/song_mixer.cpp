@@ -210,43 +210,36 @@ bool SetSongTime(double seconds) {
   return true;
 }
 
-namespace {
-
-// A second reading of the module, never mixed, to look up its times.
-std::unique_ptr<openmpt::module> SongTimes(const Module* module) {
-  if (!module) return nullptr;
+std::vector<RowStart> SongRowStarts(const Module* module, int rate, std::size_t step, std::size_t maxSteps) {
+  std::vector<RowStart> rows;
+  if (!module || rate <= 0 || step == 0) return rows;
+  std::unique_ptr<openmpt::module> song;
   try {
-    return std::make_unique<openmpt::module>(module->bytes);
+    song = std::make_unique<openmpt::module>(module->bytes);
   } catch (...) {
-    return nullptr;
+    return rows;
   }
-}
-
-}  // namespace
-
-double SongTimeAt(const Module* module, int order, int row) {
-  std::unique_ptr<openmpt::module> song = SongTimes(module);
-  if (!song || order < 0 || order >= song->get_num_orders() || row < 0) return -1;
-  const int pattern = song->get_order_pattern(order);
-  if (row >= song->get_pattern_num_rows(pattern)) return -1;
-  return song->set_position_order_row(order, row);
-}
-
-double SongTimeAway(const Module* module, double seconds, int orders, int rows) {
-  std::unique_ptr<openmpt::module> song = SongTimes(module);
-  if (!song || song->get_num_orders() <= 0) return -1;
-  song->set_position_seconds(std::max(seconds, 0.0));
-  const int count = song->get_num_orders();
-  auto rowsOf = [&](int o) { return std::max(1, song->get_pattern_num_rows(song->get_order_pattern(o))); };
-  int order = song->get_current_order() + orders;
-  if (order < 0) return 0;
-  if (order >= count) return song->get_duration_seconds();
-  int row = std::min(song->get_current_row(), rowsOf(order) - 1) + rows;
-  while (row < 0 && order > 0) row += rowsOf(--order);
-  while (order < count && row >= rowsOf(order)) row -= rowsOf(order++);
-  if (row < 0) return 0;
-  if (order >= count) return song->get_duration_seconds();
-  return song->set_position_order_row(order, row);
+  // Only where the song is matters, not how it sounds: one channel, no
+  // interpolation, the same steps.
+  song->set_repeat_count(0);
+  song->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+  std::vector<float> scratch(step);
+  auto note = [&](std::int64_t at) {
+    const RowStart here{static_cast<std::uint32_t>(song->get_current_order()),
+                        static_cast<std::uint32_t>(song->get_current_row()), at};
+    if (rows.empty() || rows.back().position != here.position || rows.back().row != here.row) rows.push_back(here);
+  };
+  note(0);
+  for (std::size_t at = 1; at <= maxSteps; ++at) {
+    std::size_t done = 0;
+    while (done < step) {
+      const std::size_t n = song->read(rate, step - done, scratch.data());
+      if (n == 0) return rows;  // the song's end
+      done += n;
+    }
+    note(static_cast<std::int64_t>(at));
+  }
+  return rows;
 }
 
 bool SetChannelVolume(int channel, double volume) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace host {
 
@@ -30,12 +31,16 @@ bool SetSongPosition(int order, int row);  // false when nothing plays or there 
 // moved to a time, it plays on from there.
 void PauseSong(bool paused);
 bool SetSongTime(double seconds);  // false when nothing plays
-// Song times in the module itself, whatever plays: where the row of the order
-// begins, and the time some orders and rows away from a time (held within
-// the song; orders first, the row kept, then rows). Negative when the module
-// has no such place.
-double SongTimeAt(const Module* module, int order, int row);
-double SongTimeAway(const Module* module, double seconds, int orders, int rows);
+// The module's own timeline, whatever plays: the song played once from its
+// start, unheard, in steps of step frames at rate (at most maxSteps), and
+// each row as a status read after a step first reports it, with that step
+// (the first: position 0, row 0 at step 0). A row shorter than a step may
+// never be reported. Empty when the module cannot be read.
+struct RowStart {
+  std::uint32_t position, row;
+  std::int64_t step;
+};
+std::vector<RowStart> SongRowStarts(const Module* module, int rate, std::size_t step, std::size_t maxSteps);
 bool SetChannelVolume(int channel, double volume);  // volume 0..1
 double ChannelVolumeSetting(int channel);           // as last set; -1 when there is no such channel
 

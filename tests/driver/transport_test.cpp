@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "assets/frame_clock.h"
@@ -18,6 +19,10 @@
 #include "driver/startup.h"
 #include "host/host.h"
 #include "music/music.h"
+
+std::ostream& operator<<(std::ostream& out, const ShowPlace& p) {
+  return out << "{" << p.scene << ", " << p.tick << "}";
+}
 
 namespace {
 
@@ -134,6 +139,107 @@ TEST_F(Transport, TheTimelineIsTheOfflineShows) {
       scene = SceneNumber(SceneProc);
       EXPECT_EQ(SceneStartFrame(scene), frame - 1) << "scene " << scene;
     }
+  }
+}
+
+// The row the song is at in the frame last drawn.
+struct SongRow {
+  std::uint32_t position, row;
+  bool operator==(const SongRow&) const = default;
+};
+
+enum class Skip { BarBack, BarForward, PatternBack, PatternForward };
+
+class Seeks : public Transport {
+ protected:
+  // The place and the row the show draws after the skip from where it stands.
+  static ShowPlace Skipped(Skip skip) {
+    switch (skip) {
+      case Skip::BarBack: TransportSkipBars(-1); break;
+      case Skip::BarForward: TransportSkipBars(1); break;
+      case Skip::PatternBack: TransportSkipPatterns(-1); break;
+      case Skip::PatternForward: TransportSkipPatterns(1); break;
+    }
+    RunFramePass();
+    return TransportPlace();
+  }
+  static SongRow RowDrawn() { return {SongStatus.Position, SongStatus.Row}; }
+  // The row the show sees when it draws the place.
+  static SongRow RowAt(ShowPlace place) {
+    TransportSeek(place);
+    RunFramePass();
+    return RowDrawn();
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const SongRow& r) {
+  return out << "(" << r.position << ", " << r.row << ")";
+}
+
+// A bar is 16 rows of the song, a pattern one position of its order list,
+// counted from the row drawn; every skip lands on the first frame the show
+// draws with its row. Scene 3 and 4 start on rows one tick long (13.0 and
+// 17.0), the closing on row 32 of position 68; order 12 has 48 rows, 14 has 64.
+TEST_F(Seeks, ASkipLandsOnTheFirstFrameOfTheRowABarOrAPatternAway) {
+  const struct Case {
+    ShowPlace from;
+    Skip skip;
+    ShowPlace to;
+    SongRow row;
+  } cases[] = {
+      {{4, 0}, Skip::BarForward, {4, 46}, {17, 16}},
+      {{4, 0}, Skip::BarBack, {3, 757}, {15, 56}},  // back over the 8 rows of position 16
+      {{4, 0}, Skip::PatternForward, {4, 193}, {18, 0}},
+      {{4, 0}, Skip::PatternBack, {3, 781}, {16, 0}},
+      {{3, 0}, Skip::BarForward, {3, 47}, {13, 16}},
+      {{3, 0}, Skip::BarBack, {2, 1532}, {12, 32}},
+      {{3, 0}, Skip::PatternForward, {3, 401}, {14, 0}},
+      {{3, 0}, Skip::PatternBack, {2, 1436}, {12, 0}},
+      {{3, 781}, Skip::BarForward, {4, 22}, {17, 8}},  // across the cue of scene 4
+      {{3, 781}, Skip::BarBack, {3, 733}, {15, 48}},
+      {{3, 310}, Skip::PatternForward, {3, 588}, {14, 63}},  // row 100 of 129: the last of 64
+      {{8, 0}, Skip::BarForward, {8, 46}, {68, 48}},
+      {{8, 0}, Skip::BarBack, {7, 1489}, {68, 16}},
+      {{8, 0}, Skip::PatternForward, {8, 193}, {69, 32}},
+      {{8, 0}, Skip::PatternBack, {7, 1345}, {67, 32}},
+      {{1, 0}, Skip::BarBack, {1, 0}, {0, 0}},  // the show's start is the end
+      {{1, 0}, Skip::PatternBack, {1, 0}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    TransportSeek(c.from);
+    RunFramePass();
+    EXPECT_EQ(Skipped(c.skip), c.to) << "from " << c.from << " skip " << int(c.skip);
+    EXPECT_EQ(RowDrawn(), c.row) << "from " << c.from << " skip " << int(c.skip);
+    if (c.to.tick > 0) {
+      EXPECT_NE(RowAt({c.to.scene, c.to.tick - 1}), c.row) << "to " << c.to << ": not the row's first frame";
+    }
+  }
+}
+
+// From a row's first frame a skip and its opposite come back to the same
+// tick; five pattern skips from scene 4's start step five positions, row 0.
+TEST_F(Seeks, ASkipAndItsOppositeReturnToTheSameTick) {
+  const ShowPlace starts[] = {{4, 0}, {3, 0}, {3, 47}, {5, 0}, {8, 0}, {2, 0}};
+  const Skip pairs[][2] = {{Skip::BarBack, Skip::BarForward},
+                           {Skip::BarForward, Skip::BarBack},
+                           {Skip::PatternBack, Skip::PatternForward},
+                           {Skip::PatternForward, Skip::PatternBack}};
+  for (const ShowPlace& start : starts) {
+    const SongRow row = RowAt(start);
+    for (const auto& pair : pairs) {
+      TransportSeek(start);
+      RunFramePass();
+      Skipped(pair[0]);
+      EXPECT_EQ(Skipped(pair[1]), start) << "from " << start << " skips " << int(pair[0]) << ", " << int(pair[1]);
+      EXPECT_EQ(RowDrawn(), row) << "from " << start;
+    }
+  }
+  TransportSeek({4, 0});
+  RunFramePass();
+  const std::int32_t ticks[] = {193, 385, 577, 769, 961};
+  for (std::uint32_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(Skipped(Skip::PatternForward), (ShowPlace{4, ticks[k]})) << k;
+    EXPECT_EQ(RowDrawn(), (SongRow{18 + k, 0})) << k;
   }
 }
 

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "host/host.h"
 #include "host/keyboard_controller.h"
+#include "host/machine.h"
 
 namespace {
 
@@ -47,21 +51,30 @@ TEST(BrowserKeys, CodesAreThePlayersKeys) {
   }
 }
 
+// The bytes the show's keyboard handler is given, in order.
+std::vector<std::uint8_t> Delivered;
+void RecordKey() { Delivered.push_back(host::KeyboardDataLatch()); }
+
 TEST(BrowserKeys, EscapeLetGoBeforeAPassGoesUpAfterIt) {
   StartHost(HostKind::Offline);
+  SetInterruptVector(0x09, RecordKey);
+  Delivered.clear();
+  using Bytes = std::vector<std::uint8_t>;
   EXPECT_TRUE(host::BrowserKey("Escape", true, false, false, false, false));
-  EXPECT_EQ(host::KeyboardDataLatch(), 0x01);
+  EXPECT_EQ(Delivered, Bytes{0x01});
   host::BrowserKey("Escape", false, false, false, false, false);
-  EXPECT_EQ(host::KeyboardDataLatch(), 0x01) << "no pass has seen it held yet";
+  EXPECT_EQ(Delivered, Bytes{0x01}) << "no pass has seen it held yet";
   host::BrowserKeysAfterPass();
-  EXPECT_EQ(host::KeyboardDataLatch(), 0x81);
-  // Held over a pass, it goes up when let go.
+  EXPECT_EQ(Delivered, (Bytes{0x01, 0x81}));
+  // Held over a pass, it goes up when let go; a repeat sends nothing.
   host::BrowserKey("Escape", true, false, false, false, false);
+  host::BrowserKey("Escape", true, true, false, false, false);
   host::BrowserKeysAfterPass();
-  EXPECT_EQ(host::KeyboardDataLatch(), 0x01);
   host::BrowserKey("Escape", false, false, false, false, false);
-  EXPECT_EQ(host::KeyboardDataLatch(), 0x81);
+  EXPECT_EQ(Delivered, (Bytes{0x01, 0x81, 0x01, 0x81}));
   EXPECT_FALSE(host::BrowserKey("KeyQ", true, false, false, false, false)) << "not the page's: the browser keeps it";
+  EXPECT_EQ(Delivered.size(), 4u);
+  host::ResetKeyboardVectors();
 }
 
 }  // namespace
