@@ -52,7 +52,8 @@
     return missing;
   }
 
-  // ?scene=5&tick=300: the show opens at that moment, as vyrtool frame draws it.
+  // ?scene=5&tick=300: the show opens at that moment, as vyrtool frame draws it;
+  // mblur=1 is the show's motion blur, loop=1 plays it again after its end.
   function placeAsked() {
     const q = new URLSearchParams(location.search);
     const whole = (name, low, high, otherwise) => {
@@ -60,7 +61,8 @@
       if (v === null || !/^\d{1,6}$/.test(v)) return otherwise;
       return Math.min(high, Math.max(low, Number(v)));
     };
-    return {scene: whole('scene', 1, 8, 1), tick: whole('tick', 0, 100000, 0), mblur: q.get('mblur') === '1'};
+    return {scene: whole('scene', 1, 8, 1), tick: whole('tick', 0, 100000, 0), mblur: q.get('mblur') === '1',
+            loop: q.get('loop') === '1'};
   }
 
   async function fetchAll(names) {
@@ -123,7 +125,7 @@
     M.FS.chdir('/');
     const saved = Number(localStorage.getItem(VolumeKey));
     if (localStorage.getItem(VolumeKey) !== null && saved >= 0 && saved <= 100) M._vyr_set_volume(saved);
-    if (M._vyr_start(place.scene, place.tick, place.mblur ? 1 : 0) !== 0) {
+    if (M._vyr_start(place.scene, place.tick, place.mblur ? 1 : 0, place.loop ? 1 : 0) !== 0) {
       problem('The show did not start.');
       return;
     }

@@ -27,6 +27,7 @@
 #include "host/overlay.h"
 #include "host/player_keys.h"
 #include "host/window_view.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ const std::uint16_t* Shown() {
 extern "C" {
 
 // Starts the show at scene 1 to 8 and its tick (1, 0: from the start), with
-// motion blur when mblur; 0 when it stands there, ready for passes.
-EMSCRIPTEN_KEEPALIVE int vyr_start(int scene, int tick, int mblur) {
+// motion blur when mblur, and played again from its start after the closing
+// when loop (vyr's --loop); 0 when it stands there, ready for passes.
+EMSCRIPTEN_KEEPALIVE int vyr_start(int scene, int tick, int mblur, int loop) {
   if (Started) return 1;
   StartHost(HostKind::Offline);
   std::vector<const char*> argv = {"vyr"};
@@ -58,6 +60,7 @@ EMSCRIPTEN_KEEPALIVE int vyr_start(int scene, int tick, int mblur) {
   ConsoleOut = stdout;
   RunStartupSteps();
   StartShow();
+  LoopShow = loop != 0;
   Started = true;
   // The frame at the place, drawn as vyrtool frame draws it; the passes go on
   // from there.
@@ -78,6 +81,10 @@ EMSCRIPTEN_KEEPALIVE int vyr_pass() {
   host::BrowserKeysAfterPass();
   host::ServeQueuedPlayerKeys();
   if (done && TransportSeeks() != seeks) done = MainLoopShouldEnd();
+  if (done && LoopShow && !KeyState[ScanEscape].load(std::memory_order_relaxed)) {
+    TransportSeek({1, 0});
+    done = false;
+  }
   return done ? 1 : 0;
 }
 

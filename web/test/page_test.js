@@ -96,7 +96,7 @@ async function main() {
 
   const server = await serve(site);
   const base = `http://127.0.0.1:${server.address().port}/`;
-  const args = ['--autoplay-policy=no-user-gesture-required', '--mute-audio=false'];
+  const args = ['--autoplay-policy=no-user-gesture-required', '--js-flags=--expose-gc', '--enable-precise-memory-info'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root has no sandbox of its own
   const browser = await chromium.launch({executablePath: whichChromium(), args, headless: true});
   // The page's Content-Security-Policy forbids evaluating strings, which the
@@ -170,6 +170,38 @@ async function main() {
       figures.soundSha256 = run.sound;
       figures.worstPassMs = run.worst;
       figures.heap = {before: run.heapBefore, after: run.heapAfter};
+      await page.close();
+    }
+
+    // Memory over two loops of the show (?loop=1, as vyr --loop): the wasm
+    // heap stays as large as it was after the first, and the page's own heap
+    // is measured after a collection.
+    {
+      const page = await open('?loop=1');
+      const sizes = await page.evaluate(async () => {
+        const M = vyrPage.module;
+        const measure = () => {
+          window.gc();
+          return {wasm: M.HEAPU8.length, js: performance.memory.usedJSHeapSize};
+        };
+        const at = [measure()];
+        for (let loop = 0; loop < 2; ++loop) {
+          let last = false;
+          while (!last) {
+            for (let i = 0; i < 300 && !last; ++i) {
+              M._vyr_pass();
+              last = M._vyr_scene() === 8 && M._vyr_tick() === 600;
+            }
+            await new Promise((r) => setTimeout(r, 0));
+          }
+          at.push(measure());
+        }
+        return at;
+      });
+      check(sizes[2].wasm === sizes[1].wasm && sizes[2].js < sizes[1].js + 4e6,
+            `memory flat over two loops: wasm heap ${sizes.map((m) => m.wasm).join(', ')} bytes, ` +
+            `page heap ${sizes.map((m) => m.js).join(', ')} bytes (start, first loop, second)`);
+      figures.memory = sizes;
       await page.close();
     }
 
