@@ -130,7 +130,7 @@ async function main() {
       const page = await open();
       const run = await page.evaluate(async () => {
         const M = vyrPage.module;
-        const worst = {};
+        const times = {};
         const pieces = [];
         let frames = 0;
         M._vyr_digest_reset();
@@ -140,7 +140,7 @@ async function main() {
             done = M._vyr_pass() === 1;
             M._vyr_digest_frame();
             const scene = M._vyr_scene();
-            worst[scene] = Math.max(worst[scene] || 0, M._vyr_pass_ms());
+            (times[scene] = times[scene] || []).push(M._vyr_pass_ms());
             pieces.push(new Uint8Array(M.HEAPU8.buffer, M._vyr_audio(), M._vyr_audio_frames() * 4).slice());
             ++frames;
           }
@@ -151,6 +151,14 @@ async function main() {
         for (const p of pieces) { all.set(p, at); at += p.length; }
         const hash = Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', all)))
           .map((b) => b.toString(16).padStart(2, '0')).join('');
+        // Each scene's worst pass, and the 99th and 50th percentiles (the first
+        // passes run while the browser still compiles the code at its best).
+        const worst = {};
+        for (const [scene, list] of Object.entries(times)) {
+          list.sort((a, b) => a - b);
+          const at = (q) => list[Math.min(list.length - 1, Math.floor(q * list.length))];
+          worst[scene] = {worst: list[list.length - 1], p99: at(0.99), median: at(0.5)};
+        }
         return {digest: M.UTF8ToString(M._vyr_digest()), frames, worst, sound: hash, bytes: all.length,
                 heapBefore, heapAfter: M.HEAPU8.length};
       });
@@ -168,7 +176,7 @@ async function main() {
       figures.digest = run.digest;
       figures.frames = run.frames;
       figures.soundSha256 = run.sound;
-      figures.worstPassMs = run.worst;
+      figures.passMs = run.worst;
       figures.heap = {before: run.heapBefore, after: run.heapAfter};
       await page.close();
     }
