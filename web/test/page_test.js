@@ -260,6 +260,19 @@ async function main() {
       figures.sync = {refreshes: shown.length, seconds, worstOff, skips, doubleSkips: twice, underruns};
       await page.screenshot({path: path.join(out, 'playing.png')});
 
+      // The volume keys: the page's gain follows, and the browser keeps the volume.
+      await page.keyboard.press('Minus');
+      await page.keyboard.press('Minus');
+      const volume = await page.evaluate(() => [localStorage.getItem('vyr.volume'), vyrPage.module._vyr_volume()]);
+      check(volume[0] === '80' && volume[1] === 80, `two − keys: volume ${volume[1]} %, kept as ${volume[0]}`);
+      {
+        const again = await open();
+        const kept = await again.evaluate(() => vyrPage.module._vyr_volume());
+        check(kept === 80, `a new page starts at the kept volume (${kept} %)`);
+        await again.evaluate(() => localStorage.removeItem('vyr.volume'));
+        await again.close();
+      }
+
       // Tab's overlay, a pause, a bar forward: the picture is vyrtool frame's of
       // the place the overlay names.
       await page.keyboard.press('Tab');
