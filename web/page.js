@@ -284,15 +284,19 @@
   }
 
   // After a player's key the passes already queued are of the old place: the
-  // sound and the pictures start again from where the show stands now.
-  function served() {
+  // sound and the pictures start again from where the show stands now. A
+  // pause stops at the picture heard, which the passes ran ahead of.
+  function served(seeksBefore, wasPaused) {
     applyVolume();
     const paused = M._vyr_paused() === 1;
-    if (paused) {
+    if (paused && !wasPaused) {
       page.state = 'paused';
       output.port.postMessage({type: 'stop'});
+      if (page.place) M._vyr_seek(page.place.scene, page.place.tick);
       drawCard();
-    } else if (page.state === 'paused' || page.state === 'playing') {
+    } else if (paused) {
+      if (M._vyr_seeks() !== seeksBefore) drawCard();
+    } else if (wasPaused || M._vyr_seeks() !== seeksBefore) {
       page.state = 'playing';
       restartTimeline();
     }
@@ -318,8 +322,9 @@
       return;
     }
     if (e.code === 'Tab') return;
+    const seeks = M._vyr_seeks(), paused = M._vyr_paused() === 1;
     M._vyr_serve_keys();
-    served();
+    served(seeks, paused);
   });
   document.addEventListener('keyup', (e) => {
     if (!M || (page.state !== 'playing' && page.state !== 'paused')) return;

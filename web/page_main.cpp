@@ -94,6 +94,10 @@ EMSCRIPTEN_KEEPALIVE int vyr_key(const char* code, int pressed, int repeat, int 
   return host::BrowserKey(code, pressed, repeat, shift, ctrl, alt) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int vyr_paused() { return TransportPaused() ? 1 : 0; }
+// The show put at a place (the one heard when the player paused, which the
+// passes run ahead of), and the count of seeks so far.
+EMSCRIPTEN_KEEPALIVE void vyr_seek(int scene, int tick) { TransportSeek({scene, tick}); }
+EMSCRIPTEN_KEEPALIVE unsigned vyr_seeks() { return TransportSeeks(); }
 
 // The frame last drawn: its scene and tick, and the pass's time on the clock.
 EMSCRIPTEN_KEEPALIVE int vyr_scene() { return LastDrawnPlace().scene; }

@@ -275,17 +275,29 @@ async function main() {
 
       // Tab's overlay, a pause, a bar forward: the picture is vyrtool frame's of
       // the place the overlay names.
+      // The canvas against vyrtool frame at the place Tab's overlay names.
+      const shownIsNamed = async (what) => {
+        const named = await page.evaluate(() => document.getElementById('overlay').textContent);
+        const [, scene, tick] = named.match(/SCENE (\d+)\s+TICK (\d+)/).map(Number);
+        const top = await page.evaluate(() => vyrPage.module._vyr_picture_top(1));
+        const differ = differingPixels(await readCanvas(page), nativeFrame(scene, tick), top);
+        check(differ === 0, `${what} the picture is vyrtool frame's at scene ${scene} tick ${tick} ` +
+                            `(${differ} pixels differ)`);
+        return {scene, tick};
+      };
       await page.keyboard.press('Tab');
+      await page.waitForFunction(() => /SCENE \d+\s+TICK \d+/.test(document.getElementById('overlay').textContent));
+      const heard = await page.evaluate(() => vyrPage.place);
       await page.keyboard.press('Space');
       await page.waitForFunction(() => vyrPage.state === 'paused');
+      const stopped = await shownIsNamed('paused,');
+      const behind = (stopped.scene - heard.scene) * 10000 + stopped.tick - heard.tick;
+      check(behind >= 0 && behind <= 6, `the pause stops at the picture heard (${behind} frames after the one ` +
+                                        'shown as Space went down)');
       await page.keyboard.press('ArrowRight');
-      await page.waitForFunction(() => /SCENE \d+\s+TICK \d+/.test(document.getElementById('overlay').textContent));
-      const named = await page.evaluate(() => document.getElementById('overlay').textContent);
-      const [, scene, tick] = named.match(/SCENE (\d+)\s+TICK (\d+)/).map(Number);
-      const top = await page.evaluate(() => vyrPage.module._vyr_picture_top(1));
-      const differ = differingPixels(await readCanvas(page), nativeFrame(scene, tick), top);
-      check(differ === 0, `after a bar forward the picture is vyrtool frame's at scene ${scene} tick ${tick} ` +
-                          `(${differ} pixels differ)`);
+      await page.waitForFunction((t) => !document.getElementById('overlay').textContent.includes(`TICK ${t}\n`),
+                                 stopped.tick);
+      await shownIsNamed('after a bar forward');
       await page.screenshot({path: path.join(out, 'paused-overlay.png')});
       await page.keyboard.press('Escape');
       await page.waitForFunction(() => vyrPage.state === 'ended');
