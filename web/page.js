@@ -27,6 +27,7 @@
     clickToPicture: null,
     module: null,
     record: false,
+    restarts: 0,       // times the sound started again after the page fell behind
   };
 
   function problem(text) {
@@ -228,7 +229,7 @@
     return done;
   }
 
-  let lastShown = -1, clickedAt = 0;
+  let lastShown = -1, clickedAt = 0, finishing = false;
   function refresh(now) {
     if (ended) return;
     requestAnimationFrame(refresh);
@@ -237,8 +238,15 @@
     const ts = context.getOutputTimestamp();
     const heard = (ts.contextTime + (now + 1000 / 60 - ts.performanceTime) / 1000) * Rate;
     const needed = context.currentTime * Rate + Lead;
-    let finished = false;
-    while (timeline + produced * FramesPerPass < needed && !finished) finished = runPass();
+    // Far behind (the tab was hidden, and the browser gave it no refreshes):
+    // the show goes on from where it stood rather than racing to catch up.
+    if (!finishing && timeline + produced * FramesPerPass < needed - Rate / 4) {
+      ++page.restarts;
+      restartTimeline();
+      return;
+    }
+    // The pass that ends the show is the last one run; the page ends when it is heard.
+    while (timeline + produced * FramesPerPass < needed && !finishing) finishing = runPass();
     const index = Math.floor((heard - timeline) / FramesPerPass);
     const entry = ring.get(Math.min(index, produced - 1));
     if (entry && index >= 0 && index !== lastShown) {
@@ -286,17 +294,21 @@
   // After a player's key the passes already queued are of the old place: the
   // sound and the pictures start again from where the show stands now. A
   // pause stops at the picture heard, which the passes ran ahead of.
-  function served(seeksBefore, wasPaused) {
+  function served(wasPaused) {
+    const answer = M._vyr_serve_keys();
+    const paused = (answer & 1) !== 0, seeked = (answer & 2) !== 0;
     applyVolume();
-    const paused = M._vyr_paused() === 1;
     if (paused && !wasPaused) {
       page.state = 'paused';
       output.port.postMessage({type: 'stop'});
       if (page.place) M._vyr_seek(page.place.scene, page.place.tick);
       drawCard();
     } else if (paused) {
-      if (M._vyr_seeks() !== seeksBefore) drawCard();
-    } else if (wasPaused || M._vyr_seeks() !== seeksBefore) {
+      if (seeked) {
+        M._vyr_draw();
+        drawCard();
+      }
+    } else if (wasPaused || seeked) {
       page.state = 'playing';
       restartTimeline();
     }
@@ -317,14 +329,12 @@
     if (!taken) return;
     e.preventDefault();
     if (e.code === 'Escape') {
-      // The next pass sees it held and ends; paused, that pass is run now.
+      // The next pass sees it held and ends; paused, there is none to come.
       if (page.state === 'paused' && M._vyr_pass() === 1) end();
       return;
     }
     if (e.code === 'Tab') return;
-    const seeks = M._vyr_seeks(), paused = M._vyr_paused() === 1;
-    M._vyr_serve_keys();
-    served(seeks, paused);
+    served(M._vyr_paused() === 1);
   });
   document.addEventListener('keyup', (e) => {
     if (!M || (page.state !== 'playing' && page.state !== 'paused')) return;

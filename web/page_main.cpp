@@ -18,6 +18,7 @@
 #include "driver/exit_report.h"
 #include "driver/frame_pass.h"
 #include "driver/options.h"
+#include "driver/player_commands.h"
 #include "driver/player_overlay.h"
 #include "driver/sequencer.h"
 #include "driver/startup.h"
@@ -39,6 +40,17 @@ double PassMilliseconds = 0;
 std::uint64_t Digest = HashStart;
 std::vector<std::uint8_t> Rgba(std::size_t(Width) * Height * 4);
 std::string Text;  // what vyr_overlay and vyr_digest hand out
+
+bool EscapeHeld() { return KeyState[ScanEscape].load(std::memory_order_relaxed) != 0; }
+
+// A place set by a seek, drawn before its pass (the start at a place, a seek
+// while paused): the next pass lets its tick pass without drawing it again.
+bool Drawn = false, DrawnEnded = false;
+void DrawWaitingPlace() {
+  if (!PlaceWaiting()) return;
+  DrawnEnded = RunFramePass().ended;
+  Drawn = true;
+}
 
 const std::uint16_t* Shown() {
   return reinterpret_cast<const std::uint16_t*>(VideoMemory() + std::uint32_t(DisplayStartLine()) * Width * 2u);
@@ -64,40 +76,56 @@ EMSCRIPTEN_KEEPALIVE int vyr_start(int scene, int tick, int mblur, int loop) {
   Started = true;
   // The frame at the place, drawn as vyrtool frame draws it; the passes go on
   // from there.
-  if (scene != 1 || tick != 0) TransportSeek({scene, tick});
+  if (scene != 1 || tick != 0) {
+    TransportSeek({scene, tick});
+    DrawWaitingPlace();
+  }
   return 0;
 }
 
-// One pass of the main loop and its tick; 1 when the show has ended.
+// One pass of the main loop and its tick, as the window's loop runs them: 0
+// drawn, 1 the show has ended, 2 paused (nothing drawn, no time passed). A
+// place already drawn (vyr_draw) is not drawn again: its tick passes now.
 EMSCRIPTEN_KEEPALIVE int vyr_pass() {
   if (!Started || Ended) return 1;
-  const auto begun = std::chrono::steady_clock::now();
-  KeepSceneLoop();
-  const std::uint32_t seeks = TransportSeeks();
-  bool done = RunFramePass().ended;
-  PassMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
-  NoteFrameCost(PassMilliseconds);
+  if (TransportPaused() && !PlaceWaiting()) return EscapeHeld() ? 1 : 2;
+  bool done = DrawnEnded;
+  if (!Drawn) {
+    const auto begun = std::chrono::steady_clock::now();
+    KeepSceneLoop();
+    done = RunFramePass().ended;
+    PassMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+    NoteFrameCost(PassMilliseconds);
+  }
+  Drawn = false;
   OfflineAdvanceFrame();
   host::BrowserKeysAfterPass();
-  host::ServeQueuedPlayerKeys();
-  if (done && TransportSeeks() != seeks) done = MainLoopShouldEnd();
-  if (done && LoopShow && !KeyState[ScanEscape].load(std::memory_order_relaxed)) {
+  if (done && LoopShow && !EscapeHeld()) {
     TransportSeek({1, 0});
     done = false;
   }
   return done ? 1 : 0;
 }
 
-// The player's keys served without a pass (while paused).
-EMSCRIPTEN_KEEPALIVE void vyr_serve_keys() { host::ServeQueuedPlayerKeys(); }
+// The player's keys queued since the last call served, as the window's loop
+// serves them between passes: bit 0 of the answer says the show is paused,
+// bit 1 that a place waits to be drawn (a seek).
+EMSCRIPTEN_KEEPALIVE int vyr_serve_keys() {
+  ServePlayerKeys();
+  return (TransportPaused() ? 1 : 0) | (PlaceWaiting() ? 2 : 0);
+}
+// The place set by a seek drawn now, without its tick passing (while paused).
+EMSCRIPTEN_KEEPALIVE void vyr_draw() { DrawWaitingPlace(); }
+// The show put at a place (the one heard when the player paused, which the
+// passes run ahead of) and drawn there.
+EMSCRIPTEN_KEEPALIVE void vyr_seek(int scene, int tick) {
+  TransportSeek({scene, tick});
+  DrawWaitingPlace();
+}
 EMSCRIPTEN_KEEPALIVE int vyr_key(const char* code, int pressed, int repeat, int shift, int ctrl, int alt) {
   return host::BrowserKey(code, pressed, repeat, shift, ctrl, alt) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int vyr_paused() { return TransportPaused() ? 1 : 0; }
-// The show put at a place (the one heard when the player paused, which the
-// passes run ahead of), and the count of seeks so far.
-EMSCRIPTEN_KEEPALIVE void vyr_seek(int scene, int tick) { TransportSeek({scene, tick}); }
-EMSCRIPTEN_KEEPALIVE unsigned vyr_seeks() { return TransportSeeks(); }
 
 // The frame last drawn: its scene and tick, and the pass's time on the clock.
 EMSCRIPTEN_KEEPALIVE int vyr_scene() { return LastDrawnPlace().scene; }

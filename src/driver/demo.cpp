@@ -15,6 +15,7 @@
 #include "driver/frame_pass.h"
 #include "driver/music_errors.h"
 #include "driver/options.h"
+#include "driver/player_commands.h"
 #include "driver/player_overlay.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
@@ -103,19 +104,24 @@ void RunDemo() {
   PrintHelpAndEndIfAsked();
   StartShow();
   for (;;) {
+    ServePlayerKeys();
+    // A paused show does not step: it draws only a place set meanwhile.
+    if (TransportPaused() && !PlaceWaiting()) {
+      if (KeyState[ScanEscape].load(std::memory_order_relaxed)) break;
+      WaitForPlayerKeys();
+      continue;
+    }
     KeepSceneLoop();
     const double begun = ThreadMilliseconds();
-    bool done = RunFramePass().ended;
+    const FramePass pass = RunFramePass();
     NoteFrameCost(ThreadMilliseconds() - begun);
-    const std::uint32_t seeks = TransportSeeks();
     if (AfterFramePass) AfterFramePass();
-    // A seek after the pass (a player's key) leaves the show somewhere else.
-    if (done && TransportSeeks() != seeks) done = MainLoopShouldEnd();
-    if (done && LoopShow && !KeyState[ScanEscape].load(std::memory_order_relaxed)) {
+    if (!pass.ended) continue;
+    if (LoopShow && !KeyState[ScanEscape].load(std::memory_order_relaxed)) {
       TransportSeek({1, 0});
       continue;
     }
-    if (done) break;
+    break;
   }
   ShutDown();
   WriteExitReport();

@@ -10,6 +10,16 @@
 namespace {
 
 std::atomic<std::uint64_t> LastDrawn{std::uint64_t{1} << 32};  // scene 1, tick 0
+bool Paused = false;
+bool Held = false;
+
+void ApplyClock() { ClockStopped.store(Paused || Held); }
+
+void NoteFrameDrawn(ShowPlace place) {
+  LastDrawn.store(std::uint64_t(std::uint32_t(place.scene)) << 32 | std::uint32_t(place.tick),
+                  std::memory_order_release);
+  UpdatePlayerOverlay(place.scene, place.tick);
+}
 
 }  // namespace
 
@@ -24,6 +34,10 @@ FramePass RunFramePass(SceneFilter draws) {
     EndFrameTicks();
   }
   NoteFrameDrawn({scene, tick});
+  if (Held) {
+    Held = false;
+    ApplyClock();
+  }
   return FramePass{MainLoopShouldEnd(), scene, tick, SongStatus.Position, SongStatus.Row};
 }
 
@@ -32,8 +46,16 @@ ShowPlace LastDrawnPlace() {
   return {static_cast<int>(packed >> 32), static_cast<std::int32_t>(packed & 0xFFFFFFFFu)};
 }
 
-void NoteFrameDrawn(ShowPlace place) {
-  LastDrawn.store(std::uint64_t(std::uint32_t(place.scene)) << 32 | std::uint32_t(place.tick),
-                  std::memory_order_release);
-  UpdatePlayerOverlay(place.scene, place.tick);
+void PauseClock(bool paused) {
+  Paused = paused;
+  ApplyClock();
 }
+
+bool ClockPaused() { return Paused; }
+
+void HoldClockUntilDrawn() {
+  Held = true;
+  ApplyClock();
+}
+
+bool PlaceWaiting() { return Held; }

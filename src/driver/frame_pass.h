@@ -5,7 +5,12 @@
 #pragma once
 #include <cstdint>
 
-#include "host/player_transport.h"
+// A place in the show: a scene and the SceneTicks it draws at.
+struct ShowPlace {
+  int scene;          // 1 to 8
+  std::int32_t tick;  // SceneTicks
+  bool operator==(const ShowPlace&) const = default;
+};
 
 // What one pass saw and drew.
 struct FramePass {
@@ -25,5 +30,12 @@ FramePass RunFramePass(SceneFilter draws = nullptr);
 
 // The scene and tick of the frame last drawn; safe from any thread.
 ShowPlace LastDrawnPlace();
-// Notes a frame drawn outside a pass (the show's first, before any pass).
-void NoteFrameDrawn(ShowPlace place);
+
+// The show's clock as the player holds it: paused, it stands; and from a
+// place set between passes (a seek) until the next pass has drawn it, so that
+// the frame is drawn at the place's own tick.
+void PauseClock(bool paused);
+bool ClockPaused();
+void HoldClockUntilDrawn();
+// True from HoldClockUntilDrawn until the next pass.
+bool PlaceWaiting();

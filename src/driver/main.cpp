@@ -91,6 +91,5 @@ int main(int argc, char** argv) {
                                .pauseOnFocusLoss = options.pauseOnFocusLoss});
   StartScene = options.scene;
   LoopShow = options.loop;
-  AfterFramePass = ServePlayerControls;
   RunDemo();
 }

@@ -1,7 +1,6 @@
 #include "driver/transport.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,9 +26,8 @@ constexpr std::int32_t Never = 1 << 30;
 constexpr int ClosingFadeEnd = 255;
 constexpr int FullLevel = 63;
 
-bool Paused = false;
-int LoopedScene = 0;  // 0: no scene loop
-std::uint32_t Seeks = 0;
+int LoopedScene = 0;     // 0: no scene loop
+ShowPlace Sought{1, 0};  // the place set, while PlaceWaiting()
 
 // The show's timeline of the song, for the module it was found in: the rows
 // as the offline show meets them, a frame at a time, and the frames at which
@@ -127,29 +125,25 @@ ShowPlace ShowPlaceWithin(ShowPlace place) {
   return place;
 }
 
-ShowPlace TransportPlace() { return LastDrawnPlace(); }
+ShowPlace TransportPlace() { return PlaceWaiting() ? Sought : LastDrawnPlace(); }
 
-bool TransportPaused() { return Paused; }
+bool TransportPaused() { return ClockPaused(); }
 
 void TransportPause(bool paused) {
-  Paused = paused;
-  ClockStopped.store(paused);
+  PauseClock(paused);
   MusicPause(PlayHandle, paused);
 }
 
 void TransportSeek(ShowPlace place) {
   place = ShowPlaceWithin(place);
-  ++Seeks;
   if (LoopedScene) LoopedScene = place.scene;
-  // The frame is drawn at its own tick, whatever the timer does meanwhile.
-  ClockStopped.store(true);
+  HoldClockUntilDrawn();
   SwitchToScene(place.scene);
   ReplayUpTo(place);
   MusicSetTime(PlayHandle, SongSeconds(place));
   SetMusicFades(place);
   SceneTicks.store(place.tick);
-  RunFramePass();
-  ClockStopped.store(Paused);
+  Sought = place;
 }
 
 // A bar is 16 rows of the song as the show plays it, a pattern one position
@@ -175,7 +169,7 @@ void TransportReload() {
     return;
   }
   TimelineModule = nullptr;  // the new song's cues may fall elsewhere
-  if (Paused) MusicPause(PlayHandle, true);
+  if (ClockPaused()) MusicPause(PlayHandle, true);
   TransportSeek(place);
   std::fprintf(stderr, "vyr: read vyr.dat and system.xm again (scene %d, tick %d)\n", place.scene, int(place.tick));
 }
@@ -190,11 +184,4 @@ void KeepSceneLoop() {
   // the clock), or at once if it has.
   if (SceneNumber(SceneProc) != LoopedScene || SceneTicks.load() >= SceneLength(LoopedScene) - 2)
     TransportSeek({LoopedScene, 0});
-}
-
-std::uint32_t TransportSeeks() { return Seeks; }
-
-void RegisterTransportWithHost() {
-  host::RegisterPlayerTransport({TransportPlace, TransportPaused, TransportPause, TransportSeek, TransportSkipBars,
-                                 TransportSkipPatterns, TransportLoopScene, TransportLoopingScene, TransportReload});
 }

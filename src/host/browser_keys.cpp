@@ -51,7 +51,7 @@ bool BrowserKey(const char* code, bool pressed, bool repeat, bool shift, bool ct
   if (std::strcmp(code, "Escape") == 0) {
     if (repeat) return true;
     if (pressed) {
-      WakePlayerForEscape();
+      EndPlayerKeys();
       EscapeSeenHeld = EscapeUpPending = false;
       KeyboardControllerReceive(ScanEscape);
     } else if (EscapeSeenHeld) {

@@ -1,7 +1,7 @@
 // Inside the host: the page's keys, as the browser names them
-// (KeyboardEvent.code), served as the window serves its own: the player's keys
-// are queued for the main loop, Tab shows the overlay, and Escape goes to the
-// show's keyboard handler as the keyboard would send it.
+// (KeyboardEvent.code), taken as the window takes its own: the player's keys
+// are queued for the main loop, Tab shows the overlay, and Escape ends the
+// queue and goes to the show's keyboard handler as the keyboard would send it.
 #pragma once
 #include "host/player_keys.h"
 

@@ -10,6 +10,7 @@
 #include "host/dos_file.h"
 #include "host/keyboard_controller.h"
 #include "host/machine.h"
+#include "host/player_keys.h"
 #include "host/sound_host.h"
 #include "host/video_card.h"
 
@@ -41,6 +42,7 @@ void StartHost(HostKind kind, std::uint32_t randomSeed) {
   ConfigureSoundCard(SoundCardConfig{});
   ConfigureWindow(WindowConfig{});
   host::ResetKeyboardVectors();
+  host::ResetPlayerKeys();
   if (kind == HostKind::Window)
     randomSeed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   DosKeepFileNotes(kind == HostKind::Window);

@@ -75,11 +75,6 @@ const WindowConfig& WindowSettings();
 void ConfigureSoundCard(const SoundCardConfig& config);
 const SoundCardConfig& SoundCard();
 
-// The window's player keys (pause, step, seek, scene loop), served on the main
-// loop's thread between passes; while the show is paused it waits here. vyr
-// puts it in the main loop's AfterFramePass.
-void ServePlayerControls();
-
 // Inspection of the video card, for tests and the tools.
 const std::uint8_t* VideoMemory();
 std::uint32_t VideoMemorySize();

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/replace_file.h"
+#include "files/replace_file.h"
 
 namespace host {
 

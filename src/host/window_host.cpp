@@ -62,7 +62,7 @@ void OnDisplayLost() {
   Changed.notify_all();
   if (!starting) {
     KeyboardControllerReceive(0x01);
-    WakePlayerForEscape();
+    EndPlayerKeys();
   }
 }
 
@@ -317,17 +317,17 @@ struct RefreshCount {
 };
 
 void Deliver(int scancode, bool pressed) {
-  if (scancode == SDL_SCANCODE_ESCAPE && pressed) WakePlayerForEscape();
   std::uint8_t bytes[2];
   int n = ScanCodeBytes(scancode, pressed, bytes);
   for (int i = 0; i < n; ++i) KeyboardControllerReceive(bytes[i]);
+  if (scancode == SDL_SCANCODE_ESCAPE && pressed) EndPlayerKeys();
 }
 
 // Returns true when the window needs drawing again (shown, resized, exposed).
 bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
   bool redraw = false;
-  hold.ShowLooks(ShowTakesKeys(), PagesFlipped(), Clock::now());
-  for (int scancode : hold.Due(PagesFlipped(), Clock::now())) Deliver(scancode, false);
+  hold.ShowLooks(ShowTakesKeys(), PlayerKeysTaken());
+  for (int scancode : hold.Due(PlayerKeysTaken())) Deliver(scancode, false);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -348,7 +348,7 @@ bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
           if (!e.key.repeat || key.action == PlayerAction::Step) QueuePlayerKey(key);
           break;
         }
-        if (!e.key.repeat) hold.Press(e.key.keysym.scancode, PagesFlipped(), Clock::now());
+        if (!e.key.repeat) hold.Press(e.key.keysym.scancode, PlayerKeysTaken());
         Deliver(e.key.keysym.scancode, true);
         break;
       case SDL_KEYUP:
@@ -356,7 +356,7 @@ bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
         // The show never saw these go down.
         if (e.key.keysym.scancode == SDL_SCANCODE_F12 || e.key.keysym.scancode == SDL_SCANCODE_TAB) break;
         if (PlayerKeyFor(e.key.keysym.sym, e.key.keysym.mod).action != PlayerAction::None) break;
-        if (hold.Release(e.key.keysym.scancode, PagesFlipped(), Clock::now())) Deliver(e.key.keysym.scancode, false);
+        if (hold.Release(e.key.keysym.scancode, PlayerKeysTaken())) Deliver(e.key.keysym.scancode, false);
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) QueuePlayerKey({PlayerAction::FocusLost});
@@ -367,7 +367,7 @@ bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
       case SDL_QUIT:
         escapeHeld = true;
         KeyboardControllerReceive(0x01);
-        WakePlayerForEscape();
+        EndPlayerKeys();
         break;
       default: break;
     }

@@ -69,10 +69,10 @@ class PlayerRun {
     Send(keys + " m m");
     EXPECT_TRUE(WaitForLine("vyr: sound ", before + 1)) << keys << "\n" << Err();
   }
-  // Keys sent, and nothing waited for.
-  void Send(const std::string& keys) {
-    RunCommand(env_ + "xdotool search --onlyvisible --name '^vyr$' windowfocus --sync key --delay 60 " + keys +
-               " >/dev/null 2>&1");
+  // Keys sent (so many milliseconds apart), and nothing waited for.
+  void Send(const std::string& keys, int delayMs = 60) {
+    RunCommand(env_ + "xdotool search --onlyvisible --name '^vyr$' windowfocus --sync key --delay " +
+               std::to_string(delayMs) + " " + keys + " >/dev/null 2>&1");
   }
 
   // xdotool's window commands on vyr's window ("windowminimize --sync").
@@ -457,6 +457,40 @@ TEST(PlayerKeys, KeysPressedWhileTheShowStartsTakeEffect) {
     EXPECT_EQ(run.Ended(), 0) << run.Err();
     EXPECT_NE(run.Out().find(" average:"), std::string::npos);
   }
+}
+
+// Escape ends the show whatever came just before it: a burst of seeks or of
+// R, however quick, is dropped or cut short, and Escape's own quick tap is
+// seen.
+TEST(PlayerKeys, EscapeAfterABurstOfKeysEndsTheShow) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  for (const char* key : {"Right", "r"})
+    for (const int count : {3, 10})
+      for (const int delayMs : {0, 12}) {
+        PlayerRun run(x, "--scene 2");
+        run.Keys("");  // the show serves keys
+        std::string keys;
+        for (int k = 0; k < count; ++k) keys += std::string(key) + " ";
+        run.Send(keys + "Escape", delayMs);
+        EXPECT_EQ(run.Ended(), 0) << count << " x " << key << " " << delayMs << " ms apart\n" << run.Err();
+      }
+}
+
+// In the window as offline: from scene 4's start (a row one tick long) a
+// pattern back and on, or a bar on and back, comes back to tick 0.
+TEST(PlayerKeys, SeeksComeBackToTheRowTheyLeft) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  PlayerRun run(x, "");
+  run.Keys("space");
+  for (const char* keys : {"ctrl+4 shift+Left shift+Right", "ctrl+4 Right Left"}) {
+    run.Keys(keys);
+    const Saved s = run.SaveShownWhen([](const Saved& s) { return s.scene == 4; });
+    EXPECT_EQ(s.scene, 4) << keys;
+    EXPECT_EQ(s.tick, 0) << keys;
+  }
+  EXPECT_EQ(run.End(), 0);
 }
 
 }  // namespace

@@ -8,17 +8,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "assets/frame_clock.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
 #include "driver/options.h"
+#include "driver/player_commands.h"
 #include "driver/sequencer.h"
 #include "driver/startup.h"
 #include "host/host.h"
+#include "host/player_keys.h"
 #include "music/music.h"
+#include "platform/keyboard.h"
 
 std::ostream& operator<<(std::ostream& out, const ShowPlace& p) {
   return out << "{" << p.scene << ", " << p.tick << "}";
@@ -52,19 +57,21 @@ class Transport : public ::testing::Test {
 };
 
 // From the scene's start, frame by frame, the show reaches the same picture
-// a seek draws at once: also where the credits' portraits smear by random
-// lengths and the mushrooms' light has moved.
+// the pass after a seek draws: also where the credits' portraits smear by
+// random lengths and the mushrooms' light has moved.
 TEST_F(Transport, ASeekDrawsTheFrameTheRunningShowDraws) {
   const ShowPlace places[] = {{1, 40}, {2, 300}, {4, 90}, {6, 800}};
   for (const ShowPlace& place : places) {
     TransportSeek({place.scene, 0});
-    OfflineAdvanceFrame();
-    for (std::int32_t t = 1; t <= place.tick; ++t) Pass();
+    for (std::int32_t t = 0; t <= place.tick; ++t) Pass();
     ASSERT_EQ(TransportPlace().scene, place.scene);
     ASSERT_EQ(TransportPlace().tick, place.tick);
     const std::vector<std::uint16_t> played = Shown();
     TransportSeek({7, 10});  // somewhere else first
+    Pass();
     TransportSeek(place);
+    EXPECT_TRUE(Shown() != played) << "a seek alone draws nothing";
+    RunFramePass();
     EXPECT_EQ(TransportPlace().scene, place.scene);
     EXPECT_EQ(TransportPlace().tick, place.tick);
     EXPECT_TRUE(Shown() == played) << "scene " << place.scene << " tick " << place.tick;
@@ -78,8 +85,7 @@ TEST_F(Transport, ASeekMovesTheSongToTheTicksTime) {
   const ShowPlace places[] = {{2, 0}, {2, 1}, {3, 200}, {5, 0}, {7, 0}, {8, 0}, {8, 7}};
   for (const ShowPlace& place : places) {
     TransportSeek({place.scene, place.tick - 20});
-    OfflineAdvanceFrame();
-    for (int t = 0; t < 20; ++t) Pass();
+    for (int t = 0; t <= 20; ++t) Pass();
     ASSERT_EQ(TransportPlace().scene, place.scene);
     ASSERT_EQ(TransportPlace().tick, place.tick);
     const PlayStatus played = SongStatus;
@@ -94,6 +100,7 @@ TEST_F(Transport, ASeekMovesTheSongToTheTicksTime) {
 
 TEST_F(Transport, PauseHoldsTheClockAndTheSongAndResumeGoesOn) {
   TransportSeek({3, 100});
+  RunFramePass();
   TransportPause(true);
   PlayStatus before{}, after{};
   ASSERT_TRUE(MusicGetStatus(PlayHandle, &before));
@@ -254,6 +261,71 @@ TEST_F(Transport, ALoopedSceneStartsOverAtItsEnd) {
   }
   EXPECT_LT(TransportPlace().tick, 6);
   TransportLoopScene(false);
+}
+
+// The player's keys as the main loop pulls them between passes: served in
+// order, each seek only setting the place, which the next pass draws.
+class PlayerCommands : public Transport {
+ protected:
+  void TearDown() override {
+    KeyboardControllerReceive(0x81);  // Escape up
+    host::ResetPlayerKeys();
+    TransportPause(false);
+  }
+  static void Queue(std::initializer_list<host::PlayerKey> keys) {
+    for (const host::PlayerKey& key : keys) host::QueuePlayerKey(key);
+  }
+};
+
+using host::PlayerAction;
+
+TEST_F(PlayerCommands, KeysAreServedInOrderAndTheNextPassDrawsWhereTheyLead) {
+  TransportSeek({1, 0});
+  Pass();
+  Queue({{PlayerAction::PauseResume}, {PlayerAction::Scene, 3}, {PlayerAction::Step}, {PlayerAction::Step}});
+  ServePlayerKeys();
+  EXPECT_TRUE(TransportPaused());
+  EXPECT_EQ(TransportPlace(), (ShowPlace{3, 2}));
+  EXPECT_EQ(LastDrawnPlace(), (ShowPlace{1, 0})) << "keys draw nothing";
+  Pass();
+  EXPECT_EQ(LastDrawnPlace(), (ShowPlace{3, 2}));
+  // Paused, the clock stands after the pass has drawn the place.
+  for (int i = 0; i < 10; ++i) OfflineAdvanceFrame();
+  EXPECT_EQ(SceneTicks.load(), 2);
+}
+
+// Escape ends the show whatever is queued: its arrival drops the queue
+// (and every key after it), and while it is held no key is served.
+TEST_F(PlayerCommands, EscapeLeavesEveryQueuedKeyUndone) {
+  for (const bool keysEnded : {true, false}) {
+    host::ResetPlayerKeys();
+    TransportSeek({4, 0});
+    Pass();
+    for (int i = 0; i < 10; ++i) Queue({{PlayerAction::BarForward}});
+    KeyboardControllerReceive(0x01);  // Escape down
+    if (keysEnded) {
+      host::EndPlayerKeys();
+      Queue({{PlayerAction::SceneNext}});
+    }
+    ServePlayerKeys();
+    EXPECT_EQ(TransportPlace(), (ShowPlace{4, 0})) << keysEnded;
+    EXPECT_TRUE(RunFramePass().ended) << keysEnded;
+    KeyboardControllerReceive(0x81);
+  }
+}
+
+// A burst of R reads the data again once.
+TEST_F(PlayerCommands, ABurstOfRReadsTheDataOnce) {
+  TransportSeek({2, 40});
+  Pass();
+  Queue({{PlayerAction::Reload}, {PlayerAction::Reload}, {PlayerAction::SceneNext}, {PlayerAction::Reload}});
+  ::testing::internal::CaptureStderr();
+  ServePlayerKeys();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::size_t reads = 0;
+  for (std::size_t at = said.find("vyr: read "); at != std::string::npos; at = said.find("vyr: read ", at + 1)) ++reads;
+  EXPECT_EQ(reads, 1u) << said;
+  EXPECT_EQ(TransportPlace(), (ShowPlace{3, 0}));
 }
 
 }  // namespace

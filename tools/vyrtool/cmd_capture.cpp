@@ -27,8 +27,8 @@
 #include "driver/demo.h"
 #include "driver/exit_report.h"
 #include "driver/transport.h"
+#include "files/png_file.h"
 #include "host/host.h"
-#include "host/png_file.h"
 #include "offline_show.h"
 #include "terminal_signals.h"
 

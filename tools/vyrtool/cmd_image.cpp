@@ -14,9 +14,9 @@
 #include "archive/memory_stream.h"
 #include "archive_access.h"
 #include "commands.h"
+#include "files/png_file.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/rle16_loader.h"
-#include "host/png_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "host/replace_file.h"
+#include "files/replace_file.h"
 
 namespace {
 

@@ -271,6 +271,7 @@ async function main() {
         check(kept === 80, `a new page starts at the kept volume (${kept} %)`);
         await again.evaluate(() => localStorage.removeItem('vyr.volume'));
         await again.close();
+        await page.bringToFront();  // a tab in the background has no refreshes
       }
 
       // Tab's overlay, a pause, a bar forward: the picture is vyrtool frame's of
@@ -297,8 +298,14 @@ async function main() {
       await page.keyboard.press('ArrowRight');
       await page.waitForFunction((t) => !document.getElementById('overlay').textContent.includes(`TICK ${t}\n`),
                                  stopped.tick);
-      await shownIsNamed('after a bar forward');
+      const moved = await shownIsNamed('after a bar forward');
       await page.screenshot({path: path.join(out, 'paused-overlay.png')});
+      // Space again plays on from there; Escape then ends the playing show.
+      await page.keyboard.press('Space');
+      await page.waitForFunction((m) => vyrPage.state === 'playing' && vyrPage.place &&
+                                   (vyrPage.place.scene > m.scene || vyrPage.place.tick > m.tick + 30), moved);
+      check(true, 'Space plays on from the paused place');
+      figures.restarts = await page.evaluate(() => vyrPage.restarts);
       await page.keyboard.press('Escape');
       await page.waitForFunction(() => vyrPage.state === 'ended');
       const report = await page.evaluate(() => document.getElementById('report').textContent);

@@ -1,4 +1,5 @@
-// The window's player keys: SDL key codes and modifiers to actions.
+// Which SDL key is which player's key: the window's half of player_keys.h,
+// apart from the queue so that a build without SDL has the queue.
 #include <SDL.h>
 
 #include "host/player_keys.h"
