@@ -20,6 +20,7 @@
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
 #include "driver/transport.h"
+#include "host/host.h"
 #include "host/processor_clock.h"
 #include "music/music.h"
 #include "platform/cpu.h"
@@ -68,6 +69,7 @@ void StartShow() {
   StartMusic();
   DataArchive = OpenArchive("vyr.dat");
   std::fputs("still time left 2 chew some shrooms.. ", ConsoleOut);
+  NoteConsoleLineOpen(ConsoleOut == stdout);
   std::fflush(ConsoleOut);
   LoadAssets();
   CloseArchive(DataArchive);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "assets/frame_clock.h"
+#include "display/display.h"
 #include "driver/player_overlay.h"
 #include "driver/sequencer.h"
 #include "host/frame_name.h"
@@ -28,11 +29,17 @@ FramePass RunFramePass(SceneFilter draws) {
   const int scene = SceneNumber(SceneProc);
   const std::int32_t tick = SceneTicks.load();
   NameNextFrame({scene, tick});
+  // A frame drawn with the clock stopped (a paused show's, a seek's, a
+  // step's) is no part of the frame rate the exit report gives: that is over
+  // the frames drawn while the show played.
+  const bool stopped = Paused || Held;
+  const std::int32_t presented = FramesPresented;
   if (!draws || draws(scene)) {
     BeginFrameTicks();
     SceneProc();
     EndFrameTicks();
   }
+  if (stopped) FramesPresented = presented;
   NoteFrameDrawn({scene, tick});
   if (Held) {
     Held = false;

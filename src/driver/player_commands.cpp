@@ -6,6 +6,7 @@
 #include "driver/transport.h"
 #include "host/host.h"
 #include "host/player_keys.h"
+#include "host/settings_file.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -37,11 +38,16 @@ void Serve(const host::PlayerKey& key) {
     case PlayerAction::VolumeDown:
       SetMuted(false);
       SetListeningVolume(ListeningVolume() + (key.action == PlayerAction::VolumeUp ? VolumeStep : -VolumeStep));
-      std::fprintf(stderr, "vyr: volume %d %%\n", ListeningVolume());
+      ErrorLine("vyr: volume %d %%\n", ListeningVolume());
+      host::RememberSettings([](host::UserSettings& s) {
+        s.volume = ListeningVolume();
+        s.muted = false;
+      });
       break;
     case PlayerAction::Mute:
       SetMuted(!ListeningMuted());
-      std::fprintf(stderr, "vyr: sound %s\n", ListeningMuted() ? "muted" : "on");
+      ErrorLine("vyr: sound %s\n", ListeningMuted() ? "muted" : "on");
+      host::RememberSettings([](host::UserSettings& s) { s.muted = ListeningMuted(); });
       break;
     case PlayerAction::FocusLost:
       if (WindowSettings().pauseOnFocusLoss && !TransportPaused()) {
@@ -53,6 +59,12 @@ void Serve(const host::PlayerKey& key) {
       if (PausedByFocus) TransportPause(false);
       PausedByFocus = false;
       break;
+    // The window serves these itself; Escape is the show's.
+    case PlayerAction::Fullscreen:
+    case PlayerAction::Screenshot:
+    case PlayerAction::Overlay:
+    case PlayerAction::Scanlines:
+    case PlayerAction::Escape:
     case PlayerAction::None: break;
   }
 }

@@ -10,6 +10,7 @@
 #include "driver/reload_data.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
+#include "host/host.h"
 #include "music/music.h"
 #include "platform/random.h"
 #include "scenes/scenes.h"
@@ -165,13 +166,13 @@ void TransportReload() {
   const ShowPlace place = TransportPlace();
   std::string why;
   if (!ReloadShowData(why)) {
-    std::fprintf(stderr, "vyr: the data were not read again: %s\n", why.c_str());
+    ErrorLine("vyr: the data were not read again: %s\n", why.c_str());
     return;
   }
   TimelineModule = nullptr;  // the new song's cues may fall elsewhere
   if (ClockPaused()) MusicPause(PlayHandle, true);
   TransportSeek(place);
-  std::fprintf(stderr, "vyr: read vyr.dat and system.xm again (scene %d, tick %d)\n", place.scene, int(place.tick));
+  ErrorLine("vyr: read vyr.dat and system.xm again (scene %d, tick %d)\n", place.scene, int(place.tick));
 }
 
 void TransportLoopScene(bool on) { LoopedScene = on ? TransportPlace().scene : 0; }

@@ -4,6 +4,7 @@
 // decides what each means. The host does nothing more.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace host {
@@ -26,6 +27,13 @@ enum class PlayerAction {
   Mute,            // M
   FocusLost,       // the window lost the focus (--pause-on-focus-loss)
   FocusGained,
+  // Served by the window itself, on its own thread.
+  Fullscreen,  // Alt+Enter
+  Screenshot,  // F12
+  Overlay,     // Tab
+  Scanlines,   // S
+  // Escape is the show's own key: listed, never taken from the show.
+  Escape,
 };
 
 struct PlayerKey {
@@ -33,7 +41,19 @@ struct PlayerKey {
   int scene = 0;  // for Scene
 };
 
-// The player's key for an SDL key code with its modifier bits (player_key_map.cpp).
+// One row of the keys: what PlayerKeyFor matches and --help lists (player_key_map.cpp).
+struct KeyBinding {
+  PlayerAction action;
+  unsigned modifier;  // KMOD_SHIFT, KMOD_CTRL or KMOD_ALT held with the key; 0: neither Ctrl nor Alt
+  int keys[3];        // SDL key codes (0: none); for Scene, the first of eight in a row
+  const char* name;   // "Alt+Enter", as --help writes it
+  const char* effect;
+};
+std::span<const KeyBinding> KeyTable();
+
+// The player's key for an SDL key code with its modifier bits: the first row
+// of the table that matches (a row with Shift before the same key without).
+// Escape gives None: it goes to the show.
 PlayerKey PlayerKeyFor(int keycode, unsigned modifiers);
 
 // From the window thread: a key for the show.

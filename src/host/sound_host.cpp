@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "host/listening_volume.h"
 #include "host/settings_file.h"
+#include "host/text_escape.h"
 
 namespace host {
 
@@ -40,18 +41,15 @@ namespace {
 bool ChosenBeforehand = false;
 std::string ChosenDevice;
 int ChosenRate = 0;
-std::string RememberIn;
 
 // The choice as the settings file keeps it: by name, since numbers change
 // when a device comes or goes.
 void Remember(const std::vector<std::string>& devices, int device, int rate) {
-  if (RememberIn.empty()) return;
-  std::string warning, error;
-  UserSettings s = ReadSettings(RememberIn, &warning);
-  s.sound = device >= 0 && device < int(devices.size()) ? devices[std::size_t(device)] : "none";
-  s.rate = rate;
-  if (!WriteSettings(RememberIn, s, &error))
-    std::fprintf(stderr, "vyr: cannot keep the sound choice in %s: %s\n", RememberIn.c_str(), error.c_str());
+  const std::string name = device >= 0 && device < int(devices.size()) ? devices[std::size_t(device)] : "none";
+  RememberSettings([&](UserSettings& s) {
+    s.sound = name;
+    s.rate = rate;
+  });
 }
 }  // namespace
 
@@ -64,14 +62,16 @@ SetupResult ChooseSoundSettings(int* device, int* rate) {
   const std::vector<std::string> devices = SoundDeviceNames();
   if (ChosenBeforehand && CurrentHost() == HostKind::Window) {
     if (ChosenRate) *rate = ChosenRate;
-    if (ChosenDevice == "none") {
+    // "No sound" as the setup lists it, or "none" as a command line has it.
+    if (ChosenDevice == "none" || ChosenDevice == "No sound") {
       *device = NoSoundDevice;
     } else if (!ChosenDevice.empty()) {
       auto named = std::find(devices.begin(), devices.end(), ChosenDevice);
       if (named != devices.end())
         *device = int(named - devices.begin());
       else
-        std::fprintf(stderr, "vyr: there is no sound device \"%s\"; the default output plays\n", ChosenDevice.c_str());
+        std::fprintf(stderr, "vyr: there is no sound device \"%s\"; the default output plays\n",
+                     EscapeControls(ChosenDevice).c_str());
     }
     return SetupResult::Accepted;
   }
@@ -124,8 +124,6 @@ void ChooseSoundBeforehand(const std::string& device, int rate) {
   host::ChosenDevice = device;
   host::ChosenRate = rate;
 }
-
-void RememberSoundChoiceIn(const std::string& settingsPath) { host::RememberIn = settingsPath; }
 
 void SetListeningVolume(int percent) { host::Volume.store(std::clamp(percent, 0, host::FullVolume)); }
 int ListeningVolume() { return host::Volume.load(); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets/frame_clock.h"
+#include "display/display.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
 #include "driver/options.h"
@@ -114,6 +115,25 @@ TEST_F(Transport, PauseHoldsTheClockAndTheSongAndResumeGoesOn) {
   ASSERT_TRUE(MusicGetStatus(PlayHandle, &after));
   EXPECT_EQ(SceneTicks.load(), 220);
   EXPECT_GT(after.Position * 64 + after.Row, before.Position * 64 + before.Row);
+}
+
+// The exit report's average is over the frames drawn while the show played:
+// the frames a seek or a step draws, with the clock stopped, do not count.
+TEST_F(Transport, FramesDrawnBySeeksDoNotCountTowardTheAverage) {
+  TransportSeek({2, 0});
+  Pass();
+  const std::int32_t frames = FramesPresented;
+  const std::int32_t ticks = TotalTicks.load();
+  TransportPause(true);
+  for (int tick = 1; tick <= 50; ++tick) {
+    TransportSeek({2, tick});
+    Pass();  // draws the place set, with the clock stopped
+  }
+  EXPECT_EQ(FramesPresented, frames);
+  EXPECT_EQ(TotalTicks.load(), ticks);
+  TransportPause(false);
+  Pass();
+  EXPECT_EQ(FramesPresented, frames + 1);
 }
 
 // Ticks past a scene's end go on into the next, negative ones back into the

@@ -33,12 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // The directory of the running vyrtool, where the build leaves the data.
-std::string ProgramDirectory() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : self.parent_path().string();
-}
-
 bool HasShowData(const fs::path& dir) {
   return fs::is_regular_file(dir / "system.xm") && fs::is_regular_file(dir / "vyr.dat");
 }
@@ -98,12 +92,7 @@ long long FramesPlayed = 0;
 
 }  // namespace
 
-bool IsShowWord(const std::string& word) {
-  std::string w = word;
-  if (!w.empty() && (w[0] == '/' || w[0] == '-')) w.erase(0, 1);
-  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return w == "mblur" || w == "vsync" || w == "allow16bit";
-}
+bool IsShowWord(const std::string& word) { return IsShowSwitch(word); }
 
 bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::string& error) {
   std::vector<std::string> rest;
@@ -131,7 +120,7 @@ bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::
 
 bool StartOfflineShow(const char* command, const ShowOptions& options) {
   fs::path dir = options.dataDir;
-  if (dir.empty()) dir = HasShowData(".") ? fs::path(".") : fs::path(ProgramDirectory());
+  if (dir.empty()) dir = HasShowData(".") ? fs::path(".") : fs::path(ProgramDataFolder());
   if (!HasShowData(dir)) {
     std::fprintf(stderr, "vyrtool %s: %s: no vyr.dat and system.xm in this folder (give --data DIR)\n", command,
                  dir.string().c_str());
