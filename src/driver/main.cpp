@@ -10,6 +10,7 @@
 #include "driver/startup.h"
 #include "host/host.h"
 #include "host/settings_file.h"
+#include "host/terminal_signals.h"
 #include "platform/cpu_features.h"
 
 namespace {
@@ -50,6 +51,9 @@ host::UserSettings KeepSettings(const LongOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the setup screen, whose own handlers put the terminal back and
+  // then hand the signal on to these.
+  host::HandleTerminalSignals();
   std::string cpuError;
   if (!ChooseCpuWidthFromEnvironment(&cpuError)) {
     std::fprintf(stderr, "vyr: %s\n", cpuError.c_str());

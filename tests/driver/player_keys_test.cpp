@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -412,6 +413,52 @@ TEST(PlayerKeys, RRefusesDataTheShowCouldNotReadWhole) {
   EXPECT_EQ(run.End(), 0) << run.Err();
   EXPECT_EQ(run.Err().find("found neither"), std::string::npos) << run.Err();
   fs::remove_all(good);
+}
+
+// A signal from the terminal or from outside during a burst of F12 ends vyr
+// as the signal does, with no temporary picture left in the folder. (A
+// shell starts a background job with INT and QUIT ignored: env gives them
+// back their default.)
+TEST(PlayerKeys, ASignalDuringF12LeavesNoTemporaryBehind) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  const std::string env = x.Environment() + "SDL_AUDIODRIVER=dummy ";
+  std::string keys;
+  for (int i = 0; i < 200; ++i) keys += " F12";
+  for (const auto& [name, signal] :
+       {std::pair<const char*, int>{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT}}) {
+    const fs::path dir = fs::temp_directory_path() / ("vyr-signal-" + std::to_string(getpid()) + "-" + name);
+    fs::create_directories(dir);
+    const std::string d = dir.string();
+    RunCommand("sh -c 'cd " + d + " || exit 1; " + env + "env --default-signal=INT,QUIT " + Vyr +
+               " </dev/null >out 2>err & echo $! >pid; wait $!; echo $? >code.new; mv code.new code' >/dev/null "
+               "2>&1 &");
+    for (int i = 0; i < 300 && !fs::exists(dir / "code"); ++i) {
+      if (RunCommand(env + "xdotool search --name '^vyr$' >/dev/null 2>&1").code == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string burst = RunCommand(env + "xdotool search --name '^vyr$' windowfocus --sync key --delay 4" + keys +
+                                         " >/dev/null 2>&1 & echo $!")
+                                  .out;
+    for (int i = 0; i < 200 && FileBytes(d + "/err").find("vyr: saved ") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    RunCommand(std::string("kill -") + name + " $(cat " + d + "/pid)");
+    for (int i = 0; i < 200 && !fs::exists(dir / "code"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    RunCommand("kill " + burst + " 2>/dev/null");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().filename().string().rfind(".vyr-", 0) == 0) left.push_back(entry.path().filename().string());
+    const bool ended = fs::exists(dir / "code");
+    if (!ended) RunCommand("kill -9 $(cat " + d + "/pid) 2>/dev/null");
+    EXPECT_TRUE(ended) << name;
+    if (ended) {
+      EXPECT_EQ(std::stoi(FileBytes(d + "/code")), 128 + signal) << name;
+    }
+    EXPECT_TRUE(left.empty()) << name << ": " << (left.empty() ? "" : left.front());
+    EXPECT_NE(FileBytes(d + "/err").find("vyr: saved "), std::string::npos) << name;
+    fs::remove_all(dir);
+  }
 }
 
 // --pause-on-focus-loss: a window put away (minimised, by the window manager)

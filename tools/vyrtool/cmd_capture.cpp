@@ -29,8 +29,8 @@
 #include "driver/transport.h"
 #include "host/host.h"
 #include "host/png_file.h"
+#include "host/terminal_signals.h"
 #include "offline_show.h"
-#include "terminal_signals.h"
 
 extern char** environ;
 
@@ -503,7 +503,7 @@ int CmdCapture(int argc, char** argv) {
 
   // From here on an interrupt ends the run in order, and a failed write to
   // ffmpeg is an error code instead of the end of the program.
-  CatchTerminalSignals(OnInterrupt);
+  host::CatchTerminalSignals(OnInterrupt);
   std::signal(SIGPIPE, SIG_IGN);
 
   TempFiles temps;
@@ -645,7 +645,7 @@ int CmdCapture(int argc, char** argv) {
   if (Interrupted) {
     // Ended as the signal would have ended it, with nothing left behind.
     std::fprintf(stderr, "vyrtool capture: interrupted; nothing written\n");
-    EndBySignal(Interrupted);
+    host::EndBySignal(Interrupted);
   }
   if (!ok) {
     std::fprintf(stderr, "vyrtool capture: %s\n", failure.c_str());
