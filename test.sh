@@ -2,9 +2,14 @@
 # Builds everything with warnings as errors and runs the whole test suite;
 # then the whole suite again on a clang build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the first report fails the test), and the
-# program's real-time path under ThreadSanitizer; last, the arm64 build (a
-# Raspberry Pi's) under qemu, which must show the same show as build/
-# (VYR_ARM64=off leaves that stage out).
+# program's real-time path under ThreadSanitizer; last, when asked with
+# VYR_ARM64=on (as .ci/run does), the arm64 build (a Raspberry Pi's) under
+# qemu, which must show the same show as build/. That stage changes the
+# machine when run as root (arm64 added to dpkg, the machine's packages
+# upgraded, qemu registered with the kernel), so it never runs unasked.
+#
+# As root, the first line installs the missing packages of
+# scripts/packages-show.txt and packages-test.txt (it names them first).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh show test
@@ -72,6 +77,9 @@ VYR_PROGRAM="$PWD/build-thread/vyr" ctest --test-dir build --output-on-failure -
 
 # The arm64 build, cross-compiled and run under qemu: its tests (but the
 # slowest and the window's), and the same data and frames as build/'s.
-if [[ "${VYR_ARM64:-on}" != off ]]; then
+if [[ "${VYR_ARM64:-}" == on ]]; then
   scripts/cross-arm64.sh
+else
+  echo "The arm64 stage was left out: VYR_ARM64=on ./test.sh runs it (run as root it adds arm64 to dpkg's"
+  echo "architectures, upgrades the machine's packages, installs qemu and registers it with binfmt_misc)."
 fi
