@@ -38,6 +38,10 @@ VirtualDisplay::VirtualDisplay(const std::string& size) {
   }
 }
 
+void VirtualDisplay::Kill() const {
+  if (!pidFile_.empty()) RunCommand("kill -KILL $(cat " + pidFile_ + ") 2>/dev/null");
+}
+
 VirtualDisplay::~VirtualDisplay() {
   if (pidFile_.empty()) return;
   RunCommand("kill $(cat " + pidFile_ + ")");

@@ -15,6 +15,8 @@ class VirtualDisplay {
   const std::string& Name() const { return name_; }  // ":N"
   // "DISPLAY=:N " to put before a command.
   std::string Environment() const { return "DISPLAY=" + name_ + " "; }
+  // Kills the server at once (SIGKILL), as a crash of the X server would end it.
+  void Kill() const;
 
  private:
   std::string name_;
