@@ -65,6 +65,16 @@ void PrintHelpAndEndIfAsked() {
 void StartShow() {
   // Every file the show opens is opened read-only (the host's files are).
   StartMusic();
+  // A start the song cannot give is refused before anything else is done.
+  if (StartScene > 1 && SongModule) {
+    const std::string where = SceneBeyondSong(StartScene);
+    if (!where.empty()) {
+      std::fprintf(stderr,
+                   "vyr: --scene %d: system.xm ends before that scene's cue (%s), so the show cannot start there\n",
+                   StartScene, where.c_str());
+      EndProgram(2);
+    }
+  }
   DataArchive = OpenArchive("vyr.dat");
   std::fputs("still time left 2 chew some shrooms.. ", ConsoleOut);
   std::fflush(ConsoleOut);

@@ -2,6 +2,7 @@
 
 #include "assets/frame_clock.h"
 #include "driver/music_errors.h"
+#include "driver/start_music.h"
 #include "driver/transport.h"
 #include "platform/keyboard.h"
 
@@ -43,6 +44,17 @@ void SwitchToScene(int scene) {
     CueFired[cue] = 1;
   }
   SceneTicks.store(0);
+}
+
+std::string SceneBeyondSong(int scene) {
+  const int cue = scene - 2;
+  if (cue < 0 || cue >= 7) return "";
+  const std::int32_t row = cue >= 5 ? CueTable[CueIndex[cue] + 1] : 0;
+  double seconds = 0;
+  if (MusicPositionTime(SongModule, CueTable[CueIndex[cue]], row, &seconds)) return "";
+  std::string where = "position " + std::to_string(CueTable[CueIndex[cue]]);
+  if (cue >= 5) where += " row " + std::to_string(row);
+  return where;
 }
 
 void StartAtScene(int scene) {

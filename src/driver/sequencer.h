@@ -2,6 +2,7 @@
 // decides which scene draws.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "assets/frame_clock.h"
 #include "music/music.h"
@@ -25,6 +26,10 @@ void SwitchToScene(int scene);
 // Scene 2 to 8 drawing from now on, as SwitchToScene, with the song moved to
 // the place where that scene's cue fires.
 void StartAtScene(int scene);
+// Where the cue of scene 2 to 8 waits ("position 68 row 32") when the loaded
+// song has no such place, so that the show cannot start at the scene; "" when
+// it has.
+std::string SceneBeyondSong(int scene);
 // 1 to 8: where scene is in playback order; 0 for any other procedure.
 int SceneNumber(SceneProcedure scene);
 // One pass of the main loop: status, cues, one frame. Returns true when the

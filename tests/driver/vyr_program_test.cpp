@@ -15,6 +15,7 @@
 
 #include "support/run_command.h"
 #include "support/virtual_display.h"
+#include "writers/xm_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -169,6 +170,54 @@ TEST(VyrProgram, AnArchiveThatEndsEarlyIsNamedOnStandardError) {
   EXPECT_TRUE(s.err.starts_with("vyr: /") && s.err.ends_with("/vyr.dat: the archive ends early: 1 of the " + declared +
                                                              " members its end record counts\n"))
       << s.err;
+}
+
+// --scene with a song too short for that scene's cue is refused at once,
+// with the place the cue waits for, before the window opens; a scene the song
+// does reach goes on to the video start-up (which, without a display, ends
+// with 6).
+TEST(VyrProgram, ASceneTheSongNeverReachesIsRefused) {
+  const struct {
+    int orders, rows, scene;
+    const char* refusal;  // the line on standard error, or nullptr: the start goes on
+  } cases[] = {
+      {1, 16, 8,
+       "vyr: --scene 8: system.xm ends before that scene's cue (position 68 row 32), so the show cannot start there\n"},
+      {1, 16, 2,
+       "vyr: --scene 2: system.xm ends before that scene's cue (position 5), so the show cannot start there\n"},
+      // Every position there, but the patterns too short for the last cues' rows.
+      {69, 16, 8,
+       "vyr: --scene 8: system.xm ends before that scene's cue (position 68 row 32), so the show cannot start there\n"},
+      {69, 16, 7,
+       "vyr: --scene 7: system.xm ends before that scene's cue (position 60 row 32), so the show cannot start there\n"},
+      {69, 16, 6, nullptr},
+      {69, 64, 8, nullptr},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("vyr-short-song-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(VYR_BUILD_DIR) / "vyr.dat", dir / "vyr.dat", fs::copy_options::overwrite_existing);
+  for (const auto& c : cases) {
+    const std::string what =
+        std::to_string(c.orders) + " orders of " + std::to_string(c.rows) + " rows, --scene " + std::to_string(c.scene);
+    XmModule module;
+    module.channels = 2;
+    module.orders.assign(std::size_t(c.orders), 0);
+    module.patterns.resize(1);
+    module.patterns[0].rows = c.rows;
+    ASSERT_TRUE(WriteXmFile((dir / "system.xm").string(), module)) << what;
+    CommandResult r = RunCommand("cd " + dir.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " +
+                                 Vyr + " --scene " + std::to_string(c.scene) + " </dev/null 2>err");
+    const std::string err = FileBytes((dir / "err").string());
+    if (c.refusal) {
+      EXPECT_EQ(r.code, 2) << what;
+      EXPECT_EQ(err, c.refusal) << what;
+      EXPECT_EQ(r.out, "") << what;
+    } else {
+      EXPECT_EQ(r.code, 6) << what << "\n" << err;
+      EXPECT_EQ(r.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n") << what;
+    }
+  }
+  fs::remove_all(dir);
 }
 
 TEST(VyrProgram, WithoutADisplayTheVideoStartupFailsWithCode6) {
