@@ -15,5 +15,11 @@ extern std::atomic<bool> ClockStopped;
 
 void OnTick();
 
+// Brackets the drawing of one frame: ticks that come meanwhile are counted
+// at its end, so each frame is drawn at the one tick it began with (and
+// stands for that tick when the player pauses or saves it).
+void BeginFrameTicks();
+void EndFrameTicks();
+
 // The song playing, whose timer runs the clock; the closing fades its channels.
 extern MusicPlayHandle PlayHandle;

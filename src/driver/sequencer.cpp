@@ -4,6 +4,7 @@
 #include "driver/music_errors.h"
 #include "driver/start_music.h"
 #include "driver/transport.h"
+#include "host/frame_name.h"
 #include "platform/keyboard.h"
 
 const std::int32_t CueTable[9] = {5, 13, 17, 29, 49, 60, 32, 68, 32};
@@ -85,7 +86,10 @@ bool MainLoopShouldEnd() {
 bool MainLoopPass() {
   QueryStatusAndCues();
   const std::int32_t tick = SceneTicks.load();
+  NameNextFrame({SceneNumber(SceneProc), tick});
+  BeginFrameTicks();
   SceneProc();
+  EndFrameTicks();
   NoteFrameDrawn(SceneNumber(SceneProc), tick);
   return MainLoopShouldEnd();
 }

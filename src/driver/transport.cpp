@@ -11,6 +11,7 @@
 #include "driver/reload_data.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
+#include "host/frame_name.h"
 #include "music/music.h"
 #include "platform/random.h"
 #include "scenes/scenes.h"
@@ -138,6 +139,7 @@ void TransportSeek(ShowPlace place) {
   MusicSetTime(PlayHandle, SongSeconds(place));
   SetMusicFades(place);
   SceneTicks.store(place.tick);
+  NameNextFrame({place.scene, place.tick});
   SceneProc();
   NoteFrameDrawn(place.scene, place.tick);
   ClockStopped.store(Paused);

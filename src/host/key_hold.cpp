@@ -16,6 +16,7 @@ void KeyHold::Press(int scancode, std::uint32_t flips, Clock::time_point at) {
 }
 
 bool KeyHold::Seen(int scancode, std::uint32_t flips, Clock::time_point at) const {
+  if (!looks_) return false;
   const PressSeen& p = presses_[std::size_t(scancode)];
   return flips - p.flips >= FlipsToBeSeen || at - p.at >= LongestHold;
 }
@@ -32,6 +33,11 @@ std::vector<int> KeyHold::Due(std::uint32_t flips, Clock::time_point at) {
   std::copy_if(kept_.begin(), kept_.end(), std::back_inserter(due), ready);
   std::erase_if(kept_, ready);
   return due;
+}
+
+void KeyHold::ShowLooks(bool looks, std::uint32_t flips, Clock::time_point at) {
+  if (looks && !looks_) presses_.fill(PressSeen{flips, at});
+  looks_ = looks;
 }
 
 }  // namespace host

@@ -5,6 +5,9 @@
 // that follows its press too soon is held back until the program has flipped
 // its page twice since the press (one whole pass of its main loop saw the key
 // down), or, on a path that does not flip, until a quarter of a second passed.
+// Before the show takes keys at all (its handler not installed yet: the window
+// opens a moment before) nothing it could see has happened: every release is
+// kept, and the presses count from the moment it does.
 #pragma once
 #include <array>
 #include <chrono>
@@ -23,6 +26,8 @@ class KeyHold {
   bool Release(int scancode, std::uint32_t flips, Clock::time_point at);
   // The kept releases that may go now, in the order they came.
   std::vector<int> Due(std::uint32_t flips, Clock::time_point at);
+  // Whether the show takes keys now (it does unless told otherwise).
+  void ShowLooks(bool looks, std::uint32_t flips, Clock::time_point at);
 
  private:
   struct PressSeen {
@@ -33,6 +38,7 @@ class KeyHold {
 
   std::array<PressSeen, Keys> presses_{};
   std::vector<int> kept_;
+  bool looks_ = true;
 };
 
 }  // namespace host

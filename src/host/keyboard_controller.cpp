@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "host/host.h"
 #include "host/machine.h"
@@ -16,6 +17,11 @@ namespace {
 
 std::atomic<std::uint8_t> Latch{0};
 std::mutex Irq;  // one interrupt at a time, as the controller does
+std::atomic<bool> Taken{false};
+// Bytes that came before the show's handler, under Irq. A few keys' worth:
+// more than a person types while a window opens.
+constexpr std::size_t KeptBytes = 32;
+std::vector<std::uint8_t> Kept;
 
 // The BIOS's own handlers: the keystroke goes to the BIOS buffer, which
 // nothing in the show reads.
@@ -75,8 +81,26 @@ const Key Keys[] = {
 std::uint8_t KeyboardDataLatch() { return Latch.load(); }
 
 void ResetKeyboardVectors() {
+  {
+    std::lock_guard<std::mutex> irq(Irq);
+    Taken.store(false);
+    Kept.clear();
+  }
   SetInterruptVector(0x09, BiosKeyboardInterrupt);
   SetInterruptVector(0x16, BiosKeyboardService);
+}
+
+bool ShowTakesKeys() { return Taken.load(); }
+
+void KeyboardVectorSet(InterruptHandler handler) {
+  if (handler == BiosKeyboardInterrupt || handler == nullptr) return;
+  std::lock_guard<std::mutex> irq(Irq);
+  if (Taken.exchange(true)) return;
+  for (std::uint8_t byte : Kept) {
+    Latch.store(byte);
+    handler();
+  }
+  Kept.clear();
 }
 
 int ScanCodeBytes(int sdlScancode, bool pressed, std::uint8_t out[2]) {
@@ -94,6 +118,10 @@ int ScanCodeBytes(int sdlScancode, bool pressed, std::uint8_t out[2]) {
 
 void KeyboardControllerReceive(std::uint8_t scanCode) {
   std::lock_guard<std::mutex> irq(host::Irq);
+  if (!host::Taken.load() && GetInterruptVector(0x09) == host::BiosKeyboardInterrupt) {
+    if (host::Kept.size() < host::KeptBytes) host::Kept.push_back(scanCode);
+    return;
+  }
   host::Latch.store(scanCode);
   if (InterruptHandler handler = GetInterruptVector(0x09)) handler();
 }

@@ -58,7 +58,10 @@ std::uint8_t* MapPhysicalRange(std::uint32_t physicalBase, std::uint32_t size) {
 }
 
 InterruptHandler GetInterruptVector(std::uint8_t number) { return Vectors[number].load(); }
-void SetInterruptVector(std::uint8_t number, InterruptHandler handler) { Vectors[number].store(handler); }
+void SetInterruptVector(std::uint8_t number, InterruptHandler handler) {
+  Vectors[number].store(handler);
+  if (number == 0x09) host::KeyboardVectorSet(handler);
+}
 
 std::uint8_t InPort(std::uint16_t port) {
   switch (port) {

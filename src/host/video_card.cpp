@@ -4,6 +4,7 @@
 #include "host/video_card.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -53,6 +54,32 @@ bool Flipped = false;                 // a display start set since the mode set,
 std::int64_t HandedOverIn = -1;       // the refresh of the last hand-over
 std::int64_t QuietRefresh = -1;       // the refresh in which the status port last read "no retrace"
 std::atomic<std::uint32_t> Flips{0};
+// The names of the frames in the pages, by display start line: each flip
+// names the page it shows with the frame drawn into it. Under CardLock.
+struct PageName {
+  std::uint16_t line = 0;
+  FrameName name;
+};
+std::array<PageName, 4> PageNames;  // three pages, and one spare for an odd start
+std::size_t NextPageName = 0;
+FrameName Drawing;          // the frame being drawn
+FrameName PictureNames[3];  // of Pictures[k]
+
+FrameName NameOfPage(std::uint16_t line) {
+  for (const PageName& page : PageNames)
+    if (page.name.scene != 0 && page.line == line) return page.name;
+  return Drawing;  // a path that does not flip shows the page it draws into
+}
+
+void NamePage(std::uint16_t line, FrameName name) {
+  for (PageName& page : PageNames)
+    if (page.line == line) {
+      page.name = name;
+      return;
+    }
+  PageNames[NextPageName] = PageName{line, name};
+  NextPageName = (NextPageName + 1) % PageNames.size();
+}
 
 // A real card queues display start changes: the monitor takes one a refresh,
 // and a program that flips faster waits once it is two pages ahead, instead
@@ -81,6 +108,7 @@ void HandOver(std::uint16_t line, std::int64_t refresh) {
   auto* picture = reinterpret_cast<std::uint8_t*>(Pictures[Filling]);
   std::memcpy(picture, Memory.data() + start, bytes);
   std::memset(picture + bytes, 0, PageBytes - bytes);
+  PictureNames[Filling] = NameOfPage(line);
   Filling = HandedOver.exchange(Filling | Fresh, std::memory_order_acq_rel) & 3;
   Changed = false;
   HandedOverIn = refresh;
@@ -167,6 +195,7 @@ void SetMode(Registers& r) {
     std::lock_guard<std::mutex> g(CardLock);
     if (!(r.bx & 0x8000)) std::memset(Memory.data(), 0, Memory.size());
     DisplayStart = 0;
+    PageNames = {};
     if (CurrentHost() == HostKind::Window) HandOver(0, -1);  // black; the first picture may follow at once
     Changed = false;
     Flipped = false;
@@ -206,6 +235,7 @@ void SetDisplayStartLine(Registers& r) {
   std::lock_guard<std::mutex> g(CardLock);
   HandOverIfFirstInRefresh();  // the page being left, as the refresh began with it
   DisplayStart = r.dx;
+  NamePage(r.dx, Drawing);
   Changed = true;
   Flipped = true;
   Flips.fetch_add(1, std::memory_order_relaxed);
@@ -240,6 +270,7 @@ const std::uint16_t* TakePicture() {
 }
 
 const std::uint16_t* CurrentPicture() { return Pictures[Taken]; }
+FrameName CurrentPictureName() { return PictureNames[Taken]; }
 std::uint32_t VramSize() { return std::uint32_t(Config.totalMemory64k) * 65536u; }
 
 void ResetVideoCard() {
@@ -247,6 +278,8 @@ void ResetVideoCard() {
   // maps outside the block.
   std::lock_guard<std::mutex> g(CardLock);
   Memory.assign(VramSize() + 65536, 0);
+  PageNames = {};
+  Drawing = FrameName{};
   Changed = false;
   Flipped = false;
   Mode = TextMode;
@@ -285,6 +318,11 @@ bool AnswerStatusPort() {
 }  // namespace host
 
 using namespace host;
+
+void NameNextFrame(FrameName name) {
+  std::lock_guard<std::mutex> g(CardLock);
+  Drawing = name;
+}
 
 void ConfigureVideoCard(const VideoCardConfig& config) {
   Config = config;

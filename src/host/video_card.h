@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "host/frame_name.h"
+
 namespace host {
 
 constexpr std::uint32_t VramPhysicalBase = 0xE0000000u;
@@ -31,6 +33,8 @@ Clock::time_point RefreshTime(std::int64_t refresh);
 void CatchUpPicture(std::int64_t refresh);
 const std::uint16_t* TakePicture();
 const std::uint16_t* CurrentPicture();  // the one taken last (black at first)
+// The name of the frame CurrentPicture shows: the one last flipped into its page.
+FrameName CurrentPictureName();
 
 // Display starts set so far: each one a page the program finished.
 std::uint32_t PagesFlipped();

@@ -26,7 +26,6 @@
 #include "host/keyboard_controller.h"
 #include "host/overlay.h"
 #include "host/player_keys.h"
-#include "host/player_transport.h"
 #include "host/screenshot.h"
 #include "host/sdl_driver.h"
 #include "host/video_card.h"
@@ -302,10 +301,10 @@ struct Screen {
 
   // The picture as the window shows it (the band alone, or all of it), to a
   // new file in the current folder.
-  // Named with the scene and tick of the frame last drawn, which is the one
-  // shown while the show is paused: vyrtool frame draws it again.
+  // Named with the scene and tick of the frame drawn into the page shown:
+  // vyrtool frame draws it again, paused or playing.
   void SaveShown() {
-    const ShowPlace place = Transport().place();
+    const FrameName place = CurrentPictureName();
     std::string why;
     const std::string name = SaveScreenshot(CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines, &why);
     if (name.empty())
@@ -344,6 +343,7 @@ void Deliver(int scancode, bool pressed) {
 // Returns true when the window needs drawing again (shown, resized, exposed).
 bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
   bool redraw = false;
+  hold.ShowLooks(ShowTakesKeys(), PagesFlipped(), Clock::now());
   for (int scancode : hold.Due(PagesFlipped(), Clock::now())) Deliver(scancode, false);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

@@ -34,6 +34,37 @@ TEST(FrameClock, ResetsAndTicksFromAnotherThreadNeverLoseEachOther) {
   EXPECT_LE(SceneTicks.load(), Ticks - totalAtReset + 1);
 }
 
+// A frame is drawn at one tick: what the timer counts meanwhile shows at the
+// frame's end, and a ticking thread against many frames loses no tick.
+TEST(FrameClock, TicksDuringAFrameCountAtItsEndAndNoneIsLost) {
+  TotalTicks.store(0);
+  SceneTicks.store(0);
+  BeginFrameTicks();
+  OnTick();
+  OnTick();
+  EXPECT_EQ(SceneTicks.load(), 0);
+  EndFrameTicks();
+  EXPECT_EQ(SceneTicks.load(), 2);
+  EXPECT_EQ(TotalTicks.load(), 2);
+
+  constexpr int Ticks = 300000;
+  std::atomic<bool> done{false};
+  std::thread timer([&] {
+    for (int i = 0; i < Ticks; ++i) OnTick();
+    done.store(true);
+  });
+  while (!done.load()) {
+    BeginFrameTicks();
+    const std::int32_t tick = SceneTicks.load();
+    ASSERT_EQ(SceneTicks.load(), tick);  // still the frame's tick
+    EndFrameTicks();
+  }
+  timer.join();
+  EndFrameTicks();
+  EXPECT_EQ(TotalTicks.load(), Ticks + 2);
+  EXPECT_EQ(SceneTicks.load(), Ticks + 2);
+}
+
 TEST(ExitReport, AverageIsFramesTimesSixtyOverTicksWithTwoDecimals) {
   struct Case {
     std::int32_t frames, ticks;

@@ -32,39 +32,53 @@ struct Saved {
 // copied in first).
 class PlayerRun {
  public:
-  PlayerRun(const VirtualDisplay& x, const std::string& words, bool dataInFolder = false)
-      : env_(x.Environment() + "SDL_AUDIODRIVER=dummy ") {
+  // earlyKeys: sent the moment the window is on the screen, without waiting
+  // for anything else (the show may still be starting).
+  PlayerRun(const VirtualDisplay& x, const std::string& words, bool dataInFolder = false,
+            const std::string& earlyKeys = "") {
     static int runs = 0;
     dir_ = fs::temp_directory_path() / ("vyr-player-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
     fs::create_directories(dir_);
+    // Its own settings folder: the keys that are remembered write there.
+    env_ = x.Environment() + "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" + dir_.string() + " ";
     if (dataInFolder)
       for (const char* name : {"vyr.dat", "system.xm"}) fs::copy_file(fs::path(VYR_BUILD_DIR) / name, dir_ / name);
     const std::string d = dir_.string();
+    if (!earlyKeys.empty())
+      RunCommand(env_ + "xdotool search --sync --onlyvisible --name '^vyr$' windowfocus --sync key " + earlyKeys +
+                 " >/dev/null 2>&1 &");
     RunCommand("sh -c 'cd " + d + " || exit 1; " + env_ + Vyr + " " + words +
                " </dev/null >out 2>err & echo $! >pid; " +
                "wait $!; echo $? >code.new; mv code.new code' >/dev/null 2>&1 &");
-    for (int i = 0; i < 300 && !fs::exists(dir_ / "code"); ++i) {
-      if (RunCommand(env_ + "xdotool search --name '^vyr$' >/dev/null 2>&1").code == 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Keys sent once the window is on the screen reach the show, even while
+    // it is still starting: it keeps them until it takes keys.
+    for (int i = 0; i < 600 && !fs::exists(dir_ / "code"); ++i) {
+      if (RunCommand(env_ + "xdotool search --onlyvisible --name '^vyr$' >/dev/null 2>&1").code == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   ~PlayerRun() {
     if (!fs::exists(dir_ / "code")) RunCommand("kill -9 $(cat " + (dir_ / "pid").string() + ") 2>/dev/null");
     fs::remove_all(dir_);
   }
 
-  // Keys as xdotool names them, one after another; then time for the show to
-  // serve them.
-  void Keys(const std::string& keys, int settleMs = 700) {
-    RunCommand(env_ + "xdotool search --name '^vyr$' windowfocus --sync key --delay 60 " + keys + " >/dev/null 2>&1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+  // Keys as xdotool names them, one after another, and then until the show
+  // has served them all: the player's keys are served in order, so M twice
+  // (muted, then on again: two lines) comes after every one of them.
+  void Keys(const std::string& keys) {
+    const std::size_t before = Lines("vyr: sound ");
+    Send(keys + " m m");
+    EXPECT_TRUE(WaitForLine("vyr: sound ", before + 1)) << keys << "\n" << Err();
+  }
+  // Keys sent, and nothing waited for.
+  void Send(const std::string& keys) {
+    RunCommand(env_ + "xdotool search --onlyvisible --name '^vyr$' windowfocus --sync key --delay 60 " + keys +
+               " >/dev/null 2>&1");
   }
 
   // xdotool's window commands on vyr's window ("windowminimize --sync").
-  void Window(const std::string& command, int settleMs = 700) {
+  void Window(const std::string& command) {
     RunCommand(env_ + "xdotool search --name '^vyr$' " + command + " >/dev/null 2>&1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
   }
 
   // F12, and what its line on standard error names; sent to the window
@@ -72,9 +86,9 @@ class PlayerRun {
   Saved SaveShown(bool focusFirst = true) {
     const std::size_t before = Lines("vyr: saved ");
     if (focusFirst)
-      Keys("F12", 0);
+      Send("F12");
     else
-      Window("key --window %1 F12", 0);
+      Window("key --window %1 F12");
     for (int i = 0; i < 100 && Lines("vyr: saved ") == before; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string err = FileBytes((dir_ / "err").string());
@@ -85,6 +99,35 @@ class PlayerRun {
     if (std::sscanf(err.c_str() + at, "vyr: saved %63s (scene %d, tick %d)", name, &s.scene, &s.tick) == 3)
       s.file = (dir_ / name).string();
     return s;
+  }
+
+  // F12 again and again (up to 20 s) until its line names a place that
+  // passes the test: the show goes there in its own time.
+  template <typename Test>
+  Saved SaveShownWhen(Test test, bool focusFirst = true) {
+    Saved s;
+    for (int i = 0; i < 80; ++i) {
+      s = SaveShown(focusFirst);
+      if (test(s)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return s;
+  }
+
+  // F12 until two pictures in a row name the same place: the picture of a
+  // paused show, once its last page is on display.
+  Saved SaveStill(bool focusFirst = true) {
+    Saved last = SaveShown(focusFirst);
+    return SaveShownWhen([&](const Saved& s) { return std::exchange(last, s).tick == s.tick && last.scene == s.scene; },
+                         focusFirst);
+  }
+
+  // The exit code once the show has ended by itself (-1: still running after
+  // a minute).
+  int Ended() {
+    for (int i = 0; i < 600 && !fs::exists(dir_ / "code"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return fs::exists(dir_ / "code") ? std::stoi(FileBytes((dir_ / "code").string())) : -1;
   }
 
   // Escape, and the exit code (-1: still running after a minute).
@@ -107,9 +150,10 @@ class PlayerRun {
     return FileBytes(out);
   }
 
-  // Waits (up to 10 s) until standard error holds one more line that starts so.
+  // Waits (up to 20 s) until standard error holds more than so many lines
+  // that start so.
   bool WaitForLine(const std::string& prefix, std::size_t before) {
-    for (int i = 0; i < 200 && Lines(prefix) == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 400 && Lines(prefix) <= before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return Lines(prefix) > before;
   }
   const fs::path& Dir() const { return dir_; }
@@ -184,7 +228,8 @@ TEST(PlayerKeys, AfterASeekF12SavesVyrtoolFramesPicture) {
   };
   for (const Case& c : cases) {
     run.Keys(c.keys);
-    const Saved s = run.SaveShown();
+    const Saved s =
+        run.SaveShownWhen([&](const Saved& s) { return s.scene == c.scene && (c.tick < 0 || s.tick == c.tick); });
     ASSERT_FALSE(s.file.empty()) << c.keys;
     EXPECT_EQ(s.scene, c.scene) << c.keys;
     if (c.tick >= 0) {
@@ -206,7 +251,7 @@ TEST(PlayerKeys, PauseHoldsThePictureAndResumeGoesOn) {
   if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
   PlayerRun run(x, "--scene 3");
   run.Keys("space");
-  const Saved first = run.SaveShown();
+  const Saved first = run.SaveStill();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const Saved second = run.SaveShown();
   ASSERT_FALSE(first.file.empty());
@@ -214,9 +259,10 @@ TEST(PlayerKeys, PauseHoldsThePictureAndResumeGoesOn) {
   EXPECT_EQ(second.scene, first.scene);
   EXPECT_EQ(second.tick, first.tick);
   EXPECT_TRUE(FileBytes(first.file) == FileBytes(second.file));
-  run.Keys("space", 1000);
   run.Keys("space");
-  const Saved resumed = run.SaveShown();
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // playing
+  run.Keys("space");
+  const Saved resumed = run.SaveStill();
   EXPECT_EQ(resumed.scene, 3);
   EXPECT_GT(resumed.tick, first.tick);
   EXPECT_EQ(run.End(), 0);
@@ -231,10 +277,11 @@ TEST(PlayerKeys, LLoopsTheScene) {
   // long; looped, and left to play past its end.
   run.Keys("ctrl+5 shift+Left l");
   run.Keys("space");
-  const Saved before = run.SaveShown();
-  run.Keys("space", 5000);
+  const Saved before = run.SaveStill();
   run.Keys("space");
-  const Saved after = run.SaveShown();
+  std::this_thread::sleep_for(std::chrono::seconds(5));  // playing past the scene's end
+  run.Keys("space");
+  const Saved after = run.SaveStill();
   EXPECT_EQ(before.scene, 4);
   EXPECT_EQ(after.scene, 4);
   EXPECT_LT(after.tick, before.tick);
@@ -246,10 +293,10 @@ TEST(PlayerKeys, LoopOptionPlaysTheShowAgainAfterTheClosing) {
   VirtualDisplay x;
   if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
   PlayerRun run(x, "--scene 8 --loop");
-  std::this_thread::sleep_for(std::chrono::seconds(12));  // the closing runs ten seconds
-  run.Keys("space");
-  const Saved s = run.SaveShown();
+  // The closing runs ten seconds; then the logo again.
+  const Saved s = run.SaveShownWhen([](const Saved& s) { return s.scene == 1; });
   EXPECT_EQ(s.scene, 1);
+  EXPECT_TRUE(FileBytes(s.file) == ToolFrame(run.Dir(), s.scene, s.tick)) << "tick " << s.tick;
   EXPECT_EQ(run.End(), 0);
 }
 
@@ -264,16 +311,16 @@ TEST(PlayerKeys, RReadsTheDataAgainAtTheSameTick) {
   fs::create_directories(changed);
   WriteChangedData(changed);
   run.Keys("space ctrl+1 Right Right Right Right Right Right Right");  // the logo whole
-  const Saved before = run.SaveShown();
+  const Saved before = run.SaveStill();
   ASSERT_EQ(before.scene, 1);
   ASSERT_TRUE(FileBytes(before.file) == ToolFrame(run.Dir(), 1, before.tick));
 
   fs::copy_file(changed / "vyr.dat", run.Dir() / "vyr.dat.new");
   fs::rename(run.Dir() / "vyr.dat.new", run.Dir() / "vyr.dat");
   std::size_t lines = run.CountLines("vyr: read ");
-  run.Keys("r", 0);
+  run.Send("r");
   ASSERT_TRUE(run.WaitForLine("vyr: read ", lines)) << run.Err();
-  const Saved reread = run.SaveShown();
+  const Saved reread = run.SaveShownWhen([&](const Saved& s) { return FileBytes(s.file) != FileBytes(before.file); });
   EXPECT_EQ(reread.scene, before.scene);
   EXPECT_EQ(reread.tick, before.tick);
   const std::string shown = FileBytes(reread.file);
@@ -302,7 +349,7 @@ TEST(PlayerKeys, RReadsTheDataAgainAtTheSameTick) {
   for (const auto& d : damages) {
     d.damage(run.Dir(), whole);
     lines = run.CountLines("vyr: the data were not read again: ");
-    run.Keys("r", 0);
+    run.Send("r");
     EXPECT_TRUE(run.WaitForLine("vyr: the data were not read again: ", lines)) << d.what << "\n" << run.Err();
     const Saved kept = run.SaveShown();
     EXPECT_EQ(kept.tick, before.tick) << d.what;
@@ -478,11 +525,12 @@ TEST(PlayerKeys, PauseOnFocusLossHoldsTheShowWhileTheWindowIsAway) {
     PlayerRun run(x, option ? "--scene 2 --pause-on-focus-loss" : "--scene 2");
     run.Window("windowactivate --sync");
     run.Window("windowminimize --sync");
-    const Saved away = run.SaveShown(false);
+    // Away, the show pauses at its next pass (with the option).
+    const Saved away = option ? run.SaveStill(false) : run.SaveShown(false);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const Saved stillAway = run.SaveShown(false);
-    run.Window("windowactivate --sync", 1000);
-    const Saved back = run.SaveShown(false);
+    run.Window("windowactivate --sync");
+    const Saved back = run.SaveShownWhen([&](const Saved& s) { return s.tick > stillAway.tick + 30; }, false);
     EXPECT_EQ(away.scene, 2) << option;
     if (option) {
       EXPECT_EQ(stillAway.tick, away.tick);
@@ -512,16 +560,54 @@ TEST(PlayerKeys, TabShowsTheOverlayInTheWindowOnly) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     return shot;
   };
-  run.Keys("Tab");
+  run.Send("Tab");
   const std::string overlaid = shotUntil(false);
   const Saved s = run.SaveShown();
-  run.Keys("Tab");
+  run.Send("Tab");
   const std::string again = shotUntil(true);
   EXPECT_FALSE(overlaid == plain);
   EXPECT_TRUE(again == plain);
   ASSERT_FALSE(s.file.empty());
-  EXPECT_TRUE(FileBytes(s.file) == ToolFrame(run.Dir(), s.scene, s.tick));
+  EXPECT_TRUE(FileBytes(s.file) == ToolFrame(run.Dir(), s.scene, s.tick)) << "scene " << s.scene << " tick " << s.tick;
   EXPECT_EQ(run.End(), 0);
+}
+
+// F12 while the show plays: each picture saved is vyrtool frame's at the
+// scene and tick its line names, however the window's refreshes fall
+// against the show's frames.
+TEST(PlayerKeys, F12WhilePlayingNamesThePictureItSaved) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  PlayerRun run(x, "--scene 4");
+  for (int shot = 0; shot < 8; ++shot) {
+    const Saved s = run.SaveShown();
+    ASSERT_FALSE(s.file.empty()) << "shot " << shot << "\n" << run.Err();
+    EXPECT_TRUE(FileBytes(s.file) == ToolFrame(run.Dir(), s.scene, s.tick))
+        << "shot " << shot << ": scene " << s.scene << " tick " << s.tick;
+  }
+  EXPECT_EQ(run.End(), 0);
+}
+
+// Keys pressed the moment the window shows, before the show may take keys,
+// are not lost: Space pauses it at its start, Escape ends it.
+TEST(PlayerKeys, KeysPressedWhileTheShowStartsTakeEffect) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  {
+    PlayerRun run(x, "--scene 4", false, "space");
+    const Saved first = run.SaveStill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Saved second = run.SaveShown();
+    EXPECT_EQ(first.scene, 4);
+    EXPECT_LT(first.tick, 60) << "paused a second or more after the start";
+    EXPECT_EQ(second.tick, first.tick) << "not paused";
+    EXPECT_EQ(run.End(), 0);
+  }
+  {
+    PlayerRun run(x, "--scene 4", false, "Escape");
+    EXPECT_EQ(run.Ended(), 0) << run.Err();
+    EXPECT_NE(run.Out().find(" average:"), std::string::npos);
+  }
 }
 
 }  // namespace

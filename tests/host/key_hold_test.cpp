@@ -41,6 +41,19 @@ TEST(KeyHold, KeptReleasesComeDueInTheirOrderAndOnlyOnce) {
   EXPECT_EQ(hold.Due(99, T0 + 1s), std::vector<int>{});
 }
 
+// A tap while the show does not yet take keys waits for it to take them,
+// however long that is, and then for its two flips.
+TEST(KeyHold, BeforeTheShowLooksEveryReleaseIsKeptAndPressesCountFromWhenItDoes) {
+  KeyHold hold;
+  hold.ShowLooks(false, 0, T0);
+  hold.Press(Escape, 0, T0);
+  EXPECT_FALSE(hold.Release(Escape, 0, T0 + 10ms));
+  EXPECT_EQ(hold.Due(5, T0 + 2s), std::vector<int>{});
+  hold.ShowLooks(true, 5, T0 + 2s);
+  EXPECT_EQ(hold.Due(6, T0 + 2s + 10ms), std::vector<int>{});
+  EXPECT_EQ(hold.Due(7, T0 + 2s + 10ms), std::vector<int>{Escape});
+}
+
 TEST(KeyHold, ScancodesItDoesNotTrackAreNeverHeld) {
   KeyHold hold;
   hold.Press(-1, 0, T0);

@@ -51,4 +51,23 @@ TEST_F(Keyboard, InstallClearsHeldKeysAndRemoveRestoresTheBiosHandlers) {
   EXPECT_EQ(KeyState[1].load(), 0);
 }
 
+// The window opens a moment before the show puts its handler in: a key
+// pressed then reaches the show when it does, and once only.
+TEST_F(Keyboard, BytesThatCameBeforeTheShowsHandlerReachItWhenItIsInstalled) {
+  KeyboardControllerReceive(0x01);  // Escape down
+  KeyboardControllerReceive(0xE0);
+  KeyboardControllerReceive(0x4D);  // cursor right down
+  EXPECT_EQ(KeyState[1].load(), 0);
+  InstallKeyboard();
+  EXPECT_EQ(KeyState[1].load(), 1);
+  EXPECT_EQ(KeyState[0x4D].load(), 1);
+  RemoveKeyboard();
+  InstallKeyboard();  // cleared, and nothing kept is delivered twice
+  EXPECT_EQ(KeyState[1].load(), 0);
+  RemoveKeyboard();
+  KeyboardControllerReceive(0x01);  // after the show, the BIOS's again: not kept for later
+  InstallKeyboard();
+  EXPECT_EQ(KeyState[1].load(), 0);
+}
+
 }  // namespace
