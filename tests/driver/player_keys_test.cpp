@@ -424,7 +424,7 @@ TEST(PlayerKeys, RRefusesDataTheShowCouldNotReadWhole) {
     if (c.sparse) RunCommand("truncate -s 5G " + dat.string());
     const std::size_t lines = run.CountLines("vyr: the data were not read again: ");
     const auto asked = std::chrono::steady_clock::now();
-    run.Keys("r", 0);
+    run.Send("r");
     EXPECT_TRUE(run.WaitForLine("vyr: the data were not read again: ", lines)) << c.what << "\n" << run.Err();
     std::printf("%s: answered in %.0f ms\n", c.what,
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
@@ -433,7 +433,7 @@ TEST(PlayerKeys, RRefusesDataTheShowCouldNotReadWhole) {
   // A whole archive lacking members is taken: the show plays without them.
   Replace(dat, FileBytes((good / "ten").string()));
   Replace(xm, song);
-  run.Keys("r", 0);
+  run.Send("r");
   EXPECT_TRUE(run.WaitForLine("vyr: read ", 0)) << run.Err();
   fs::remove(dat);
 
@@ -443,7 +443,7 @@ TEST(PlayerKeys, RRefusesDataTheShowCouldNotReadWhole) {
                                .out;
   for (int press = 0; press < 10; ++press) {
     const std::size_t answers = run.CountLines("vyr: read ") + run.CountLines("vyr: the data were not read again: ");
-    run.Keys("r", 0);
+    run.Send("r");
     for (int i = 0;
          i < 200 && run.CountLines("vyr: read ") + run.CountLines("vyr: the data were not read again: ") == answers;
          ++i)
@@ -455,7 +455,7 @@ TEST(PlayerKeys, RRefusesDataTheShowCouldNotReadWhole) {
   RunCommand("kill " + loop);
   Replace(dat, whole);
   const std::size_t taken = run.CountLines("vyr: read ");
-  run.Keys("r", 0);
+  run.Send("r");
   EXPECT_TRUE(run.WaitForLine("vyr: read ", taken)) << run.Err();
   EXPECT_EQ(run.End(), 0) << run.Err();
   EXPECT_EQ(run.Err().find("found neither"), std::string::npos) << run.Err();
