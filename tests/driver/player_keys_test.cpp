@@ -476,6 +476,7 @@ TEST(PlayerKeys, ASignalDuringF12LeavesNoTemporaryBehind) {
        {std::pair<const char*, int>{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT}}) {
     const fs::path dir = fs::temp_directory_path() / ("vyr-signal-" + std::to_string(getpid()) + "-" + name);
     fs::create_directories(dir);
+    for (const char* file : {"vyr.dat", "system.xm"}) fs::copy_file(fs::path(VYR_BUILD_DIR) / file, dir / file);
     const std::string d = dir.string();
     RunCommand("sh -c 'cd " + d + " || exit 1; " + env + "env --default-signal=INT,QUIT " + Vyr +
                " </dev/null >out 2>err & echo $! >pid; wait $!; echo $? >code.new; mv code.new code' >/dev/null "
