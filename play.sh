@@ -9,8 +9,8 @@ if [[ "${1:-}" == --help ]]; then
 Usage: ./play.sh [WORD...]
 Installs the show's Debian packages (as root; otherwise prints the apt-get
 line), builds vyr and its data into build/ and plays the show in a window.
-The words are vyr's: its option list follows; beside it vyr takes
---fullscreen, --scale N, --nearest, --band, --scene K and --version (README.md).
+The words are vyr's: its options and keys follow (README.md says more).
+build/vyrtool, for recording, is built by: cmake --build build --target vyrtool
 ./test.sh builds and runs the tests.
 HELP
   [[ -x build/vyr ]] && exec build/vyr --help

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs the whole test suite;
-# then the whole suite again on a clang build with AddressSanitizer and
+# then, as root, installs the Debian package into a fresh Debian root and
+# plays the show from it (VYR_PACKAGE=off leaves that stage out); the whole
+# suite again on a clang build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the first report fails the test), and the
 # program's real-time path under ThreadSanitizer; last, when asked with
 # VYR_ARM64=on (as .ci/run does), the arm64 build (a Raspberry Pi's) under
@@ -17,7 +19,7 @@ jobs=$(nproc)
 
 # The rooms of src/, lowest first: a file includes from its own room and the
 # rooms below it, never from one above, so no two rooms include each other.
-rooms=(host platform archive music display gfx engine3d assets scenes driver)
+rooms=(files host platform archive music display gfx engine3d assets scenes driver)
 upward=0
 for dir in src/*/; do
   room=$(basename "$dir")
@@ -59,6 +61,14 @@ for width in $widths; do
     exit 1
   fi
 done
+
+# The Debian package, installed into a fresh Debian 12 root, plays the same
+# show from its installed files (about 40 s, a minute with a slow mirror).
+if [[ $(id -u) -eq 0 && "${VYR_PACKAGE:-on}" != off ]]; then
+  scripts/package-check.sh build
+else
+  echo "the package stage needs root (sudo scripts/package-check.sh build runs it alone); skipped"
+fi
 
 # Every test again, the tools and the whole show included, on the sanitizers.
 # Leaks at exit are not looked for: the show keeps its buffers to the end.

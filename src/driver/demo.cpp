@@ -14,12 +14,15 @@
 #include "display/display.h"
 #include "driver/console_out.h"
 #include "driver/exit_report.h"
+#include "driver/frame_pass.h"
 #include "driver/music_errors.h"
 #include "driver/options.h"
+#include "driver/player_commands.h"
 #include "driver/player_overlay.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
 #include "driver/transport.h"
+#include "host/host.h"
 #include "music/music.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
@@ -65,18 +68,18 @@ void PrintHelpAndEndIfAsked() {
 void StartShow() {
   // Every file the show opens is opened read-only (the host's files are).
   StartMusic();
-  // A start the song cannot give is refused before anything else is done.
-  if (StartScene > 1 && SongModule) {
-    const std::string where = SceneBeyondSong(StartScene);
-    if (!where.empty()) {
-      std::fprintf(stderr,
-                   "vyr: --scene %d: system.xm ends before that scene's cue (%s), so the show cannot start there\n",
-                   StartScene, where.c_str());
-      EndProgram(2);
-    }
+  // A start the song never reaches is refused before anything else is done.
+  if (StartScene > 1 && SongModule && ShowPlaceWithin({StartScene, 0}).scene != StartScene) {
+    const CuePlace cue = CueAt(StartScene - 2);
+    std::fprintf(stderr,
+                 "vyr: --scene %d: system.xm never reaches that scene's cue (position %d%s), so the show "
+                 "cannot start there\n",
+                 StartScene, int(cue.position), cue.row ? (" row " + std::to_string(cue.row)).c_str() : "");
+    EndProgram(2);
   }
   DataArchive = OpenArchive("vyr.dat");
   std::fputs("still time left 2 chew some shrooms.. ", ConsoleOut);
+  NoteConsoleLineOpen(ConsoleOut == stdout);
   std::fflush(ConsoleOut);
   LoadAssets();
   CloseArchive(DataArchive);
@@ -117,19 +120,24 @@ void RunDemo() {
   PrintHelpAndEndIfAsked();
   StartShow();
   for (;;) {
+    ServePlayerKeys();
+    // A paused show does not step: it draws only a place set meanwhile.
+    if (TransportPaused() && !PlaceWaiting()) {
+      if (KeyState[ScanEscape].load(std::memory_order_relaxed)) break;
+      WaitForPlayerKeys();
+      continue;
+    }
     KeepSceneLoop();
     const double begun = ThreadMilliseconds();
-    bool done = MainLoopPass();
+    const FramePass pass = RunFramePass();
     NoteFrameCost(ThreadMilliseconds() - begun);
-    const std::uint32_t seeks = TransportSeeks();
     if (AfterFramePass) AfterFramePass();
-    // A seek after the pass (a player's key) leaves the show somewhere else.
-    if (done && TransportSeeks() != seeks) done = MainLoopShouldEnd();
-    if (done && LoopShow && !KeyState[ScanEscape].load(std::memory_order_relaxed)) {
+    if (!pass.ended) continue;
+    if (LoopShow && !KeyState[ScanEscape].load(std::memory_order_relaxed)) {
       TransportSeek({1, 0});
       continue;
     }
-    if (done) break;
+    break;
   }
   ShutDown();
   WriteExitReport();

@@ -1,6 +1,5 @@
 // vyr: the show, in a window, with sound.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,16 +7,19 @@
 #include "driver/demo.h"
 #include "driver/options.h"
 #include "driver/startup.h"
+#include "files/terminal_signals.h"
 #include "host/host.h"
 #include "host/settings_file.h"
-#include "host/terminal_signals.h"
+#include "host/text_escape.h"
 #include "platform/cpu_features.h"
 
 namespace {
 
-// The settings file and the command line together: what the command line
-// says wins, and is remembered for the next run (unless --defaults, or the
-// file is damaged: then it is not written over). The sound output is chosen
+// The settings file and the command line together: the command line sets
+// this run only and is never written; the file holds what was chosen inside
+// the program (the sound setup, the volume and mute keys, Alt+Enter, S),
+// which goes on being remembered there unless --defaults is given or the
+// file is damaged (then it is not written over). The sound output is chosen
 // here when the line or the file names it, so the setup step does not ask.
 host::UserSettings KeepSettings(const LongOptions& options) {
   const std::string path = options.defaults ? "" : host::SettingsPath();
@@ -25,27 +27,32 @@ host::UserSettings KeepSettings(const LongOptions& options) {
   host::UserSettings s;
   if (!path.empty()) s = host::ReadSettings(path, &warning);
   if (!warning.empty()) std::fprintf(stderr, "vyr: %s\n", warning.c_str());
-  const bool keep = !path.empty() && warning.empty();
-  const host::UserSettings before = s;
-  // The volume alone makes no file; it is kept once there is one.
-  const bool fileThere = keep && std::filesystem::exists(path);
-  if (options.volume >= 0 && fileThere) s.volume = options.volume;
-  if (options.scale) s.scale = options.scale;
-  s.fullscreen = s.fullscreen || options.fullscreen;
-  s.nearest = s.nearest || options.nearest;
-  s.band = s.band || options.band;
-  std::string error;
-  if (keep && host::SettingsText(s) != host::SettingsText(before) && !host::WriteSettings(path, s, &error))
-    std::fprintf(stderr, "vyr: cannot keep the settings in %s: %s\n", path.c_str(), error.c_str());
+  host::RememberSettingsIn(warning.empty() ? path : "");
   if (!options.sound.empty())
     ChooseSoundBeforehand(options.sound, options.rate);
   else if (options.noSetup)
     ChooseSoundBeforehand("", 0);
   else if (!s.sound.empty())
     ChooseSoundBeforehand(s.sound, s.rate);
-  RememberSoundChoiceIn(keep ? path : "");
   SetListeningVolume(options.volume >= 0 ? options.volume : s.volume >= 0 ? s.volume : 100);
+  SetMuted(s.muted && options.volume < 0);
   return s;
+}
+
+// --reset-settings: the file keeps the user's comments and nothing else.
+void ForgetSettingsAndEnd() {
+  const std::string path = host::SettingsPath();
+  std::string error;
+  if (path.empty()) {
+    std::fprintf(stderr, "vyr: neither XDG_CONFIG_HOME nor HOME is set: there is no settings file\n");
+    EndProgram(1);
+  }
+  if (!host::ForgetSettings(path, &error)) {
+    std::fprintf(stderr, "vyr: cannot clear %s: %s\n", host::EscapeControls(path).c_str(), error.c_str());
+    EndProgram(1);
+  }
+  std::fprintf(stderr, "vyr: the settings in %s are forgotten\n", host::EscapeControls(path).c_str());
+  EndProgram(0);
 }
 
 }  // namespace
@@ -68,15 +75,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vyr: %s\n", options.error.c_str());
     EndProgram(2);
   }
+  for (const std::string& hint : options.hints) std::fprintf(stderr, "vyr: %s\n", hint.c_str());
   if (options.help) {
     PrintHelp();
-    for (const char* const* line = LongOptionHelp(); *line; ++line) WriteLine(*line);
+    for (const std::string& line : LongOptionHelp()) WriteLine(line.c_str());
     EndProgram(0);
   }
   if (options.version) {
     WriteLine("vyr " VYR_VERSION);
     EndProgram(0);
   }
+  if (options.resetSettings) ForgetSettingsAndEnd();
   ChooseDataFolder();
   const host::UserSettings saved = KeepSettings(options);
   if (saved.bits == 16 && !OptionPresent("allow16bit")) {
@@ -85,16 +94,16 @@ int main(int argc, char** argv) {
     words.push_back("allow16bit");
     SetCommandLine(static_cast<int>(words.size()), words.data());
   }
-  ConfigureWindow(WindowConfig{.fullscreen = saved.fullscreen,
-                               .scale = saved.scale,
-                               .nearest = saved.nearest,
-                               .band = saved.band,
+  ConfigureWindow(WindowConfig{.fullscreen = !options.windowed && (options.fullscreen || saved.fullscreen),
+                               .scale = options.scale ? options.scale : saved.scale,
+                               .nearest = options.nearest || saved.nearest,
+                               .band = options.band || saved.band,
                                .unpaced = options.unpaced,
                                .integer = options.integer,
                                .display = options.display,
-                               .pauseOnFocusLoss = options.pauseOnFocusLoss});
+                               .pauseOnFocusLoss = options.pauseOnFocusLoss,
+                               .scanlines = options.scanlines || saved.scanlines});
   StartScene = options.scene;
   LoopShow = options.loop;
-  AfterFramePass = ServePlayerControls;
   RunDemo();
 }

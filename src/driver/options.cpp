@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "host/player_keys.h"
+#include "host/text_escape.h"
+
 namespace {
 
 std::vector<std::string> Arguments;
 
 // Only the letters a to z change; every other byte stays as it is.
-std::string Upper(const char* s) {
+std::string Upper(const std::string& s) {
   std::string out(s);
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -17,8 +20,19 @@ std::string Upper(const char* s) {
 }
 
 // The show's switches, which a Linux user writes with two dashes too.
-bool ShowSwitch(const std::string& upperWord) {
-  return upperWord == "MBLUR" || upperWord == "VSYNC" || upperWord == "ALLOW16BIT";
+constexpr const char* ShowSwitches[] = {"mblur", "vsync", "allow16bit"};
+// Every word the show takes: its switches and its help.
+constexpr const char* ShowWords[] = {"mblur", "vsync", "allow16bit", "?", "h", "help"};
+
+bool IsSwitchWord(const std::string& upperWord) {
+  return std::any_of(std::begin(ShowSwitches), std::end(ShowSwitches),
+                     [&](const char* w) { return Upper(w) == upperWord; });
+}
+
+// The arguments before "--".
+std::vector<std::string> Options() {
+  const auto end = std::find(Arguments.begin(), Arguments.end(), "--");
+  return {Arguments.begin(), end};
 }
 
 }  // namespace
@@ -28,70 +42,55 @@ void SetCommandLine(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) Arguments.push_back(argv[i]);
 }
 
-bool OptionPresent(const char* word) {
+bool MatchesShowWord(const std::string& argument, const char* word) {
   const std::string w = Upper(word);
-  for (const std::string& argument : Arguments) {
-    const std::string a = Upper(argument.c_str());
-    if (a == w || a == "/" + w || a == "-" + w) return true;
-    if (ShowSwitch(w) && argument == "--" + std::string(word)) return true;
-  }
+  const std::string a = Upper(argument);
+  if (a == w || a == "/" + w || a == "-" + w) return true;
+  return IsSwitchWord(w) && argument == "--" + std::string(word);
+}
+
+bool IsShowSwitch(const std::string& argument) {
+  return std::any_of(std::begin(ShowSwitches), std::end(ShowSwitches),
+                     [&](const char* w) { return MatchesShowWord(argument, w); });
+}
+
+bool OptionPresent(const char* word) {
+  for (const std::string& argument : Options())
+    if (MatchesShowWord(argument, word)) return true;
   return false;
 }
 
 namespace {
 
-enum class Value { None, Number, Text };
+using V = OptionValue;
+using O = LongOptions;
 
-struct Known {
-  const char* name;
-  Value value;
-  int low, high;  // for a number
+// clang-format off
+const LongOption Table[] = {
+    {"--help", V::None, 0, 0, "", "the show's option list, then these options and the keys", &O::help, nullptr},
+    {"--version", V::None, 0, 0, "", "the version", &O::version, nullptr},
+    {"--mblur", V::None, 0, 0, "", "the show's mblur: motion blur", nullptr, nullptr},
+    {"--vsync", V::None, 0, 0, "", "the show's vsync: two pages and a wait for the retrace", nullptr, nullptr},
+    {"--allow16bit", V::None, 0, 0, "", "the show's allow16bit: 16-bit sound", nullptr, nullptr},
+    {"--fullscreen", V::None, 0, 0, "", "start fullscreen (this run; Alt+Enter's choice is remembered)", &O::fullscreen, nullptr},
+    {"--windowed", V::None, 0, 0, "", "start in a window, whatever Alt+Enter last chose", &O::windowed, nullptr},
+    {"--scale", V::Number, 1, 8, "N", "a window N times the picture, 1 to 8 (default: the largest up to 2 that fits)", nullptr, &O::scale},
+    {"--nearest", V::None, 0, 0, "", "enlarge by repeating pixels instead of smoothing them", &O::nearest, nullptr},
+    {"--integer", V::None, 0, 0, "", "whole-number enlargement only (in fullscreen, the rest black)", &O::integer, nullptr},
+    {"--scanlines", V::None, 0, 0, "", "every other line of the enlarged picture darker, at whole-number scales", &O::scanlines, nullptr},
+    {"--band", V::None, 0, 0, "", "a 16:9 window of the 640 x 360 band alone", &O::band, nullptr},
+    {"--display", V::Number, 0, 8, "N", "open the window on screen N (0 is the first)", nullptr, &O::display},
+    {"--scene", V::Number, 1, 8, "K", "start at scene K, 1 to 8", nullptr, &O::scene},
+    {"--unpaced", V::None, 0, 0, "", "draw frames as fast as possible instead of at the display's pace", &O::unpaced, nullptr},
+    {"--volume", V::Number, 0, 100, "N", "the sound's volume this run, 0 to 100 percent", nullptr, &O::volume},
+    {"--sound", V::Text, 0, 0, "DEVICE[,RATE]", "this sound output (a name the setup lists, \"No sound\" or none) without asking", nullptr, nullptr},
+    {"--no-setup", V::None, 0, 0, "", "the default sound output without asking", &O::noSetup, nullptr},
+    {"--defaults", V::None, 0, 0, "", "neither read nor write the settings file (~/.config/vyr/vyr.conf)", &O::defaults, nullptr},
+    {"--reset-settings", V::None, 0, 0, "", "forget what the settings file remembers, and end", &O::resetSettings, nullptr},
+    {"--loop", V::None, 0, 0, "", "play the show again from its start after the closing, until Escape", &O::loop, nullptr},
+    {"--pause-on-focus-loss", V::None, 0, 0, "", "pause while the window is not the focused one", &O::pauseOnFocusLoss, nullptr},
 };
-
-const Known LongNames[] = {
-    {"--help", Value::None, 0, 0},       {"--version", Value::None, 0, 0},
-    {"--fullscreen", Value::None, 0, 0}, {"--nearest", Value::None, 0, 0},
-    {"--band", Value::None, 0, 0},       {"--integer", Value::None, 0, 0},
-    {"--unpaced", Value::None, 0, 0},    {"--mblur", Value::None, 0, 0},
-    {"--vsync", Value::None, 0, 0},      {"--allow16bit", Value::None, 0, 0},
-    {"--scale", Value::Number, 1, 8},    {"--scene", Value::Number, 1, 8},
-    {"--display", Value::Number, 0, 8},  {"--defaults", Value::None, 0, 0},
-    {"--no-setup", Value::None, 0, 0},   {"--sound", Value::Text, 0, 0},
-    {"--loop", Value::None, 0, 0},       {"--pause-on-focus-loss", Value::None, 0, 0},
-    {"--volume", Value::Number, 0, 100},
-};
-
-const char* const Help[] = {
-    "",
-    " Options in the Linux spelling (a value as the next word or after =):",
-    " --help          this list",
-    " --version       the version",
-    " --mblur, --vsync, --allow16bit",
-    "                 the words above",
-    " --fullscreen    start fullscreen",
-    " --scale N       a window N times the picture, 1 to 8 (default: the largest up to 2 that fits the screen)",
-    " --nearest       enlarge by repeating pixels instead of smoothing them",
-    " --integer       whole-number enlargement only (in fullscreen, the rest black)",
-    " --band          a 16:9 window of the 640 x 360 band alone",
-    " --display N     open the window on screen N (0 is the first)",
-    " --scene K       start at scene K, 1 to 8",
-    " --unpaced       draw frames as fast as possible instead of at the display's pace",
-    " --volume N      the sound's volume, 0 to 100 percent (+, - and M change it while playing)",
-    " --sound DEVICE[,RATE]",
-    "                 this sound output (a name the setup step lists, or none) without asking",
-    " --no-setup      the default sound output without asking",
-    " --defaults      ignore the settings file (~/.config/vyr/vyr.conf)",
-    " --loop          play the show again from its start after the closing, until Escape",
-    " --pause-on-focus-loss",
-    "                 pause while the window is not the focused one",
-    "",
-    " Keys: Escape ends the show, Alt+Enter toggles fullscreen, F12 saves the",
-    " picture shown as vyr-NNNN.png in the current folder (its line names the",
-    " scene and tick). Space pauses and resumes; '.' steps one frame while paused;",
-    " Left/Right seek one bar (with Shift one pattern); Page Up/Page Down and",
-    " Ctrl+1 to Ctrl+8 jump to a scene's start; L loops the scene playing.",
-    nullptr,
-};
+// clang-format on
 
 // Edit distance, for the nearest known name to a misspelt one.
 std::size_t Distance(const std::string& a, const std::string& b) {
@@ -110,8 +109,8 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 }
 
 std::string Nearest(const std::string& name) {
-  const Known* best = &LongNames[0];
-  for (const Known& k : LongNames)
+  const LongOption* best = &Table[0];
+  for (const LongOption& k : Table)
     if (Distance(name, k.name) < Distance(name, best->name)) best = &k;
   return best->name;
 }
@@ -121,24 +120,6 @@ int NumberIn(const std::string& s, int low, int high) {
   if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != std::string::npos) return -1;
   const int n = std::stoi(s);
   return n >= low && n <= high ? n : -1;
-}
-
-void Set(LongOptions& o, const std::string& name, int number) {
-  if (name == "--help") o.help = true;
-  if (name == "--version") o.version = true;
-  if (name == "--fullscreen") o.fullscreen = true;
-  if (name == "--nearest") o.nearest = true;
-  if (name == "--band") o.band = true;
-  if (name == "--integer") o.integer = true;
-  if (name == "--unpaced") o.unpaced = true;
-  if (name == "--scale") o.scale = number;
-  if (name == "--scene") o.scene = number;
-  if (name == "--display") o.display = number;
-  if (name == "--volume") o.volume = number;
-  if (name == "--defaults") o.defaults = true;
-  if (name == "--no-setup") o.noSetup = true;
-  if (name == "--loop") o.loop = true;
-  if (name == "--pause-on-focus-loss") o.pauseOnFocusLoss = true;
 }
 
 // DEVICE[,RATE]: the rate, when there is one, is the part after the last comma.
@@ -152,49 +133,94 @@ bool SetSound(LongOptions& o, const std::string& given) {
   return !o.sound.empty() && o.rate >= 8000 && o.rate <= 96000;
 }
 
+// "-scale" or "fullscreen": a long option in another spelling, which the
+// show ignores as it ignores every word not its own; the hint, or "".
+std::string LookAlike(const std::string& word) {
+  for (const char* own : ShowWords)
+    if (MatchesShowWord(word, own)) return "";
+  std::string bare = word.substr(0, word.find('='));
+  if (!bare.empty() && (bare[0] == '-' || bare[0] == '/')) bare.erase(0, 1);
+  for (char& c : bare)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const LongOption& k : Table)
+    if (bare == k.name + 2)
+      return host::EscapeControls(word) + " is not an option here, and is ignored (did you mean " + k.name + "?)";
+  return "";
+}
+
 }  // namespace
+
+std::span<const LongOption> LongOptionTable() { return Table; }
 
 LongOptions ReadLongOptions() {
   LongOptions options;
-  for (std::size_t i = 0; i < Arguments.size(); ++i) {
-    const std::string& a = Arguments[i];
-    if (a.rfind("--", 0) != 0) continue;  // the show's words, matched as the show matches them
+  const std::vector<std::string> arguments = Options();
+  auto fail = [&](const std::string& error) {
+    if (options.error.empty()) options.error = error;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a.rfind("--", 0) != 0) {  // the show's words, matched as the show matches them
+      if (std::string hint = LookAlike(a); !hint.empty()) options.hints.push_back(hint);
+      continue;
+    }
     const std::string name = a.substr(0, a.find('='));
-    const Known* known =
-        std::find_if(std::begin(LongNames), std::end(LongNames), [&](const Known& k) { return name == k.name; });
-    if (known == std::end(LongNames)) {
-      if (options.error.empty()) options.error = "unknown option " + name + " (did you mean " + Nearest(name) + "?)";
+    const std::string shown = host::EscapeControls(name);
+    const LongOption* known =
+        std::find_if(std::begin(Table), std::end(Table), [&](const LongOption& k) { return name == k.name; });
+    if (known == std::end(Table)) {
+      fail("unknown option " + shown + " (did you mean " + Nearest(name) + "?)");
       continue;
     }
-    int number = 0;
-    std::string given;
-    if (known->value != Value::None) {
+    if (known->value == V::None) {
       if (name.size() < a.size())
-        given = a.substr(name.size() + 1);
-      else if (i + 1 < Arguments.size())
-        given = Arguments[++i];
-    }
-    if (known->value == Value::Text) {
-      if (!SetSound(options, given) && options.error.empty())
-        options.error =
-            name + " needs a device name, and a rate from 8000 to 96000 after a comma, not \"" + given + "\"";
+        fail(shown + " takes no value");
+      else if (known->flag)
+        options.*(known->flag) = true;
       continue;
     }
-    if (known->value == Value::Number) {
-      number = NumberIn(given, known->low, known->high);
-      if (number < 0) {
-        if (options.error.empty())
-          options.error = name + " needs a number from " + std::to_string(known->low) + " to " +
-                          std::to_string(known->high) + ", not \"" + given + "\"";
-        continue;
-      }
-    } else if (name.size() < a.size()) {
-      if (options.error.empty()) options.error = name + " takes no value";
+    std::string given;
+    const bool inline_value = name.size() < a.size();
+    if (inline_value)
+      given = a.substr(name.size() + 1);
+    else if (i + 1 < arguments.size())
+      given = arguments[++i];
+    else {
+      fail(shown + " needs a value (" + known->argument + ")");
       continue;
     }
-    Set(options, name, number);
+    const std::string givenShown = host::EscapeControls(given, false, 64);
+    if (known->value == V::Text) {
+      if (!SetSound(options, given))
+        fail(shown + " needs a device name, and a rate from 8000 to 96000 after a comma, not \"" + givenShown + "\"");
+      continue;
+    }
+    const int number = NumberIn(given, known->low, known->high);
+    if (number < 0)
+      fail(shown + " needs a number from " + std::to_string(known->low) + " to " + std::to_string(known->high) +
+           ", not \"" + givenShown + "\"");
+    else
+      options.*(known->number) = number;
   }
   return options;
 }
 
-const char* const* LongOptionHelp() { return Help; }
+std::vector<std::string> LongOptionHelp() {
+  std::vector<std::string> lines = {"", " Options in the Linux spelling (a value as the next word or after =):"};
+  for (const LongOption& o : Table) {
+    std::string head = std::string(" ") + o.name + (*o.argument ? std::string(" ") + o.argument : "");
+    if (head.size() < 24)
+      lines.push_back(head + std::string(24 - head.size(), ' ') + o.effect);
+    else {
+      lines.push_back(head);
+      lines.push_back(std::string(24, ' ') + o.effect);
+    }
+  }
+  lines.push_back("");
+  lines.push_back(" Keys in the window:");
+  for (const host::KeyBinding& k : host::KeyTable()) {
+    const std::string head = std::string(" ") + k.name;
+    lines.push_back(head + std::string(head.size() < 24 ? 24 - head.size() : 1, ' ') + k.effect);
+  }
+  return lines;
+}

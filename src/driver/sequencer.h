@@ -2,7 +2,6 @@
 // decides which scene draws.
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "assets/frame_clock.h"
 #include "music/music.h"
@@ -10,6 +9,15 @@
 
 // Seven cues: positions, and for the sixth and seventh a minimum row.
 extern const std::int32_t CueTable[9];
+constexpr int Cues = 7;
+// Where the song reaches cue k (0 to 6: the cue of scene k + 2), read from
+// CueTable: the order-list position, and the row it must have reached there.
+struct CuePlace {
+  std::int32_t position, row;
+};
+CuePlace CueAt(int cue);
+// Whether the song's status has reached the cue's place.
+bool CueReached(CuePlace cue, const PlayStatus& status);
 extern std::uint8_t CueFired[7];
 extern SceneProcedure SceneProc;
 extern PlayStatus SongStatus;
@@ -26,15 +34,10 @@ void SwitchToScene(int scene);
 // Scene 2 to 8 drawing from now on, as SwitchToScene, with the song moved to
 // the place where that scene's cue fires.
 void StartAtScene(int scene);
-// Where the cue of scene 2 to 8 waits ("position 68 row 32") when the loaded
-// song has no such place, so that the show cannot start at the scene; "" when
-// it has.
-std::string SceneBeyondSong(int scene);
 // 1 to 8: where scene is in playback order; 0 for any other procedure.
 int SceneNumber(SceneProcedure scene);
-// One pass of the main loop: status, cues, one frame. Returns true when the
-// loop should end (Escape held, or the last scene has run long enough).
-bool MainLoopPass();
-// Its parts, for the tools: the status read and the cues tested, and the end test.
+// The parts of a pass of the main loop (frame_pass.h): the status read and
+// the cues tested; and whether the loop should end (Escape held, or the last
+// scene has run long enough).
 void QueryStatusAndCues();
 bool MainLoopShouldEnd();

@@ -5,7 +5,6 @@
 #include "archive/archive_file.h"
 #include "archive/memory_stream.h"
 #include "display/display.h"
-#include "driver/transport.h"
 #include "engine3d/light.h"
 #include "gfx/colour_tables.h"
 #include "platform/cpu.h"
@@ -21,5 +20,4 @@ void RunStartupSteps() {
   AddExitAction(CloseAllArchives);
   AllocateStreamBuffer();
   InitColourTables();
-  RegisterTransportWithHost();
 }

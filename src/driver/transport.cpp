@@ -1,17 +1,16 @@
 #include "driver/transport.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "assets/frame_clock.h"
-#include "driver/player_overlay.h"
+#include "driver/frame_pass.h"
 #include "driver/reload_data.h"
 #include "driver/sequencer.h"
 #include "driver/start_music.h"
-#include "host/frame_name.h"
+#include "host/host.h"
 #include "music/music.h"
 #include "platform/random.h"
 #include "scenes/scenes.h"
@@ -28,30 +27,26 @@ constexpr std::int32_t Never = 1 << 30;
 constexpr int ClosingFadeEnd = 255;
 constexpr int FullLevel = 63;
 
-std::atomic<std::uint64_t> LastDrawn{std::uint64_t{1} << 32};  // scene 1, tick 0
-bool Paused = false;
-int LoopedScene = 0;  // 0: no scene loop
-std::uint32_t Seeks = 0;
+int LoopedScene = 0;     // 0: no scene loop
+ShowPlace Sought{1, 0};  // the place set, while PlaceWaiting()
 
-// The frames at which the cues fire offline, for the module they were found in.
+// The show's timeline of the song, for the module it was found in: the rows
+// as the offline show meets them, a frame at a time, and the frames at which
+// the cues fire.
 MusicModule TimelineModule = nullptr;
+std::vector<MusicRowStart> Rows;
 std::int32_t StartFrames[Scenes] = {};
-
-// Where the cue of scene k + 2 waits in CueTable.
-constexpr int CueIndex[7] = {0, 1, 2, 3, 4, 5, 7};
 
 void FindTimeline() {
   if (TimelineModule == SongModule && SongModule) return;
   TimelineModule = SongModule;
+  if (!MusicRowStarts(SongModule, &Rows)) Rows.clear();
   StartFrames[0] = 0;
-  for (int cue = 0; cue < 7; ++cue) {
-    const std::int32_t row = cue >= 5 ? CueTable[CueIndex[cue] + 1] : 0;
-    double seconds = 0;
-    // Offline the song has moved 1/60 s per frame when a pass asks where it
-    // is; a cue at song time t fires in the first pass past it.
-    StartFrames[cue + 1] = MusicPositionTime(SongModule, CueTable[CueIndex[cue]], row, &seconds)
-                               ? static_cast<std::int32_t>(std::floor(seconds * 60 + 1e-6)) + 1
-                               : Never;
+  for (int cue = 0; cue < Cues; ++cue) {
+    const CuePlace place = CueAt(cue);
+    auto reached = [&](const MusicRowStart& r) { return CueReached(place, PlayStatus{r.Position, 0, r.Row, 0, 0}); };
+    auto first = std::find_if(Rows.begin(), Rows.end(), reached);
+    StartFrames[cue + 1] = first != Rows.end() ? first->Frame : Never;
   }
   for (int scene = 1; scene < Scenes; ++scene)
     StartFrames[scene] = std::max(StartFrames[scene], StartFrames[scene - 1]);
@@ -78,14 +73,35 @@ void SetMusicFades(ShowPlace place) {
   }
 }
 
-double SongSeconds(ShowPlace place) { return static_cast<double>(SceneStartFrame(place.scene) + place.tick) / 60.0; }
+std::int32_t FrameOf(ShowPlace place) { return SceneStartFrame(place.scene) + place.tick; }
 
-// The place whose frame the offline show draws with the song at the time.
-ShowPlace PlaceAtSong(double seconds) {
-  const std::int32_t frame = static_cast<std::int32_t>(std::floor(std::max(seconds, 0.0) * 60 + 1e-6));
+double SongSeconds(ShowPlace place) { return static_cast<double>(FrameOf(place)) / 60.0; }
+
+// The place whose frame is the show's frame-th.
+ShowPlace PlaceAtFrame(std::int32_t frame) {
+  frame = std::max(frame, 0);
   int scene = 1;
   while (scene < Scenes && SceneStartFrame(scene + 1) <= frame) ++scene;
   return ShowPlaceWithin({scene, frame - SceneStartFrame(scene)});
+}
+
+// Which of Rows the show's pass sees at the frame; Rows is not empty.
+std::size_t RowAt(std::int32_t frame) {
+  auto after = std::upper_bound(Rows.begin(), Rows.end(), frame,
+                                [](std::int32_t f, const MusicRowStart& r) { return f < r.Frame; });
+  return after == Rows.begin() ? 0 : std::size_t(after - Rows.begin()) - 1;
+}
+
+// The row the given count of order-list positions away from Rows[from]: the
+// same row there, or that position's last where it is shorter; the song's
+// first or last row beyond its ends.
+std::size_t RowPositionsAway(std::size_t from, int positions) {
+  const std::int64_t target = std::int64_t(Rows[from].Position) + positions;
+  auto at = std::find_if(Rows.begin(), Rows.end(), [&](const MusicRowStart& r) { return r.Position >= target; });
+  if (at == Rows.end()) return Rows.size() - 1;
+  if (at->Position != target) return std::size_t(at - Rows.begin());
+  while (at + 1 != Rows.end() && (at + 1)->Position == target && (at + 1)->Row <= Rows[from].Row) ++at;
+  return std::size_t(at - Rows.begin());
 }
 
 }  // namespace
@@ -110,66 +126,53 @@ ShowPlace ShowPlaceWithin(ShowPlace place) {
   return place;
 }
 
-ShowPlace TransportPlace() {
-  const std::uint64_t packed = LastDrawn.load(std::memory_order_acquire);
-  return {static_cast<int>(packed >> 32), static_cast<std::int32_t>(packed & 0xFFFFFFFFu)};
-}
+ShowPlace TransportPlace() { return PlaceWaiting() ? Sought : LastDrawnPlace(); }
 
-void NoteFrameDrawn(int scene, std::int32_t tick) {
-  LastDrawn.store(std::uint64_t(std::uint32_t(scene)) << 32 | std::uint32_t(tick), std::memory_order_release);
-  UpdatePlayerOverlay(scene, tick);
-}
-
-bool TransportPaused() { return Paused; }
+bool TransportPaused() { return ClockPaused(); }
 
 void TransportPause(bool paused) {
-  Paused = paused;
-  ClockStopped.store(paused);
+  PauseClock(paused);
   MusicPause(PlayHandle, paused);
 }
 
 void TransportSeek(ShowPlace place) {
   place = ShowPlaceWithin(place);
-  ++Seeks;
   if (LoopedScene) LoopedScene = place.scene;
-  // The frame is drawn at its own tick, whatever the timer does meanwhile.
-  ClockStopped.store(true);
+  HoldClockUntilDrawn();
   SwitchToScene(place.scene);
   ReplayUpTo(place);
   MusicSetTime(PlayHandle, SongSeconds(place));
   SetMusicFades(place);
   SceneTicks.store(place.tick);
-  NameNextFrame({place.scene, place.tick});
-  SceneProc();
-  NoteFrameDrawn(place.scene, place.tick);
-  ClockStopped.store(Paused);
+  Sought = place;
 }
 
+// A bar is 16 rows of the song as the show plays it, a pattern one position
+// of its order list; the seek lands on the first frame of the row.
 void TransportSkipBars(int bars) {
-  const ShowPlace now = TransportPlace();
-  double seconds = 0;
-  if (!MusicRowsAwayTime(SongModule, SongSeconds(now), 0, bars * RowsPerBar, &seconds)) return;
-  TransportSeek(PlaceAtSong(seconds));
+  FindTimeline();
+  if (Rows.empty()) return;
+  const std::int64_t to = std::int64_t(RowAt(FrameOf(TransportPlace()))) + std::int64_t(bars) * RowsPerBar;
+  TransportSeek(PlaceAtFrame(Rows[std::size_t(std::clamp<std::int64_t>(to, 0, std::int64_t(Rows.size()) - 1))].Frame));
 }
 
 void TransportSkipPatterns(int patterns) {
-  const ShowPlace now = TransportPlace();
-  double seconds = 0;
-  if (!MusicRowsAwayTime(SongModule, SongSeconds(now), patterns, 0, &seconds)) return;
-  TransportSeek(PlaceAtSong(seconds));
+  FindTimeline();
+  if (Rows.empty()) return;
+  TransportSeek(PlaceAtFrame(Rows[RowPositionsAway(RowAt(FrameOf(TransportPlace())), patterns)].Frame));
 }
 
 void TransportReload() {
   const ShowPlace place = TransportPlace();
   std::string why;
   if (!ReloadShowData(why)) {
-    std::fprintf(stderr, "vyr: the data were not read again: %s\n", why.c_str());
+    ErrorLine("vyr: the data were not read again: %s\n", why.c_str());
     return;
   }
   TimelineModule = nullptr;  // the new song's cues may fall elsewhere
-  if (Paused) MusicPause(PlayHandle, true);
+  if (ClockPaused()) MusicPause(PlayHandle, true);
   TransportSeek(place);
-  std::fprintf(stderr, "vyr: read vyr.dat and system.xm again (scene %d, tick %d)\n", place.scene, int(place.tick));
+  ErrorLine("vyr: read vyr.dat and system.xm again (scene %d, tick %d)\n", place.scene, int(place.tick));
 }
 
 void TransportLoopScene(bool on) { LoopedScene = on ? TransportPlace().scene : 0; }
@@ -182,11 +185,4 @@ void KeepSceneLoop() {
   // the clock), or at once if it has.
   if (SceneNumber(SceneProc) != LoopedScene || SceneTicks.load() >= SceneLength(LoopedScene) - 2)
     TransportSeek({LoopedScene, 0});
-}
-
-std::uint32_t TransportSeeks() { return Seeks; }
-
-void RegisterTransportWithHost() {
-  host::RegisterPlayerTransport({TransportPlace, TransportPaused, TransportPause, TransportSeek, TransportSkipBars,
-                                 TransportSkipPatterns, TransportLoopScene, TransportLoopingScene, TransportReload});
 }

@@ -1,8 +1,11 @@
 #include "host/host.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +13,7 @@
 #include "host/dos_file.h"
 #include "host/keyboard_controller.h"
 #include "host/machine.h"
+#include "host/player_keys.h"
 #include "host/sound_host.h"
 #include "host/video_card.h"
 
@@ -41,6 +45,7 @@ void StartHost(HostKind kind, std::uint32_t randomSeed) {
   ConfigureSoundCard(SoundCardConfig{});
   ConfigureWindow(WindowConfig{});
   host::ResetKeyboardVectors();
+  host::ResetPlayerKeys();
   if (kind == HostKind::Window)
     randomSeed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   DosKeepFileNotes(kind == HostKind::Window);
@@ -55,15 +60,46 @@ HostKind CurrentHost() { return Kind; }
 void ConfigureWindow(const WindowConfig& config) { Window = config; }
 const WindowConfig& WindowSettings() { return Window; }
 
+std::string ProgramDataFolder() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return ".";
+  std::string folder(self, std::size_t(n));
+  folder.erase(folder.rfind('/'));
+  if (folder.empty()) folder = "/";
+  auto holdsData = [](const std::string& dir) {
+    struct stat st;
+    return stat((dir + "/vyr.dat").c_str(), &st) == 0 || stat((dir + "/system.xm").c_str(), &st) == 0;
+  };
+  if (holdsData(folder)) return folder;
+  // Installed: the program in PREFIX/bin, its data in PREFIX/share/vyr.
+  const std::string installed = folder.substr(0, folder.rfind('/')) + "/share/vyr";
+  return holdsData(installed) ? installed : folder;
+}
+
+namespace {
+std::atomic<bool> ConsoleLineOpen{false};
+}  // namespace
+
+void NoteConsoleLineOpen(bool open) { ConsoleLineOpen.store(open); }
+
+void ErrorLine(const char* format, ...) {
+  // Only where both go to the same terminal can the two lines run together.
+  if (ConsoleLineOpen.exchange(false) && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) {
+    std::fflush(stdout);
+    std::fputc('\n', stderr);
+  }
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fflush(stderr);
+}
+
 void ChooseDataFolder() {
   DosSetDataFolder("");
   if (DosFileExists("vyr.dat") || DosFileExists("system.xm")) return;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return;
-  std::string folder(self, std::size_t(n));
-  folder.erase(folder.rfind('/'));
-  DosSetDataFolder(folder.empty() ? "/" : folder.c_str());
+  DosSetDataFolder(ProgramDataFolder().c_str());
 }
 
 void StopHost() {

@@ -41,14 +41,25 @@ struct WindowConfig {
   bool integer = false;     // whole-number scaling only, the rest black
   int display = 0;          // the screen the window opens on
   bool pauseOnFocusLoss = false;  // the show pauses while the window has not the focus
+  bool scanlines = false;         // every other line darker at whole-number scales (S toggles)
 };
 
 // Chooses the host; called once by main() or a test before anything else.
 void StartHost(HostKind kind, std::uint32_t randomSeed = 0);
 HostKind CurrentHost();
 // Where vyr reads its data: the current folder when it holds "vyr.dat" or
-// "system.xm", otherwise the folder of the program itself.
+// "system.xm", otherwise ProgramDataFolder().
 void ChooseDataFolder();
+// The folder of the program itself when it holds either file, else the
+// installed data beside it (PREFIX/share/vyr for PREFIX/bin/vyr) when that
+// holds either, else the program's folder.
+std::string ProgramDataFolder();
+// A line on standard error that starts on a line of its own: after the show
+// left a line open on the terminal ("still time left 2 chew some
+// shrooms.. "), the first one begins with a line break. NoteConsoleLineOpen
+// says the show's text on standard output now ends without one.
+void NoteConsoleLineOpen(bool open);
+[[gnu::format(printf, 1, 2)]] void ErrorLine(const char* format, ...);
 // Stops the host's threads and devices. Every end of the program goes through
 // DosTerminate (machine.h), which calls it before exit; it is also registered
 // with atexit, for a return from main.
@@ -58,8 +69,6 @@ void StopHost();
 // the setup step is then not shown. device is a name the setup step lists,
 // "none" for no sound, or "" for the default output; rate 0 keeps 44100 Hz.
 void ChooseSoundBeforehand(const std::string& device, int rate);
-// Where the setup step writes the choice the user accepted ("" for nowhere).
-void RememberSoundChoiceIn(const std::string& settingsPath);
 // The listener's volume (0 to 100 percent) and mute, on what the sound device
 // plays; the song, the show and a capture never hear of them.
 void SetListeningVolume(int percent);
@@ -74,11 +83,6 @@ const WindowConfig& WindowSettings();
 // StartHost sets both cards and the window to their defaults (everything works).
 void ConfigureSoundCard(const SoundCardConfig& config);
 const SoundCardConfig& SoundCard();
-
-// The window's player keys (pause, step, seek, scene loop), served on the main
-// loop's thread between passes; while the show is paused it waits here. vyr
-// puts it in the main loop's AfterFramePass.
-void ServePlayerControls();
 
 // Inspection of the video card, for tests and the tools.
 const std::uint8_t* VideoMemory();

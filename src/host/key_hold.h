@@ -2,15 +2,16 @@
 // The show reads whether a key is down when it gets to it, once a frame; a
 // press and release that both arrive between two looks (a 10 ms tap, as key
 // macros, remote desktops and xdotool send) would never be seen. So a release
-// that follows its press too soon is held back until the program has flipped
-// its page twice since the press (one whole pass of its main loop saw the key
-// down), or, on a path that does not flip, until a quarter of a second passed.
+// that follows its press too soon is held back until the main loop has begun
+// two passes since the press (one whole pass saw the key down; the passes are
+// counted where it takes the player's keys, player_keys.h), however long
+// they take: a clock would let a tap go while one pass is slow (a seek's
+// first look at the song, a reload).
 // Before the show takes keys at all (its handler not installed yet: the window
 // opens a moment before) nothing it could see has happened: every release is
 // kept, and the presses count from the moment it does.
 #pragma once
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -18,23 +19,21 @@ namespace host {
 
 class KeyHold {
  public:
-  using Clock = std::chrono::steady_clock;
   static constexpr int Keys = 512;  // SDL scancodes
 
-  void Press(int scancode, std::uint32_t flips, Clock::time_point at);
+  void Press(int scancode, std::uint32_t passes);
   // True when the release may go to the keyboard now; otherwise it is kept for Due.
-  bool Release(int scancode, std::uint32_t flips, Clock::time_point at);
+  bool Release(int scancode, std::uint32_t passes);
   // The kept releases that may go now, in the order they came.
-  std::vector<int> Due(std::uint32_t flips, Clock::time_point at);
+  std::vector<int> Due(std::uint32_t passes);
   // Whether the show takes keys now (it does unless told otherwise).
-  void ShowLooks(bool looks, std::uint32_t flips, Clock::time_point at);
+  void ShowLooks(bool looks, std::uint32_t passes);
 
  private:
   struct PressSeen {
-    std::uint32_t flips = 0;
-    Clock::time_point at{};
+    std::uint32_t passes = 0;
   };
-  bool Seen(int scancode, std::uint32_t flips, Clock::time_point at) const;
+  bool Seen(int scancode, std::uint32_t passes) const;
 
   std::array<PressSeen, Keys> presses_{};
   std::vector<int> kept_;

@@ -1,16 +1,9 @@
 #include "host/player_keys.h"
 
-#include <SDL.h>
-
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <deque>
 #include <mutex>
-
-#include "host/host.h"
-#include "host/player_transport.h"
+#include <vector>
 
 namespace host {
 
@@ -19,113 +12,49 @@ namespace {
 // Never destroyed: exit() may run while the window thread still queues.
 std::mutex& QueueLock = *new std::mutex;
 std::condition_variable& Queued = *new std::condition_variable;
-std::deque<PlayerKey>& Keys = *new std::deque<PlayerKey>;
-std::atomic<bool> EscapeArrived{false};
-bool PausedByFocus = false;     // main thread only
-constexpr int VolumeStep = 10;  // percent
-
-void Serve(const PlayerKey& key) {
-  const ShowPlace now = Transport().place();
-  switch (key.action) {
-    case PlayerAction::PauseResume:
-      PausedByFocus = false;
-      Transport().pause(!Transport().paused());
-      break;
-    case PlayerAction::Step:
-      if (Transport().paused()) Transport().seek({now.scene, now.tick + 1});
-      break;
-    case PlayerAction::BarBack: Transport().skipBars(-1); break;
-    case PlayerAction::BarForward: Transport().skipBars(1); break;
-    case PlayerAction::PatternBack: Transport().skipPatterns(-1); break;
-    case PlayerAction::PatternForward: Transport().skipPatterns(1); break;
-    case PlayerAction::ScenePrevious: Transport().seek({now.scene - 1, 0}); break;
-    case PlayerAction::SceneNext: Transport().seek({now.scene + 1, 0}); break;
-    case PlayerAction::Scene: Transport().seek({key.scene, 0}); break;
-    case PlayerAction::LoopScene: Transport().loopScene(!Transport().loopingScene()); break;
-    case PlayerAction::Reload: Transport().reload(); break;
-    case PlayerAction::VolumeUp:
-    case PlayerAction::VolumeDown:
-      SetMuted(false);
-      SetListeningVolume(ListeningVolume() + (key.action == PlayerAction::VolumeUp ? VolumeStep : -VolumeStep));
-      std::fprintf(stderr, "vyr: volume %d %%\n", ListeningVolume());
-      break;
-    case PlayerAction::Mute:
-      SetMuted(!ListeningMuted());
-      std::fprintf(stderr, "vyr: sound %s\n", ListeningMuted() ? "muted" : "on");
-      break;
-    case PlayerAction::FocusLost:
-      if (WindowSettings().pauseOnFocusLoss && !Transport().paused()) {
-        Transport().pause(true);
-        PausedByFocus = true;
-      }
-      break;
-    case PlayerAction::FocusGained:
-      if (PausedByFocus) Transport().pause(false);
-      PausedByFocus = false;
-      break;
-    case PlayerAction::None: break;
-  }
-}
+std::vector<PlayerKey>& Keys = *new std::vector<PlayerKey>;
+bool Ended = false;  // under QueueLock
+std::atomic<std::uint32_t> Takes{0};
 
 }  // namespace
-
-PlayerKey PlayerKeyFor(int keycode, unsigned modifiers) {
-  const bool shift = modifiers & KMOD_SHIFT, ctrl = modifiers & KMOD_CTRL, alt = modifiers & KMOD_ALT;
-  if (alt) return {};
-  if (ctrl) {
-    if (keycode >= SDLK_1 && keycode <= SDLK_8) return {PlayerAction::Scene, keycode - SDLK_1 + 1};
-    return {};
-  }
-  switch (keycode) {
-    case SDLK_SPACE: return {PlayerAction::PauseResume};
-    case SDLK_PERIOD: return {PlayerAction::Step};
-    case SDLK_LEFT: return {shift ? PlayerAction::PatternBack : PlayerAction::BarBack};
-    case SDLK_RIGHT: return {shift ? PlayerAction::PatternForward : PlayerAction::BarForward};
-    case SDLK_PAGEUP: return {PlayerAction::ScenePrevious};
-    case SDLK_PAGEDOWN: return {PlayerAction::SceneNext};
-    case SDLK_l: return {PlayerAction::LoopScene};
-    case SDLK_r: return {PlayerAction::Reload};
-    case SDLK_PLUS:
-    case SDLK_EQUALS:
-    case SDLK_KP_PLUS: return {PlayerAction::VolumeUp};
-    case SDLK_MINUS:
-    case SDLK_KP_MINUS: return {PlayerAction::VolumeDown};
-    case SDLK_m: return {PlayerAction::Mute};
-    default: return {};
-  }
-}
 
 void QueuePlayerKey(PlayerKey key) {
   {
     std::lock_guard<std::mutex> g(QueueLock);
+    if (Ended) return;
     Keys.push_back(key);
   }
   Queued.notify_all();
 }
 
-void WakePlayerForEscape() {
+void EndPlayerKeys() {
   {
     std::lock_guard<std::mutex> g(QueueLock);
-    EscapeArrived.store(true);
+    Ended = true;
+    Keys.clear();
   }
   Queued.notify_all();
 }
 
-}  // namespace host
-
-void ServePlayerControls() {
-  using namespace host;
-  std::unique_lock<std::mutex> g(QueueLock);
-  for (;;) {
-    while (!Keys.empty()) {
-      const PlayerKey key = Keys.front();
-      Keys.pop_front();
-      g.unlock();
-      Serve(key);
-      g.lock();
-    }
-    // Paused, the main loop waits here; Escape lets it draw its last frame and end.
-    if (!Transport().paused() || EscapeArrived.load()) return;
-    Queued.wait(g, [] { return !Keys.empty() || EscapeArrived.load(); });
-  }
+std::vector<PlayerKey> TakePlayerKeys() {
+  std::vector<PlayerKey> taken;
+  std::lock_guard<std::mutex> g(QueueLock);
+  taken.swap(Keys);
+  Takes.fetch_add(1, std::memory_order_relaxed);
+  return taken;
 }
+
+std::uint32_t PlayerKeysTaken() { return Takes.load(std::memory_order_relaxed); }
+
+void WaitForPlayerKey() {
+  std::unique_lock<std::mutex> g(QueueLock);
+  Queued.wait(g, [] { return !Keys.empty() || Ended; });
+}
+
+void ResetPlayerKeys() {
+  std::lock_guard<std::mutex> g(QueueLock);
+  Keys.clear();
+  Ended = false;
+}
+
+}  // namespace host

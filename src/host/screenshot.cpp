@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "host/png_file.h"
-#include "host/replace_file.h"
+#include "files/png_file.h"
+#include "files/replace_file.h"
 
 namespace host {
 

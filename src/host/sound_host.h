@@ -1,9 +1,13 @@
-// The host's sound: output devices (SDL2), the module player (libopenmpt), the
-// background mixer and the timer that calls the 60 Hz tick.
+// The host's sound on SDL2: the output devices and the setup's choice of one,
+// the background mixing (a device, or silent at real speed for "No sound")
+// and the timer that calls the 60 Hz tick. The song itself, and the samples,
+// come from the mixer (song_mixer.h), which needs no SDL.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "host/song_mixer.h"
 
 namespace host {
 
@@ -38,33 +42,6 @@ void StopMixing();
 
 bool StartTimer(std::uint32_t milliHertz, void (*callback)());
 void StopTimer();
-
-enum class ModuleLoad { Ok, CannotOpen, CannotRead, NotAModule, NoMemory };
-struct Module;
-// A module file larger than this is refused as not a module.
-constexpr std::uint32_t ModuleSizeLimit = 64u << 20;
-ModuleLoad LoadModule(const char* path, Module** module);
-void FreeModule(Module* module);
-
-bool PlayModule(Module* module, bool loop);  // the mixer plays it from the start
-void StopModule();
-struct SongStatus {
-  std::uint32_t position, pattern, row, loops;
-};
-bool AudibleStatus(SongStatus* status);    // false when nothing is playing
-bool SetSongPosition(int order, int row);  // false when nothing plays or there is no such place
-// The player's hold on the song: paused, it mixes silence and stands still;
-// moved to a time, it plays on from there.
-void PauseSong(bool paused);
-bool SetSongTime(double seconds);  // false when nothing plays
-// Song times in the module itself, whatever plays: where the row of the order
-// begins, and the time some orders and rows away from a time (held within
-// the song; orders first, the row kept, then rows). Negative when the module
-// has no such place.
-double SongTimeAt(const Module* module, int order, int row);
-double SongTimeAway(const Module* module, double seconds, int orders, int rows);
-bool SetChannelVolume(int channel, double volume);  // volume 0..1
-double ChannelVolumeSetting(int channel);           // as last set; -1 when there is no such channel
 
 // The offline host mixes here, exactly count stereo frames at 44100 Hz.
 void MixOffline(std::uint32_t frames, std::vector<std::int16_t>* out);

@@ -28,6 +28,7 @@
 #include "host/player_keys.h"
 #include "host/screenshot.h"
 #include "host/sdl_driver.h"
+#include "host/settings_file.h"
 #include "host/video_card.h"
 #include "host/window_view.h"
 
@@ -52,7 +53,7 @@ bool MonitorEnded = false;  // under Lock
 // Lost while the window host starts, there is no display; lost later, it is a
 // closed window: Escape held down.
 void OnDisplayLost() {
-  std::fprintf(stderr, "vyr: the connection to the display was lost\n");
+  ErrorLine("vyr: the connection to the display was lost\n");
   bool starting;
   {
     std::lock_guard<std::mutex> g(Lock);
@@ -63,7 +64,7 @@ void OnDisplayLost() {
   Changed.notify_all();
   if (!starting) {
     KeyboardControllerReceive(0x01);
-    WakePlayerForEscape();
+    EndPlayerKeys();
   }
 }
 
@@ -116,8 +117,12 @@ struct SurfacePath {
   SDL_Rect picture{0, 0, 0, 0};
   std::vector<std::uint32_t> colours;  // RGB565 -> surface pixel
   std::vector<int> columns;            // destination x -> source x
-  std::vector<std::uint16_t> shown;    // the picture on the surface now
-  bool whole = true;                   // the whole surface must be drawn
+  // Smoothing (without --nearest): per destination column or line, the source
+  // pixel before its centre and the next one's weight, in 256ths.
+  bool smooth = false;
+  std::vector<int> fromX, weightX;
+  std::vector<std::uint16_t> shown;  // the picture on the surface now
+  bool whole = true;                 // the whole surface must be drawn
 
   // After a resize or a mode change the surface is new: clear it, bars and all.
   bool Refresh(SDL_Window* window, const WindowView& view) {
@@ -132,6 +137,11 @@ struct SurfacePath {
     picture = SDL_Rect{fit.x, fit.y, fit.w, fit.h};
     columns.resize(std::size_t(picture.w));
     for (int x = 0; x < picture.w; ++x) columns[std::size_t(x)] = x * PictureWidth / picture.w;
+    smooth = !WindowSettings().nearest && s->format->BytesPerPixel == 4;
+    fromX.resize(std::size_t(picture.w));
+    weightX.resize(std::size_t(picture.w));
+    for (int x = 0; x < picture.w; ++x)
+      Between(x, picture.w, PictureWidth, fromX[std::size_t(x)], weightX[std::size_t(x)]);
     colours.resize(65536);
     for (std::uint32_t c = 0; c < 65536; ++c) {
       std::uint32_t r = c >> 11, g = (c >> 5) & 63, b = c & 31;
@@ -146,8 +156,51 @@ struct SurfacePath {
 
   // Draws the picture's rows first to last (those that changed; the letterbox
   // bars never do) into the surface lines that show them.
+  // Whole-number enlargement of at least 2, for scanlines: the lines of one
+  // picture row; 0 otherwise.
+  int RowLines() const {
+    if (picture.h % lines || picture.w % PictureWidth || picture.h / lines != picture.w / PictureWidth) return 0;
+    return picture.h / lines >= 2 ? picture.h / lines : 0;
+  }
+
+  // Where destination pixel d of n falls among the source's size pixels: the
+  // one before its centre, and the weight of the one after it.
+  static void Between(int d, int n, int size, int& from, int& weight) {
+    const long long at = std::max(0LL, (2LL * d + 1) * size * 256 / (2LL * n) - 128);
+    from = std::min(int(at >> 8), size - 1);
+    weight = from == size - 1 ? 0 : int(at & 255);
+  }
+
+  // a and b mixed, weight 256ths of b: each of the four bytes apart.
+  static std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    const std::uint32_t keep = 256 - weight;
+    const std::uint32_t rb = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+    const std::uint32_t ag = ((((a >> 8) & 0xFF00FFu) * keep + ((b >> 8) & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+    return rb | ag << 8;
+  }
+
+  // One line of the picture smoothed: each pixel the mix of the four source
+  // pixels around its centre.
+  void SmoothLine(std::uint32_t* out, const std::uint16_t* source, int y) {
+    int row, weightY;
+    Between(y, picture.h, lines, row, weightY);
+    const std::uint16_t* top = source + row * PictureWidth;
+    const std::uint16_t* bottom = top + (weightY ? PictureWidth : 0);
+    for (int x = 0; x < picture.w; ++x) {
+      const int from = fromX[std::size_t(x)], next = from + (weightX[std::size_t(x)] ? 1 : 0);
+      const std::uint32_t w = std::uint32_t(weightX[std::size_t(x)]);
+      out[x] = Mix(Mix(colours[top[from]], colours[top[next]], w), Mix(colours[bottom[from]], colours[bottom[next]], w),
+                   std::uint32_t(weightY));
+    }
+  }
+
   template <typename Pixel>
-  void Scale(const std::uint16_t* source, int yBegin, int yEnd) {
+  void Scale(const std::uint16_t* source, int yBegin, int yEnd, bool scanlines) {
+    const int rowLines = scanlines ? RowLines() : 0;
+    const auto* f = surface->format;
+    // Each channel halved: the darker line of a scanline pair.
+    const Pixel half =
+        static_cast<Pixel>(((f->Rmask >> 1) & f->Rmask) | ((f->Gmask >> 1) & f->Gmask) | ((f->Bmask >> 1) & f->Bmask));
     const int bytes = int(sizeof(Pixel));
     auto* base = static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * bytes;
     int lastRow = -1;
@@ -155,7 +208,9 @@ struct SurfacePath {
     for (int y = yBegin; y < yEnd; ++y) {
       std::uint8_t* line = base + y * surface->pitch;
       int row = y * lines / picture.h;
-      if (row == lastRow) {
+      if (smooth) {  // only for a surface of four bytes a pixel
+        SmoothLine(reinterpret_cast<std::uint32_t*>(line), source, y);
+      } else if (row == lastRow) {
         std::memcpy(line, last, std::size_t(picture.w) * sizeof(Pixel));
       } else if (picture.w == 2 * PictureWidth) {  // twice the mode's size: each pixel twice
         const std::uint16_t* in = source + row * PictureWidth;
@@ -168,10 +223,14 @@ struct SurfacePath {
       }
       lastRow = row;
       last = line;
+      if (rowLines && y % rowLines == rowLines - 1) {
+        auto* out = reinterpret_cast<Pixel*>(line);
+        for (int x = 0; x < picture.w; ++x) out[x] = static_cast<Pixel>((out[x] >> 1) & half);
+      }
     }
   }
 
-  void Show(SDL_Window* window, const WindowView& view, const std::uint16_t* source, bool redraw) {
+  void Show(SDL_Window* window, const WindowView& view, const std::uint16_t* source, bool redraw, bool scanlines) {
     if (!Refresh(window, view) || picture.w <= 0 || picture.h <= 0) return;
     const std::size_t rowBytes = PictureWidth * 2;
     int first = 0, last = lines - 1;
@@ -185,6 +244,8 @@ struct SurfacePath {
     }
     shown.assign(source, source + PictureWidth * lines);
     whole = false;
+    // A smoothed line mixes two rows: those beside a changed one change too.
+    if (smooth) first = std::max(0, first - 1), last = std::min(lines - 1, last + 1);
     // The surface lines whose source row is first to last.
     int yBegin = (first * picture.h + lines - 1) / lines;
     int yEnd = std::min(picture.h, ((last + 1) * picture.h + lines - 1) / lines);
@@ -192,8 +253,8 @@ struct SurfacePath {
     if (changed.h <= 0) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     switch (surface->format->BytesPerPixel) {
-      case 4: Scale<std::uint32_t>(source, yBegin, yEnd); break;
-      case 2: Scale<std::uint16_t>(source, yBegin, yEnd); break;
+      case 4: Scale<std::uint32_t>(source, yBegin, yEnd, scanlines); break;
+      case 2: Scale<std::uint16_t>(source, yBegin, yEnd, scanlines); break;
       default: {
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint16_t*>(source), PictureWidth, lines,
                                                                16, PictureWidth * 2, SDL_PIXELFORMAT_RGB565);
@@ -208,6 +269,16 @@ struct SurfacePath {
     SDL_UpdateWindowSurfaceRects(window, &changed, 1);
   }
 };
+
+// The display SDL was asked to open, for a line saying it could not be.
+std::string DisplayName() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x = std::getenv("DISPLAY");
+  if (driver && *driver) return std::string("of SDL's driver ") + driver;
+  if (x && *x) return std::string("\"") + x + "\"";
+  return std::string("\"") + (wayland ? wayland : "") + "\"";
+}
 
 // F12's folder, named whole so the user knows where to look.
 std::string CurrentFolder() {
@@ -224,6 +295,10 @@ struct Screen {
   // Without one: the window surface.
   SurfacePath surface;
   bool software = false;
+  bool scanlines = false;
+  bool integerScale = false;
+  SDL_Texture* lineTexture = nullptr;  // the scanlines over a GPU's picture
+  int lineRows = 0;
   WindowView view{0, PictureHeight};
   std::string overlay;                  // the overlay's text on the window now
   std::vector<std::uint16_t> overlaid;  // the picture with the overlay drawn in
@@ -246,7 +321,12 @@ struct Screen {
     window = SDL_CreateWindow("vyr", SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               size.w, size.h,
                               SDL_WINDOW_RESIZABLE | (config.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    if (!window) return;
+    if (!window) {
+      ErrorLine("vyr: cannot open a window on the display %s: %s\n", DisplayName().c_str(), SDL_GetError());
+      return;
+    }
+    scanlines = config.scanlines;
+    integerScale = config.integer;
     software = onlySoftwareGl && !std::getenv("SDL_RENDER_DRIVER");
     if (!software) {
       SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, config.nearest ? "nearest" : "linear");
@@ -262,7 +342,32 @@ struct Screen {
     SDL_ShowCursor(SDL_DISABLE);
   }
 
+  // Over the picture the GPU enlarged by a whole number k of at least 2, a
+  // texture k times the picture's height that darkens the last of each row's
+  // k lines, drawn pixel for pixel.
+  void DrawScanlines() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return;
+    const int k = std::min(w / PictureWidth, h / view.lines);
+    const bool exact = integerScale || (w == k * PictureWidth || h == k * view.lines);
+    if (k < 2 || !exact) return;
+    if (!lineTexture || lineRows != k * view.lines) {
+      if (lineTexture) SDL_DestroyTexture(lineTexture);
+      lineRows = k * view.lines;
+      lineTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, lineRows);
+      if (!lineTexture) return;
+      std::vector<std::uint32_t> rows(std::size_t(lineRows), 0);
+      for (int y = k - 1; y < lineRows; y += k) rows[std::size_t(y)] = 0x80000000u;
+      SDL_UpdateTexture(lineTexture, nullptr, rows.data(), 4);
+      SDL_SetTextureBlendMode(lineTexture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(lineTexture, SDL_ScaleModeNearest);
+    }
+    SDL_RenderCopy(renderer, lineTexture, nullptr, nullptr);
+  }
+
   void Close() {
+    if (lineTexture) SDL_DestroyTexture(lineTexture);
+    lineTexture = nullptr;
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -282,7 +387,7 @@ struct Screen {
       picture = overlaid.data();
     }
     if (software) {
-      surface.Show(window, view, picture + view.top * PictureWidth, redraw);
+      surface.Show(window, view, picture + view.top * PictureWidth, redraw, scanlines);
       return;
     }
     SDL_UpdateTexture(texture, nullptr, picture, PictureWidth * 2);
@@ -290,13 +395,32 @@ struct Screen {
     SDL_RenderClear(renderer);
     const SDL_Rect shown{0, view.top, PictureWidth, view.lines};
     SDL_RenderCopy(renderer, texture, &shown, nullptr);
+    if (scanlines) DrawScanlines();
     SDL_RenderPresent(renderer);
   }
 
   void ToggleFullscreen() {
     if (!window) return;
-    bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    RememberSettings([full](UserSettings& s) { s.fullscreen = !full; });
+  }
+
+  void ToggleScanlines() {
+    scanlines = !scanlines;
+    surface.whole = true;
+    RememberSettings([this](UserSettings& s) { s.scanlines = scanlines; });
+  }
+
+  // The window's own keys here; the player's go to the main loop.
+  void Take(const PlayerKey& key) {
+    switch (key.action) {
+      case PlayerAction::Fullscreen: ToggleFullscreen(); break;
+      case PlayerAction::Screenshot: SaveShown(); break;
+      case PlayerAction::Overlay: ToggleOverlay(); break;
+      case PlayerAction::Scanlines: ToggleScanlines(); break;
+      default: QueuePlayerKey(key); break;
+    }
   }
 
   // The picture as the window shows it (the band alone, or all of it), to a
@@ -308,10 +432,10 @@ struct Screen {
     std::string why;
     const std::string name = SaveScreenshot(CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines, &why);
     if (name.empty())
-      std::fprintf(stderr, "vyr: cannot save the picture in %s: %s\n", CurrentFolder().c_str(), why.c_str());
+      ErrorLine("vyr: cannot save the picture in %s: %s\n", CurrentFolder().c_str(), why.c_str());
     else
-      std::fprintf(stderr, "vyr: saved %s/%s (scene %d, tick %d)\n", CurrentFolder().c_str(), name.c_str(), place.scene,
-                   int(place.tick));
+      ErrorLine("vyr: saved %s/%s (scene %d, tick %d)\n", CurrentFolder().c_str(), name.c_str(), place.scene,
+                int(place.tick));
   }
 };
 
@@ -334,46 +458,34 @@ struct RefreshCount {
 };
 
 void Deliver(int scancode, bool pressed) {
-  if (scancode == SDL_SCANCODE_ESCAPE && pressed) WakePlayerForEscape();
   std::uint8_t bytes[2];
   int n = ScanCodeBytes(scancode, pressed, bytes);
   for (int i = 0; i < n; ++i) KeyboardControllerReceive(bytes[i]);
+  if (scancode == SDL_SCANCODE_ESCAPE && pressed) EndPlayerKeys();
 }
 
 // Returns true when the window needs drawing again (shown, resized, exposed).
 bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
   bool redraw = false;
-  hold.ShowLooks(ShowTakesKeys(), PagesFlipped(), Clock::now());
-  for (int scancode : hold.Due(PagesFlipped(), Clock::now())) Deliver(scancode, false);
+  hold.ShowLooks(ShowTakesKeys(), PlayerKeysTaken());
+  for (int scancode : hold.Due(PlayerKeysTaken())) Deliver(scancode, false);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_KEYDOWN:
-        if (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
-          if (!e.key.repeat) screen.ToggleFullscreen();
-          break;
-        }
-        if (e.key.keysym.scancode == SDL_SCANCODE_F12) {
-          if (!e.key.repeat) screen.SaveShown();
-          break;
-        }
-        if (e.key.keysym.scancode == SDL_SCANCODE_TAB) {
-          if (!e.key.repeat) ToggleOverlay();
-          break;
-        }
         if (PlayerKey key = PlayerKeyFor(e.key.keysym.sym, e.key.keysym.mod); key.action != PlayerAction::None) {
-          if (!e.key.repeat || key.action == PlayerAction::Step) QueuePlayerKey(key);
+          if (!e.key.repeat || key.action == PlayerAction::Step) screen.Take(key);
+          redraw = redraw || key.action == PlayerAction::Scanlines;
           break;
         }
-        if (!e.key.repeat) hold.Press(e.key.keysym.scancode, PagesFlipped(), Clock::now());
+        if (!e.key.repeat) hold.Press(e.key.keysym.scancode, PlayerKeysTaken());
         Deliver(e.key.keysym.scancode, true);
         break;
       case SDL_KEYUP:
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && escapeHeld) break;
         // The show never saw these go down.
-        if (e.key.keysym.scancode == SDL_SCANCODE_F12 || e.key.keysym.scancode == SDL_SCANCODE_TAB) break;
         if (PlayerKeyFor(e.key.keysym.sym, e.key.keysym.mod).action != PlayerAction::None) break;
-        if (hold.Release(e.key.keysym.scancode, PagesFlipped(), Clock::now())) Deliver(e.key.keysym.scancode, false);
+        if (hold.Release(e.key.keysym.scancode, PlayerKeysTaken())) Deliver(e.key.keysym.scancode, false);
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) QueuePlayerKey({PlayerAction::FocusLost});
@@ -384,7 +496,7 @@ bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
       case SDL_QUIT:
         escapeHeld = true;
         KeyboardControllerReceive(0x01);
-        WakePlayerForEscape();
+        EndPlayerKeys();
         break;
       default: break;
     }
@@ -410,7 +522,10 @@ void RunMonitorUntilQuit() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   bool ok = DisplayServerPresent();
   if (ok) WatchForDisplayLoss(OnDisplayLost);
-  ok = ok && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (ok && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    ErrorLine("vyr: cannot open the display %s: %s\n", DisplayName().c_str(), SDL_GetError());
+    ok = false;
+  }
   if (ok && !UsableVideoDriver()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ok = false;

@@ -130,19 +130,16 @@ bool MusicSetTime(MusicPlayHandle play, double seconds) {
   return true;
 }
 
-bool MusicPositionTime(MusicModule module, int position, int row, double* seconds) {
+bool MusicRowStarts(MusicModule module, std::vector<MusicRowStart>* rows) {
   if (!module) return Fail(MusicErrorBadArguments);
-  const double t = host::SongTimeAt(module->module, position, row);
-  if (t < 0) return Fail(MusicErrorBadArguments);
-  *seconds = t;
-  return true;
-}
-
-bool MusicRowsAwayTime(MusicModule module, double seconds, int positions, int rows, double* result) {
-  if (!module) return Fail(MusicErrorBadArguments);
-  const double t = host::SongTimeAway(module->module, seconds, positions, rows);
-  if (t < 0) return Fail(MusicErrorBadArguments);
-  *result = t;
+  // Every step one tick of the offline show: 1/60 s at 44100 Hz.
+  constexpr int Rate = 44100;
+  constexpr std::size_t FrameSamples = 735;
+  constexpr std::size_t LongestSong = 60 * 60 * 60;  // an hour of frames
+  rows->clear();
+  for (const host::RowStart& r : host::SongRowStarts(module->module, Rate, FrameSamples, LongestSong))
+    rows->push_back(MusicRowStart{r.position, r.row, static_cast<std::int32_t>(r.step)});
+  if (rows->empty()) return Fail(MusicErrorBadModule);
   return true;
 }
 

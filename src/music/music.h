@@ -3,6 +3,7 @@
 // zero result leaves an error number (0 to 51) for MusicLastError.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct PlayStatus {
   std::uint32_t Position;  // index into the order list
@@ -51,13 +52,20 @@ bool MusicGetStatus(MusicPlayHandle play, PlayStatus* status);
 // Moves the playing song to the row of the order-list position.
 bool MusicSetPosition(MusicPlayHandle play, int position, int row);
 // The player's controls: the song held where it is (silent) or let go on, moved
-// to a time in seconds; and the module's own times, whether it plays or not:
-// where a row of an order-list position begins, and the time some order-list
-// positions (the row kept) and then some rows away.
+// to a time in seconds.
 bool MusicPause(MusicPlayHandle play, bool paused);
 bool MusicSetTime(MusicPlayHandle play, double seconds);
-bool MusicPositionTime(MusicModule module, int position, int row, double* seconds);
-bool MusicRowsAwayTime(MusicModule module, double seconds, int positions, int rows, double* result);
+// The module's own timeline, whether it plays or not: the song played once
+// from its start a frame at a time, as the offline host plays it (1/60 s,
+// 735 samples at 44100 Hz), and each row the status first reports after a
+// frame, with that frame (the first: position 0, row 0 at frame 0). Rows
+// come in the order played; a row shorter than a frame may be missing.
+struct MusicRowStart {
+  std::uint32_t Position;
+  std::uint32_t Row;
+  std::int32_t Frame;
+};
+bool MusicRowStarts(MusicModule module, std::vector<MusicRowStart>* rows);
 bool MusicFadeChannel(MusicPlayHandle play, int channel, int level);
 bool MusicStopModule(MusicPlayHandle play);
 bool MusicFreeModule(MusicModule module);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "driver/options.h"
+#include "support/run_command.h"
 
 namespace {
 
@@ -115,7 +117,13 @@ TEST(LongOptions, AValueOutOfRangeOrMissingIsAnError) {
       {{"--scale=0"}, "--scale needs a number from 1 to 8, not \"0\""},
       {{"--scene", "two"}, "--scene needs a number from 1 to 8, not \"two\""},
       {{"--scene=12"}, "--scene needs a number from 1 to 8, not \"12\""},
-      {{"--scene"}, "--scene needs a number from 1 to 8, not \"\""},
+      {{"--scene"}, "--scene needs a value (K)"},
+      {{"--sound"}, "--sound needs a value (DEVICE[,RATE])"},
+      // A control byte is shown, never sent to the terminal.
+      {{"--scale", "\x1b[2J"}, "--scale needs a number from 1 to 8, not \"\\u001b[2J\""},
+      {{"--\x07"
+        "bell"},
+       "unknown option --\\u0007bell (did you mean --help?)"},
       {{"--display", "9"}, "--display needs a number from 0 to 8, not \"9\""},
       {{"--volume", "101"}, "--volume needs a number from 0 to 100, not \"101\""},
       {{"--volume=-1"}, "--volume needs a number from 0 to 100, not \"-1\""},
@@ -129,6 +137,86 @@ TEST(LongOptions, AValueOutOfRangeOrMissingIsAnError) {
       {{"--nearset=2"}, "unknown option --nearset (did you mean --nearest?)"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadFrom(c.args).error, c.error) << c.args[0];
+}
+
+// "--" ends the options: what follows is neither a long option nor a show word.
+TEST(LongOptions, DoubleDashEndsTheOptions) {
+  const LongOptions o = ReadFrom({"--scale", "3", "--", "--bogus", "mblur", "--fullscreen"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_FALSE(o.fullscreen);
+  EXPECT_FALSE(OptionPresent("mblur"));
+}
+
+// A long option written as the show writes its words, with one dash, a slash
+// or none, is the show's to ignore, with a line naming the long option.
+TEST(LongOptions, ALookAlikeOfALongOptionGetsAHintAndIsIgnored) {
+  const struct {
+    const char* word;
+    const char* hint;  // "" for none
+  } cases[] = {
+      {"-scale", "-scale is not an option here, and is ignored (did you mean --scale?)"},
+      {"fullscreen", "fullscreen is not an option here, and is ignored (did you mean --fullscreen?)"},
+      {"/Band", "/Band is not an option here, and is ignored (did you mean --band?)"},
+      {"-volume=5", "-volume=5 is not an option here, and is ignored (did you mean --volume?)"},
+      {"mblur", ""},  // the show's own words
+      {"-help", ""},
+      {"scaled", ""},  // nothing like an option
+      {"3", ""},
+  };
+  for (const auto& c : cases) {
+    const LongOptions o = ReadFrom({c.word});
+    EXPECT_EQ(o.error, "") << c.word;
+    if (*c.hint) {
+      ASSERT_EQ(o.hints.size(), 1u) << c.word;
+      EXPECT_EQ(o.hints[0], c.hint);
+    } else {
+      EXPECT_TRUE(o.hints.empty()) << c.word << ": " << o.hints[0];
+    }
+  }
+}
+
+// The table --help prints is the table the parser reads: each of its options
+// is taken with a value from its range (and sets what it names), and each
+// appears in the help with its argument.
+TEST(LongOptions, EveryOptionOfTheTableIsParsedAndListed) {
+  const std::vector<std::string> help = LongOptionHelp();
+  for (const LongOption& option : LongOptionTable()) {
+    std::vector<std::string> words = {option.name};
+    if (option.value == OptionValue::Number) words.push_back(std::to_string(option.high));
+    if (option.value == OptionValue::Text) words.push_back("none,48000");
+    std::vector<const char*> args;
+    for (const std::string& w : words) args.push_back(w.c_str());
+    const LongOptions o = ReadFrom(args);
+    EXPECT_EQ(o.error, "") << option.name;
+    if (option.flag) {
+      EXPECT_TRUE(o.*(option.flag)) << option.name;
+    }
+    if (option.number) {
+      EXPECT_EQ(o.*(option.number), option.high) << option.name;
+    }
+    const std::string head =
+        " " + std::string(option.name) + (*option.argument ? " " + std::string(option.argument) : "");
+    const bool listed = std::any_of(help.begin(), help.end(), [&](const std::string& line) {
+      return line.rfind(head, 0) == 0 && (line.size() == head.size() || line[head.size()] == ' ');
+    });
+    EXPECT_TRUE(listed) << option.name;
+  }
+}
+
+// The README's table of options and the manual page name every option of
+// the table the parser reads (the manual with its dashes escaped).
+TEST(LongOptions, TheReadmeAndTheManualNameEveryOption) {
+  const std::string readme = FileBytes(VYR_SOURCE_DIR "/README.md");
+  const std::string manual = FileBytes(VYR_SOURCE_DIR "/packaging/vyr.6");
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(manual.empty());
+  for (const LongOption& option : LongOptionTable()) {
+    std::string escaped;
+    for (const char* c = option.name; *c; ++c) escaped += *c == '-' ? std::string("\\-") : std::string(1, *c);
+    EXPECT_NE(readme.find("`" + std::string(option.name)), std::string::npos) << option.name << " in README.md";
+    EXPECT_NE(manual.find(escaped), std::string::npos) << option.name << " in vyr.6";
+  }
 }
 
 }  // namespace

@@ -70,10 +70,10 @@ class PlayerRun {
     Send(keys + " m m");
     EXPECT_TRUE(WaitForLine("vyr: sound ", before + 1)) << keys << "\n" << Err();
   }
-  // Keys sent, and nothing waited for.
-  void Send(const std::string& keys) {
-    RunCommand(env_ + "xdotool search --onlyvisible --name '^vyr$' windowfocus --sync key --delay 60 " + keys +
-               " >/dev/null 2>&1");
+  // Keys sent (so many milliseconds apart), and nothing waited for.
+  void Send(const std::string& keys, int delayMs = 60) {
+    RunCommand(env_ + "xdotool search --onlyvisible --name '^vyr$' windowfocus --sync key --delay " +
+               std::to_string(delayMs) + " " + keys + " >/dev/null 2>&1");
   }
 
   // xdotool's window commands on vyr's window ("windowminimize --sync").
@@ -573,6 +573,81 @@ TEST(PlayerKeys, TabShowsTheOverlayInTheWindowOnly) {
   EXPECT_EQ(run.End(), 0);
 }
 
+// The brightness of the window's odd lines against its even ones, from a
+// window shot (a PNG): near 1 for a plain picture, near 0.5 with scanlines
+// at twice the picture's size.
+double OddToEvenLines(const PlayerRun& run, const std::string& png) {
+  const std::string in = (run.Dir() / "lines.png").string(), raw = (run.Dir() / "lines.gray").string();
+  std::ofstream(in, std::ios::binary) << png;
+  if (RunCommand("convert '" + in + "' -depth 8 gray:'" + raw + "'").code != 0) return -1;
+  const std::string grey = FileBytes(raw);
+  const std::size_t width = 1280, rows = grey.size() / width;
+  double odd = 0, even = 0;
+  for (std::size_t y = 0; y + 1 < rows; y += 2)
+    for (std::size_t x = 0; x < width; ++x) {
+      even += std::uint8_t(grey[y * width + x]);
+      odd += std::uint8_t(grey[(y + 1) * width + x]);
+    }
+  return even > 0 ? odd / even : -1;
+}
+
+// The share of the window's pixels at even columns equal to their right
+// neighbour, from a window shot 1280 pixels wide: 1 where pixels are repeated.
+double RepeatedPixels(const PlayerRun& run, const std::string& png) {
+  const std::string in = (run.Dir() / "pairs.png").string(), raw = (run.Dir() / "pairs.rgb").string();
+  std::ofstream(in, std::ios::binary) << png;
+  if (RunCommand("convert '" + in + "' -depth 8 rgb:'" + raw + "'").code != 0) return -1;
+  const std::string rgb = FileBytes(raw);
+  std::size_t same = 0, pairs = 0;
+  for (std::size_t at = 0; at + 6 <= rgb.size(); at += 6, ++pairs) same += rgb.compare(at, 3, rgb, at + 3, 3) == 0;
+  return pairs ? double(same) / double(pairs) : -1;
+}
+
+// The software path (Xvfb has no GPU) smooths the enlarged picture, as a GPU
+// does, and repeats its pixels with --nearest.
+TEST(PlayerKeys, NearestRepeatsPixelsAndOtherwiseTheWindowIsSmoothed) {
+  if (!ProgramAvailable("import") || !ProgramAvailable("convert")) GTEST_SKIP() << "ImageMagick is needed";
+  double repeated[2] = {-1, -1};
+  for (int nearest = 0; nearest < 2; ++nearest) {
+    VirtualDisplay x("1600x1200");
+    if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    PlayerRun run(x, std::string("--scene 4 --scale 2") + (nearest ? " --nearest" : ""));
+    run.Keys("space");
+    run.SaveStill();
+    repeated[nearest] = RepeatedPixels(run, run.WindowShot());
+    EXPECT_EQ(run.End(), 0);
+  }
+  EXPECT_GT(repeated[1], 0.99) << "--nearest";
+  EXPECT_LT(repeated[0], 0.95) << "smoothed";  // the bars and the flat sky are alike either way
+}
+
+// --scanlines darkens every other line of the window at twice the picture's
+// size, S turns them off and on; F12's picture never has them.
+TEST(PlayerKeys, ScanlinesDarkenEveryOtherLineOfTheWindowOnly) {
+  VirtualDisplay x("1600x1200");
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  if (!ProgramAvailable("import") || !ProgramAvailable("convert")) GTEST_SKIP() << "ImageMagick is needed";
+  PlayerRun run(x, "--scene 4 --scale 2 --scanlines");
+  run.Keys("space");
+  const Saved s = run.SaveStill();
+  ASSERT_FALSE(s.file.empty());
+  EXPECT_TRUE(FileBytes(s.file) == ToolFrame(run.Dir(), s.scene, s.tick)) << "scene " << s.scene << " tick " << s.tick;
+  auto ratioUntil = [&](auto test) {
+    double ratio = -1;
+    for (int i = 0; i < 20 && !test(ratio = OddToEvenLines(run, run.WindowShot())); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    return ratio;
+  };
+  const double lined = ratioUntil([](double r) { return r > 0 && r < 0.6; });
+  EXPECT_GT(lined, 0.4);
+  EXPECT_LT(lined, 0.6);
+  run.Keys("s");
+  const double plain = ratioUntil([](double r) { return r > 0.9; });
+  EXPECT_GT(plain, 0.9);
+  EXPECT_LT(plain, 1.1);
+  EXPECT_EQ(run.End(), 0);
+}
+
 // F12 while the show plays: each picture saved is vyrtool frame's at the
 // scene and tick its line names, however the window's refreshes fall
 // against the show's frames.
@@ -609,6 +684,60 @@ TEST(PlayerKeys, KeysPressedWhileTheShowStartsTakeEffect) {
     EXPECT_EQ(run.Ended(), 0) << run.Err();
     EXPECT_NE(run.Out().find(" average:"), std::string::npos);
   }
+}
+
+// What is chosen inside the program is remembered, and only that: the volume
+// and mute keys, Alt+Enter and S write the settings file, the command line's
+// words do not. The scanlines never reach F12's picture.
+TEST(PlayerKeys, InProgramChoicesAreRememberedAndTheCommandLineIsNot) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  PlayerRun run(x, "--scale 2 --nearest --volume 100");
+  const fs::path file = run.Dir() / "vyr" / "vyr.conf";
+  run.Keys("space ctrl+1 Right minus minus m s");  // and Keys' own "m m": muted at the end
+  const Saved shot = run.SaveStill();
+  ASSERT_EQ(shot.scene, 1);
+  EXPECT_TRUE(FileBytes(shot.file) == ToolFrame(run.Dir(), 1, shot.tick)) << "the scanlines reached F12's picture";
+  run.Send("alt+Return");
+  EXPECT_EQ(run.End(), 0);
+  const std::string kept = FileBytes(file.string());
+  for (const char* line : {"volume = 80\n", "mute = yes\n", "scanlines = yes\n", "fullscreen = yes\n"})
+    EXPECT_NE(kept.find(line), std::string::npos) << line << " in\n" << kept;
+  for (const char* key : {"scale", "nearest"}) EXPECT_EQ(kept.find(key), std::string::npos) << key;
+}
+
+// Escape ends the show whatever came just before it: a burst of seeks or of
+// R, however quick, is dropped or cut short, and Escape's own quick tap is
+// seen.
+TEST(PlayerKeys, EscapeAfterABurstOfKeysEndsTheShow) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  for (const char* key : {"Right", "r"})
+    for (const int count : {3, 10})
+      for (const int delayMs : {0, 12}) {
+        PlayerRun run(x, "--scene 2");
+        run.Keys("");  // the show serves keys
+        std::string keys;
+        for (int k = 0; k < count; ++k) keys += std::string(key) + " ";
+        run.Send(keys + "Escape", delayMs);
+        EXPECT_EQ(run.Ended(), 0) << count << " x " << key << " " << delayMs << " ms apart\n" << run.Err();
+      }
+}
+
+// In the window as offline: from scene 4's start (a row one tick long) a
+// pattern back and on, or a bar on and back, comes back to tick 0.
+TEST(PlayerKeys, SeeksComeBackToTheRowTheyLeft) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  PlayerRun run(x, "");
+  run.Keys("space");
+  for (const char* keys : {"ctrl+4 shift+Left shift+Right", "ctrl+4 Right Left"}) {
+    run.Keys(keys);
+    const Saved s = run.SaveShownWhen([](const Saved& s) { return s.scene == 4; });
+    EXPECT_EQ(s.scene, 4) << keys;
+    EXPECT_EQ(s.tick, 0) << keys;
+  }
+  EXPECT_EQ(run.End(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "display/display.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
+#include "driver/frame_pass.h"
 #include "driver/options.h"
 #include "driver/sequencer.h"
 #include "driver/startup.h"
@@ -235,7 +236,7 @@ TEST_F(ShowRun, TheSongPlaysEveryCueAndTheShowEndsAfterTheClosingScene) {
           last = SceneProc;
         };
         StartShow();
-        while (!MainLoopPass()) AfterFramePass();
+        while (!RunFramePass().ended) AfterFramePass();
         std::fprintf(ConsoleOut, "[%d scenes, closing ran %d ticks, mode %u]", switches, SceneTicks.load(),
                      CurrentVideoMode());
         ShutDown();
@@ -262,12 +263,12 @@ TEST_F(ShowRun, AStartSceneDrawsFirstWithTheSongAtItsCue) {
           Prepare(VideoCardConfig{});
           StartScene = c.scene;
           StartShow();
-          bool done = MainLoopPass();
+          bool done = RunFramePass().ended;
           std::fprintf(ConsoleOut, "[scene %d at %u.%u]", SceneNumber(SceneProc), SongStatus.Position, SongStatus.Row);
           if (c.scene == 8) {
             while (!done) {
               AfterFramePass();
-              done = MainLoopPass();
+              done = RunFramePass().ended;
             }
             std::fprintf(ConsoleOut, "[closing ran %d ticks]", SceneTicks.load());
           }

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "driver/options.h"
+#include "host/player_keys.h"
 #include "support/run_command.h"
 #include "support/virtual_display.h"
 #include "writers/xm_writer.h"
@@ -39,8 +41,8 @@ TEST(VyrProgram, HelpWordsPrintTheOptionListAndExit0) {
   }
 }
 
-// --help: the show's own list first, then every option in the Linux spelling
-// and the window's keys.
+// --help: the show's own list first, then every long option of the table the
+// parser reads and every key of the table the key handler reads.
 TEST(VyrProgram, LongHelpListsTheShowsWordsThenEveryOptionAndKey) {
   CommandResult r = RunCommand(Vyr + " --help </dev/null");
   EXPECT_EQ(r.code, 0);
@@ -50,10 +52,10 @@ TEST(VyrProgram, LongHelpListsTheShowsWordsThenEveryOptionAndKey) {
                         " vsync      : WAIT FOR VERTICAL SYNC (VESA 2.0 ONLY)\n"
                         " allow16bit : ALLOW 16BIT-MIDAS-OUTPUT\n\n"))
       << r.out;
-  for (const char* listed :
-       {" --help ", " --version ", " --mblur, --vsync, --allow16bit", " --fullscreen ", " --scale N ", " --nearest ",
-        " --integer ", " --band ", " --display N ", " --scene K ", " --unpaced ", "Escape", "Alt+Enter", "F12"})
-    EXPECT_NE(r.out.find(listed), std::string::npos) << listed;
+  for (const LongOption& option : LongOptionTable())
+    EXPECT_NE(r.out.find("\n " + std::string(option.name) + " "), std::string::npos) << option.name;
+  for (const host::KeyBinding& key : host::KeyTable())
+    EXPECT_NE(r.out.find("\n " + std::string(key.name) + " "), std::string::npos) << key.name;
 }
 
 // A misspelt option is refused, naming the nearest one, before anything starts.
@@ -117,11 +119,12 @@ TEST(VyrProgram, AMissingDataFileIsNamedOnStandardError) {
       << noMusic.err;
 }
 
-// The settings file: the command line's choices are remembered for the next
-// run, a damaged file gives one warning and is left as it is, and --defaults
-// neither reads nor writes it. (Without a display every run ends at the video
-// start-up, after the settings were read.)
-TEST(VyrProgram, TheCommandLinesChoicesAreRememberedInTheSettingsFile) {
+// The settings file: the command line sets one run and never writes it (with
+// a file or without one); --reset-settings forgets what the file holds and
+// keeps the user's comments; a damaged file gives one warning and is left as
+// it is. (Without a display every run ends at the video start-up, after the
+// settings were read.) What the keys write is in PlayerKeys' tests.
+TEST(VyrProgram, TheCommandLineNeverWritesTheSettingsFile) {
   fs::path home = fs::temp_directory_path() / ("vyr-config-" + std::to_string(getpid()));
   fs::remove_all(home);
   const fs::path file = home / "vyr" / "vyr.conf";
@@ -129,20 +132,105 @@ TEST(VyrProgram, TheCommandLinesChoicesAreRememberedInTheSettingsFile) {
     return RunCommand("cd " VYR_BUILD_DIR " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" + home.string() +
                       " SDL_AUDIODRIVER=dummy " + Vyr + " " + words + " </dev/null 2>&1 >/dev/null");
   };
-  EXPECT_EQ(run("--defaults --scale 3").out, "");
+  for (const char* words : {"--scale 3 --band", "--fullscreen --nearest --scanlines --volume 20", "--defaults"})
+    EXPECT_EQ(run(words).out, "") << words;
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(run("--scale 3 --band").out, "");
-  const std::string kept = FileBytes(file.string());
-  EXPECT_NE(kept.find("scale = 3\n"), std::string::npos) << kept;
-  EXPECT_NE(kept.find("band = yes\n"), std::string::npos) << kept;
-  EXPECT_EQ(run("--scale 2").out, "");
-  EXPECT_NE(FileBytes(file.string()).find("scale = 2\n"), std::string::npos);
+
+  const std::string mine = "# my own note\nvolume = 40\n\nsound = none\n# another\n";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << mine;
+  EXPECT_EQ(run("--fullscreen --scale 5 --volume 90 --sound none --windowed").out, "");
+  EXPECT_EQ(FileBytes(file.string()), mine);
+
+  EXPECT_EQ(run("--reset-settings").out, "vyr: the settings in " + file.string() + " are forgotten\n");
+  const std::string cleared = FileBytes(file.string());
+  EXPECT_EQ(cleared.substr(cleared.find('\n') + 1), "# my own note\n\n# another\n") << cleared;
 
   std::ofstream(file) << "scale = 2\nwindow = huge\n";
   EXPECT_EQ(run("--scale 5").out,
             "vyr: " + file.string() + ":2: \"window = huge\" is not a setting; the defaults are used\n");
   EXPECT_EQ(FileBytes(file.string()), "scale = 2\nwindow = huge\n");
   fs::remove_all(home);
+}
+
+// A settings file that is no file, or too large, costs the start nothing but
+// one bounded warning line; control bytes in it are shown escaped. (The
+// guard of 10 s catches a hang on the FIFO.)
+TEST(VyrProgram, ASettingsFileThatIsNoFileOrTooLargeGivesOneBoundedWarning) {
+  fs::path home = fs::temp_directory_path() / ("vyr-config-bad-" + std::to_string(getpid()));
+  const fs::path file = home / "vyr" / "vyr.conf";
+  const struct {
+    const char* what;
+    void (*make)(const fs::path& file);
+    const char* warned;  // after "vyr: PATH"
+  } cases[] = {
+      {"a FIFO", [](const fs::path& f) { mkfifo(f.c_str(), 0600); }, ": not a regular file; the defaults are used"},
+      {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+       ": not a regular file; the defaults are used"},
+      {"a line of 1 MB", [](const fs::path& f) { std::ofstream(f) << "sound = " << std::string(1 << 20, 'x') << "\n"; },
+       ": larger than 64 KiB; the defaults are used"},
+      {"a line of 2000 bytes", [](const fs::path& f) { std::ofstream(f) << "# " << std::string(2000, 'x') << "\n"; },
+       ":1: a line longer than 1024 bytes; the defaults are used"},
+      {"escape and bell bytes, and a NUL",
+       [](const fs::path& f) { std::ofstream(f) << std::string("\x1b[2J\x07\0x=1\n", 9); },
+       ":1: \"\\u001b[2J\\u0007\\u0000x=1\" is not a setting; the defaults are used"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(home);
+    fs::create_directories(file.parent_path());
+    c.make(file);
+    CommandResult r = RunCommand(
+        "cd " VYR_BUILD_DIR " && timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" + home.string() +
+        " SDL_AUDIODRIVER=dummy " + Vyr + " </dev/null 2>&1 >/dev/null");
+    EXPECT_EQ(r.code, 6) << c.what;
+    EXPECT_EQ(r.out, "vyr: " + file.string() + c.warned + "\n") << c.what;
+  }
+  fs::remove_all(home);
+}
+
+// A display that is named but cannot be opened: the show's own line and code,
+// and one line on standard error with the display's name and SDL's reason.
+TEST(VyrProgram, ADisplayThatCannotBeOpenedIsNamedWithSdlsReason) {
+  CommandResult r = RunCommand("cd " VYR_BUILD_DIR " && env -u WAYLAND_DISPLAY DISPLAY=:97 SDL_AUDIODRIVER=dummy " +
+                               Vyr + " --defaults </dev/null 2>err-display; cat err-display; rm -f err-display");
+  EXPECT_EQ(r.code, 0);  // cat's
+  EXPECT_TRUE(
+      r.out.starts_with("still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n"
+                        "vyr: cannot open the display \":97\": "))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("\n") && r.out.size() > 100) << r.out;
+}
+
+// --sound takes the names the setup step lists: "No sound" as well as none;
+// a device that is not there is named, and the default output plays.
+TEST(VyrProgram, SoundTakesTheNamesTheSetupLists) {
+  const struct {
+    const char* device;
+    const char* err;
+  } cases[] = {
+      {"'No sound'", ""},
+      {"none", ""},
+      {"Nope", "vyr: there is no sound device \"Nope\"; the default output plays\n"},
+  };
+  for (const auto& c : cases) {
+    CommandResult r = RunCommand("cd " VYR_BUILD_DIR " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " +
+                                 Vyr + " --defaults --sound " + c.device + " </dev/null 2>&1 >/dev/null");
+    EXPECT_EQ(r.code, 6) << c.device;
+    EXPECT_EQ(r.out, c.err) << c.device;
+  }
+}
+
+// On a terminal the show's loading line is left open; a line vyr writes on
+// standard error then starts on a line of its own (script(1) gives vyr a
+// terminal for both).
+TEST(VyrProgram, OnATerminalStandardErrorStartsOnALineOfItsOwn) {
+  CommandResult r = RunCommand("cd " VYR_BUILD_DIR
+                               " && script -qec \"env -u WAYLAND_DISPLAY DISPLAY=:97 "
+                               "SDL_AUDIODRIVER=dummy " +
+                               Vyr + " --defaults --no-setup\" /dev/null");
+  EXPECT_TRUE(r.out.starts_with("still time left 2 chew some shrooms.. \r\nvyr: cannot open the display \":97\": "))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("\r\nNO VESA BIOS AVAILABLE\r\n")) << r.out;
 }
 
 std::uint32_t Le(const std::string& b, std::size_t at, int size) {
@@ -182,14 +270,17 @@ TEST(VyrProgram, ASceneTheSongNeverReachesIsRefused) {
     const char* refusal;  // the line on standard error, or nullptr: the start goes on
   } cases[] = {
       {1, 16, 8,
-       "vyr: --scene 8: system.xm ends before that scene's cue (position 68 row 32), so the show cannot start there\n"},
+       "vyr: --scene 8: system.xm never reaches that scene's cue (position 68 row 32), so the show cannot start "
+       "there\n"},
       {1, 16, 2,
-       "vyr: --scene 2: system.xm ends before that scene's cue (position 5), so the show cannot start there\n"},
+       "vyr: --scene 2: system.xm never reaches that scene's cue (position 5), so the show cannot start there\n"},
       // Every position there, but the patterns too short for the last cues' rows.
       {69, 16, 8,
-       "vyr: --scene 8: system.xm ends before that scene's cue (position 68 row 32), so the show cannot start there\n"},
+       "vyr: --scene 8: system.xm never reaches that scene's cue (position 68 row 32), so the show cannot start "
+       "there\n"},
       {69, 16, 7,
-       "vyr: --scene 7: system.xm ends before that scene's cue (position 60 row 32), so the show cannot start there\n"},
+       "vyr: --scene 7: system.xm never reaches that scene's cue (position 60 row 32), so the show cannot start "
+       "there\n"},
       {69, 16, 6, nullptr},
       {69, 64, 8, nullptr},
   };

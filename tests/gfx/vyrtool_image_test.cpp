@@ -181,3 +181,38 @@ TEST(VyrtoolImage, KnowsTheSizesOfTheShowsPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PCX's own header gives its size; --square makes an icon of the picture's
+// middle; an option without its value is named as missing.
+TEST(VyrtoolImage, APcxGivesItsOwnSizeAndSquareMakesAnIcon) {
+  const std::string dir = WriteTempFile({}, ".d");
+  RunShell("rm -f '" + dir + "'; mkdir -p '" + dir + "' && cd '" + dir + "' && '" + Tool +
+           "' cat " VYR_BUILD_DIR "/vyr.dat credz/drav.pcx >drav-copy.pcx");
+  const std::string png = dir + "/out.png";
+  EXPECT_EQ(RunShell("cd '" + dir + "' && '" + Tool + "' image drav-copy.pcx -o '" + png + "'"), 0);
+  const std::string picture = FileBytes(png);
+  ASSERT_GT(picture.size(), 24u);
+  auto be32 = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(picture[at])) << 24 | std::uint32_t(std::uint8_t(picture[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(picture[at + 2])) << 8 | std::uint8_t(picture[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 230u);  // the IHDR's width and height
+  EXPECT_EQ(be32(20), 127u);
+  EXPECT_EQ(
+      RunShell("'" + Tool + "' image title/vyr.pcx --archive " VYR_BUILD_DIR "/vyr.dat --square 64 -o '" + png + "'"),
+      0);
+  const std::string icon = FileBytes(png);
+  ASSERT_GT(icon.size(), 24u);
+  EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\0\x40\0\0\0\x40", 8));
+  CommandResult r = RunCommand("'" + Tool + "' image title/vyr.pcx --archive 2>&1");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.out.starts_with("vyrtool image: --archive needs a value\n")) << r.out;
+  r = RunCommand("'" + Tool + "' model land/land.3ds --archive 2>&1");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.out.starts_with("vyrtool model: --archive needs a value\n")) << r.out;
+  RunShell("rm -rf '" + dir + "'");
+}
+
+}  // namespace

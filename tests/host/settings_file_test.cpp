@@ -88,7 +88,7 @@ TEST_F(SettingsFile, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
 // target is what changes.
 TEST_F(SettingsFile, ALinkedFileHasItsTargetWritten) {
   fs::create_directories(dir / "dotfiles");
-  std::ofstream(dir / "dotfiles" / "vyr.conf") << "scale = 1\n";
+  std::ofstream(dir / "dotfiles" / "vyr.conf") << host::SettingsHeader << "\nscale = 1\n";
   fs::create_symlink(dir / "dotfiles" / "vyr.conf", dir / "vyr.conf");
   std::string error;
   host::UserSettings four;
@@ -97,12 +97,62 @@ TEST_F(SettingsFile, ALinkedFileHasItsTargetWritten) {
   EXPECT_TRUE(fs::is_symlink(dir / "vyr.conf"));
   EXPECT_NE(FileBytes((dir / "dotfiles" / "vyr.conf").string()).find("scale = 4\n"), std::string::npos);
 
-  // A link planted to some other file is refused, and that file kept.
-  std::ofstream(dir / "thesis.txt") << "chapter one\n";
-  fs::create_symlink(dir / "thesis.txt", dir / "planted.conf");
-  EXPECT_FALSE(host::WriteSettings((dir / "planted.conf").string(), four, &error));
-  EXPECT_NE(error.find("not a vyr settings file"), std::string::npos) << error;
-  EXPECT_EQ(FileBytes((dir / "thesis.txt").string()), "chapter one\n");
+  // A link planted to some other file is refused, and that file kept: also
+  // notes that would pass as settings (only comments), which vyr never wrote.
+  for (const char* other : {"chapter one\n", "# notes\n# more notes\n", "scale = 2\n"}) {
+    std::ofstream(dir / "thesis.txt") << other;
+    fs::remove(dir / "planted.conf");
+    fs::create_symlink(dir / "thesis.txt", dir / "planted.conf");
+    EXPECT_FALSE(host::WriteSettings((dir / "planted.conf").string(), four, &error)) << other;
+    EXPECT_NE(error.find("not a settings file written by vyr"), std::string::npos) << error;
+    EXPECT_EQ(FileBytes((dir / "thesis.txt").string()), other);
+  }
+}
+
+// The user's comments and blank lines stay where they were; a changed key is
+// written in its place, a new one at the end, one no longer set goes.
+TEST_F(SettingsFile, WritingKeepsTheUsersLines) {
+  const std::string path = (dir / "vyr.conf").string();
+  std::ofstream(path) << "# my sound card\nsound = USB\n\n# quiet at night\nvolume = 30\nrate = 48000\n";
+  host::UserSettings s;
+  s.sound = "USB";
+  s.volume = 70;
+  s.fullscreen = true;
+  std::string error;
+  ASSERT_TRUE(host::WriteSettings(path, s, &error)) << error;
+  EXPECT_EQ(FileBytes(path), std::string(host::SettingsHeader) +
+                                 "\n# my sound card\nsound = USB\n\n# quiet at night\nvolume = 70\nfullscreen = yes\n");
+  s.fullscreen = false;
+  ASSERT_TRUE(host::WriteSettings(path, s, &error)) << error;
+  EXPECT_NE(FileBytes(path).find("volume = 70\nfullscreen = no\n"), std::string::npos) << FileBytes(path);
+}
+
+// What vyr remembers while it runs goes to the file it was given, on top of
+// what is there; with no file given, nothing is written.
+TEST_F(SettingsFile, RememberedChoicesChangeTheFileAsItIs) {
+  const std::string path = (dir / "vyr" / "vyr.conf").string();
+  host::RememberSettingsIn("");
+  host::RememberSettings([](host::UserSettings& s) { s.volume = 10; });
+  EXPECT_FALSE(fs::exists(path));
+  host::RememberSettingsIn(path);
+  host::RememberSettings([](host::UserSettings& s) { s.volume = 60; });
+  host::RememberSettings([](host::UserSettings& s) { s.scanlines = true; });
+  host::RememberSettingsIn("");
+  std::string warning;
+  const host::UserSettings r = host::ReadSettings(path, &warning);
+  EXPECT_EQ(warning, "");
+  EXPECT_EQ(r.volume, 60);
+  EXPECT_TRUE(r.scanlines);
+}
+
+TEST_F(SettingsFile, ForgettingKeepsOnlyTheComments) {
+  const std::string path = (dir / "vyr.conf").string();
+  std::ofstream(path) << "# mine\nvolume = 30\nbogus\n";
+  std::string error;
+  ASSERT_TRUE(host::ForgetSettings(path, &error)) << error;
+  EXPECT_EQ(FileBytes(path), std::string(host::SettingsHeader) + "\n# mine\n");
+  EXPECT_TRUE(host::ForgetSettings((dir / "none.conf").string(), &error));
+  EXPECT_FALSE(fs::exists(dir / "none.conf"));
 }
 
 TEST_F(SettingsFile, AFolderThatCannotBeMadeIsAnError) {

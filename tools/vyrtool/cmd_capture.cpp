@@ -29,9 +29,9 @@
 #include "driver/demo.h"
 #include "driver/exit_report.h"
 #include "driver/transport.h"
+#include "files/png_file.h"
+#include "files/terminal_signals.h"
 #include "host/host.h"
-#include "host/png_file.h"
-#include "host/terminal_signals.h"
 #include "offline_show.h"
 
 extern char** environ;

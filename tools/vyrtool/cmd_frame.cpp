@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "host/png_file.h"
+#include "files/png_file.h"
 #include "offline_show.h"
 
 namespace {

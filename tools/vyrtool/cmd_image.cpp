@@ -5,6 +5,7 @@
 // the member's name in the current folder.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,9 @@
 #include "archive/memory_stream.h"
 #include "archive_access.h"
 #include "commands.h"
+#include "files/png_file.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/rle16_loader.h"
-#include "host/png_file.h"
 
 namespace {
 
@@ -52,6 +53,47 @@ bool ParseSize(const char* text, int& width, int& height) {
   return true;
 }
 
+// A PCX file's own size, from its header (the window's corners at bytes 4 to
+// 11); false when the header is not a PCX one.
+bool PcxHeaderSize(const std::string& path, int& width, int& height) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char h[12] = {};
+  const bool read = std::fread(h, 1, sizeof h, f) == sizeof h;
+  std::fclose(f);
+  if (!read || h[0] != 0x0A) return false;
+  const int x0 = h[4] | h[5] << 8, y0 = h[6] | h[7] << 8, x1 = h[8] | h[9] << 8, y1 = h[10] | h[11] << 8;
+  if (x1 < x0 || y1 < y0 || x1 - x0 >= MaxSide || y1 - y0 >= MaxSide) return false;
+  width = x1 - x0 + 1;
+  height = y1 - y0 + 1;
+  return true;
+}
+
+// The picture's middle, at most twice as wide as high, centred in a black
+// square and shrunk to side x side, each pixel the mean of those it covers:
+// an icon of a wide logo.
+std::vector<std::uint16_t> Square(const std::vector<std::uint16_t>& pixels, int width, int height, int side) {
+  const int cropW = std::min(width, 2 * height), cropX = (width - cropW) / 2;
+  const int big = std::max(cropW, height);
+  const int offX = (big - cropW) / 2, offY = (big - height) / 2;
+  std::vector<std::uint16_t> out(std::size_t(side) * std::size_t(side));
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      long r = 0, g = 0, b = 0, n = 0;
+      for (int sy = y * big / side; sy < (y + 1) * big / side; ++sy)
+        for (int sx = x * big / side; sx < (x + 1) * big / side; ++sx, ++n) {
+          const int px = sx - offX, py = sy - offY;
+          if (px < 0 || py < 0 || px >= cropW || py >= height) continue;
+          const std::uint16_t c = pixels[std::size_t(py) * std::size_t(width) + std::size_t(px + cropX)];
+          r += c >> 11, g += (c >> 5) & 63, b += c & 31;
+        }
+      if (n)
+        out[std::size_t(y) * std::size_t(side) + std::size_t(x)] =
+            static_cast<std::uint16_t>((r / n) << 11 | (g / n) << 5 | (b / n));
+    }
+  return out;
+}
+
 }  // namespace
 
 int CmdImage(int argc, char** argv) {
@@ -60,13 +102,19 @@ int CmdImage(int argc, char** argv) {
   const char* size = nullptr;
   const char* output = nullptr;
   const char* archiveName = nullptr;
+  long long square = 0;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
-    if (!std::strcmp(argv[i], "--size") && hasValue)
+    const bool takesValue = !std::strcmp(argv[i], "--size") || !std::strcmp(argv[i], "-o") ||
+                            !std::strcmp(argv[i], "--archive") || !std::strcmp(argv[i], "--square");
+    if (takesValue && !hasValue) return UsageError(self, std::string(argv[i]) + " needs a value");
+    if (!std::strcmp(argv[i], "--square")) {
+      if (!ParseWholeNumber(argv[++i], 16, 1024, square)) return UsageError(self, "--square takes 16 to 1024");
+    } else if (!std::strcmp(argv[i], "--size"))
       size = argv[++i];
-    else if (!std::strcmp(argv[i], "-o") && hasValue)
+    else if (!std::strcmp(argv[i], "-o"))
       output = argv[++i];
-    else if (!std::strcmp(argv[i], "--archive") && hasValue)
+    else if (!std::strcmp(argv[i], "--archive"))
       archiveName = argv[++i];
     else if (argv[i][0] != '-' && !file)
       file = argv[i];
@@ -87,14 +135,21 @@ int CmdImage(int argc, char** argv) {
   } else {
     for (const KnownPicture& k : KnownPictures)
       if (NamesMatch(k.name, file)) width = k.width, height = k.height;
-    if (!width) return UsageError(self, std::string(file) + " is not one of the show's pictures: give --size WxH");
   }
 
+  if (!width && !pcx)
+    return UsageError(self, std::string(file) + " is not one of the show's pictures: give --size WxH");
   std::string loadName = file;
   int memberFd = -1;
   if (archiveName) {
     memberFd = MemberAsFile("image", archiveName, file, &loadName);
     if (memberFd < 0) return ExitFailure;
+  }
+  // A PCX says its own size; a DVK does not.
+  if (!width && pcx) PcxHeaderSize(loadName, width, height);
+  if (!width) {
+    if (memberFd >= 0) close(memberFd);
+    return UsageError(self, std::string(file) + " has no PCX header with its size: give --size WxH");
   }
 
   AllocateStreamBuffer();
@@ -112,7 +167,10 @@ int CmdImage(int argc, char** argv) {
   if (memberFd >= 0) close(memberFd);
 
   std::string error;
-  if (!host::WritePngRgb565(output, pixels.data(), width, height, error)) return Fail("image", output, error);
+  const bool written = square ? host::WritePngRgb565(output, Square(pixels, width, height, int(square)).data(),
+                                                     int(square), int(square), error)
+                              : host::WritePngRgb565(output, pixels.data(), width, height, error);
+  if (!written) return Fail("image", output, error);
   // The picture is written all the same: it is what the show would draw.
   if (decoded < area) {
     std::fprintf(stderr, "vyrtool image: %s: the picture data is short: %u of %u pixels\n", file,

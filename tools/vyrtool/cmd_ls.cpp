@@ -4,7 +4,7 @@
 
 #include "archive_access.h"
 #include "commands.h"
-#include "text_escape.h"
+#include "host/text_escape.h"
 
 int CmdLs(int argc, char** argv) {
   if (argc != 2) return UsageError(*FindCommand(argv[0]), argc < 2 ? "give an archive" : "give one archive");
@@ -15,7 +15,7 @@ int CmdLs(int argc, char** argv) {
     // Members of one name share one checkpoint list, so its length is stored, not walked.
     std::printf("%d %u %u %u %s\n", static_cast<int>(m->method), static_cast<unsigned>(m->compressedSize),
                 static_cast<unsigned>(m->uncompressedSize), static_cast<unsigned>(m->checkpointCount),
-                EscapeControls(m->name).c_str());
+                host::EscapeControls(m->name).c_str());
   }
   CloseArchive(archive);
   return std::fflush(stdout) == 0 ? 0 : ExitFailure;

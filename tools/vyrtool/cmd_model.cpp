@@ -19,7 +19,7 @@
 #include "engine3d/camera.h"
 #include "engine3d/light.h"
 #include "engine3d/load3ds.h"
-#include "text_escape.h"
+#include "host/text_escape.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string Number(double v) {
   return std::string(text, result.ptr);
 }
 
-std::string Text(const char* s) { return "\"" + EscapeControls(s, true) + "\""; }
+std::string Text(const char* s) { return "\"" + host::EscapeControls(s, true) + "\""; }
 
 std::string Triple(double x, double y, double z) { return "[" + Number(x) + ", " + Number(y) + ", " + Number(z) + "]"; }
 
@@ -85,7 +85,9 @@ int CmdModel(int argc, char** argv) {
   const char* file = nullptr;
   const char* archiveName = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--archive") && i + 1 < argc)
+    if (!std::strcmp(argv[i], "--archive") && i + 1 >= argc)
+      return UsageError(*FindCommand(argv[0]), "--archive needs a value");
+    if (!std::strcmp(argv[i], "--archive"))
       archiveName = argv[++i];
     else if (!file && argv[i][0] != '-')
       file = argv[i];

@@ -13,7 +13,7 @@
 
 #include "archive_access.h"
 #include "commands.h"
-#include "host/replace_file.h"
+#include "files/replace_file.h"
 #include "writers/zip_writer.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "archive_access.h"
 #include "commands.h"
-#include "host/terminal_signals.h"
+#include "files/terminal_signals.h"
 #include "platform/cpu_features.h"
 
 // Each command is defined in its own file.
@@ -47,11 +47,14 @@ const ToolCommand Commands[] = {
      "Loads FILE (with --archive, a member of ARCHIVE) with the show's 3DS loader\n"
      "and prints its meshes, camera, light and tracks.\n",
      CmdModel},
-    {"image", "image FILE [--size WxH] -o OUT.png [--archive ARCHIVE]", "decode a .pcx or .dvk picture to a PNG",
+    {"image", "image FILE [--size WxH] [--square N] -o OUT.png [--archive ARCHIVE]",
+     "decode a .pcx or .dvk picture to a PNG",
      "Decodes FILE (with --archive, the member of ARCHIVE and never a file in the\n"
      "current folder) with the show's loaders. --size may be left out for the\n"
-     "show's own pictures and textures. Exits with 1 when the picture data is\n"
-     "shorter or longer than WxH (the PNG is written all the same).\n",
+     "show's own pictures and textures and for any PCX (its header gives it).\n"
+     "--square N writes the picture's middle (at most twice as wide as high) in a\n"
+     "black square of N x N pixels, as an icon. Exits with 1 when the picture data\n"
+     "is shorter or longer than WxH (the PNG is written all the same).\n",
      CmdImage},
     {"frame", "frame TICK... -o OUT.png [--scene N] [--data DIR] [WORD...]", "render the show's frames at chosen ticks",
      "Plays the show offline and writes the screen after the frame drawn at each\n"

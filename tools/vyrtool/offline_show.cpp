@@ -21,6 +21,7 @@
 #include "assets/frame_clock.h"
 #include "driver/console_out.h"
 #include "driver/demo.h"
+#include "driver/frame_pass.h"
 #include "driver/options.h"
 #include "driver/sequencer.h"
 #include "driver/startup.h"
@@ -32,12 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // The directory of the running vyrtool, where the build leaves the data.
-std::string ProgramDirectory() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : self.parent_path().string();
-}
-
 bool HasShowData(const fs::path& dir) {
   return fs::is_regular_file(dir / "system.xm") && fs::is_regular_file(dir / "vyr.dat");
 }
@@ -97,12 +92,7 @@ long long FramesPlayed = 0;
 
 }  // namespace
 
-bool IsShowWord(const std::string& word) {
-  std::string w = word;
-  if (!w.empty() && (w[0] == '/' || w[0] == '-')) w.erase(0, 1);
-  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return w == "mblur" || w == "vsync" || w == "allow16bit";
-}
+bool IsShowWord(const std::string& word) { return IsShowSwitch(word); }
 
 bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::string& error) {
   std::vector<std::string> rest;
@@ -130,7 +120,7 @@ bool TakeShowOptions(std::vector<std::string>& args, ShowOptions& options, std::
 
 bool StartOfflineShow(const char* command, const ShowOptions& options) {
   fs::path dir = options.dataDir;
-  if (dir.empty()) dir = HasShowData(".") ? fs::path(".") : fs::path(ProgramDirectory());
+  if (dir.empty()) dir = HasShowData(".") ? fs::path(".") : fs::path(ProgramDataFolder());
   if (!HasShowData(dir)) {
     std::fprintf(stderr, "vyrtool %s: %s: no vyr.dat and system.xm in this folder (give --data DIR)\n", command,
                  dir.string().c_str());
@@ -176,21 +166,22 @@ double ThreadSeconds() {
 // Scenes whose frames start from a white band and whose state no other scene reads.
 bool SkippableScene(int scene) { return scene == 4 || scene == 5 || scene == 7; }
 
-// One pass of the main loop, drawing unless the scene is one to leave out
-// (any scene, with draw false).
+// The scene the seek is after: those of the kind above before it are left out.
+int SkipBefore = 0;
+bool DrawsScene(int scene) { return !(SkippableScene(scene) && scene < SkipBefore); }
+bool DrawsNothing(int) { return false; }
+
+// One pass of the main loop, drawing every scene but those SkipBefore leaves
+// out (or none, with draw false), and one tick.
 OfflineFrame OfflinePass(int skipBefore, bool draw = true) {
   auto start = std::chrono::steady_clock::now();
   const double cpuStart = ThreadSeconds();
-  QueryStatusAndCues();
-  int scene = SceneNumber(SceneProc);
-  if (draw && !(SkippableScene(scene) && scene < skipBefore)) SceneProc();
+  SkipBefore = skipBefore;
+  const FramePass pass = RunFramePass(draw ? DrawsScene : DrawsNothing);
   const double cpu = ThreadSeconds() - cpuStart;
-  OfflineFrame frame{MainLoopShouldEnd(),
-                     scene,
-                     SceneTicks.load(),
-                     SongStatus.Position,
-                     SongStatus.Row,
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+  OfflineFrame frame{pass.ended, pass.scene,
+                     pass.tick,  pass.position,
+                     pass.row,   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                      cpu};
   OfflineAdvanceFrame();
   ++FramesPlayed;
@@ -240,12 +231,11 @@ long long CountShowFrames(std::string& songOver) {
 std::string SongOverMessage() {
   // One frame of grace: the status a pass sees is of the music already mixed.
   if (SongSeconds <= 0 || FramesPlayed <= SongSeconds * 60 + 1) return "";
-  // Where each cue waits in CueTable, and the row it needs (cues 6 and 7).
-  constexpr int Position[7] = {0, 1, 2, 3, 4, 5, 7};
-  for (int cue = 0; cue < 7; ++cue) {
+  for (int cue = 0; cue < Cues; ++cue) {
     if (CueFired[cue]) continue;
-    std::string where = "position " + std::to_string(CueTable[Position[cue]]);
-    if (cue >= 5) where += " row " + std::to_string(CueTable[Position[cue] + 1]);
+    const CuePlace place = CueAt(cue);
+    std::string where = "position " + std::to_string(place.position);
+    if (place.row) where += " row " + std::to_string(place.row);
     return "system.xm: the song ends or loops before the cue of scene " + std::to_string(cue + 2) + " (" + where +
            "), so the show cannot go on";
   }

@@ -13,8 +13,8 @@ struct ShowOptions {
 };
 
 // True for a word the show takes as an option that changes what the tools
-// render (mblur, vsync, allow16bit), in any spelling the show accepts: any
-// letter case, alone or after "/" or "-".
+// render (mblur, vsync, allow16bit), in any spelling vyr accepts (its own
+// matcher): any letter case, alone or after "/" or "-", or "--mblur".
 bool IsShowWord(const std::string& word);
 
 // Takes "--data DIR" and the show's words out of args; returns false with a

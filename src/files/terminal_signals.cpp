@@ -1,11 +1,11 @@
-#include "host/terminal_signals.h"
+#include "files/terminal_signals.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
 
-#include "host/replace_file.h"
+#include "files/replace_file.h"
 
 namespace host {
 

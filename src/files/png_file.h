@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/replace_file.h"
+#include "files/replace_file.h"
 
 namespace host {
 

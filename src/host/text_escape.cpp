@@ -1,11 +1,15 @@
-#include "text_escape.h"
+#include "host/text_escape.h"
 
 #include <cstdio>
 
-std::string EscapeControls(const char* text, bool quoting) {
+namespace host {
+
+std::string EscapeControls(std::string_view text, bool quoting, std::size_t limit) {
   std::string out;
-  for (; *text; ++text) {
-    const unsigned char c = static_cast<unsigned char>(*text);
+  const bool cut = text.size() > limit;
+  if (cut) text = text.substr(0, limit);
+  for (const char byte : text) {
+    const unsigned char c = static_cast<unsigned char>(byte);
     if (quoting && (c == '"' || c == '\\')) {
       out += '\\';
       out += static_cast<char>(c);
@@ -17,5 +21,8 @@ std::string EscapeControls(const char* text, bool quoting) {
       out += static_cast<char>(c);
     }
   }
+  if (cut) out += "...";
   return out;
 }
+
+}  // namespace host

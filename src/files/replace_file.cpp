@@ -1,4 +1,4 @@
-#include "host/replace_file.h"
+#include "files/replace_file.h"
 
 #include <fcntl.h>
 #include <pthread.h>
