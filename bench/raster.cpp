@@ -93,7 +93,7 @@ void BM_BlendFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_BlendFrames)->ArgName("lanes")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
 
-// The lane rule on 128-bit registers, as taken where 256-bit ones are missing.
+// The blend on 128-bit registers, as taken where 256-bit ones are missing.
 void BM_BlendFramesLanes128(benchmark::State& state) {
   Band& b = TheBand();
   CpuFeaturesGuard paths;

@@ -7,17 +7,16 @@
 
 namespace {
 
-// One lane: the bias keeps every intermediate an unsigned 16-bit value and is
-// taken off after the shift, so the result can be one above the plain rule.
-std::uint32_t LaneChannel(std::uint32_t ca, std::uint32_t cb, std::uint32_t amount) {
-  std::uint32_t product = ((cb - ca + 64) * amount) & 0xFFFF;
-  return (ca + (product >> 8) - (amount >> 2)) & 0xFFFF;
+// The one rule, per channel: ca + floor((cb - ca) x amount / 256), which moves
+// one way as the amount does, so a fade never steps back.
+std::int32_t PlainChannel(std::int32_t ca, std::int32_t cb, std::int32_t amount) {
+  return ca + (((cb - ca) * amount) >> 8);
 }
 
-std::uint16_t LanePixel(std::uint32_t pa, std::uint32_t pb, std::uint32_t amount) {
-  std::uint32_t red = LaneChannel(pa >> 11, pb >> 11, amount);
-  std::uint32_t green = LaneChannel((pa & 0x07E0) >> 5, (pb & 0x07E0) >> 5, amount);
-  std::uint32_t blue = LaneChannel(pa & 0x1F, pb & 0x1F, amount);
+std::uint16_t PlainPixel(std::int32_t pa, std::int32_t pb, std::int32_t amount) {
+  std::int32_t red = PlainChannel(pa >> 11, pb >> 11, amount);
+  std::int32_t green = PlainChannel((pa >> 5) & 63, (pb >> 5) & 63, amount);
+  std::int32_t blue = PlainChannel(pa & 31, pb & 31, amount);
   return static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
 }
 
@@ -36,23 +35,13 @@ void LanesAnyWidth(std::uint16_t* dst, const std::uint16_t* a, const std::uint16
     k = White ? LaneKernels<16>::BlendWhite(dst, a, amount, k, pixels)
               : LaneKernels<16>::Blend(dst, a, b, amount, k, pixels);
 #endif
-  for (; k < pixels; ++k) dst[k] = LanePixel(a[k], White ? 0xFFFF : b[k], static_cast<std::uint32_t>(amount));
-}
-
-std::int32_t PlainChannel(std::int32_t ca, std::int32_t cb, std::int32_t amount) {
-  return ca + (((cb - ca) * amount) >> 8);
+  for (; k < pixels; ++k) dst[k] = PlainPixel(a[k], White ? 0xFFFF : b[k], amount);
 }
 
 template <bool White>
 void PlainPixels(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                  std::uint32_t bytes) {
-  for (std::uint32_t k = 0; k < bytes / 2; ++k) {
-    std::int32_t pa = a[k], pb = White ? 0xFFFF : b[k];
-    std::int32_t red = PlainChannel(pa >> 11, pb >> 11, amount);
-    std::int32_t green = PlainChannel((pa >> 5) & 63, (pb >> 5) & 63, amount);
-    std::int32_t blue = PlainChannel(pa & 31, pb & 31, amount);
-    dst[k] = static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
-  }
+  for (std::uint32_t k = 0; k < bytes / 2; ++k) dst[k] = PlainPixel(a[k], White ? 0xFFFF : b[k], amount);
 }
 
 }  // namespace

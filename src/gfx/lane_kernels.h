@@ -12,7 +12,7 @@
 #if defined(VYR_X86)
 template <int Bytes>
 struct LaneKernels {
-  // dst[k] := the lane rule of a[k] and b[k]; dst may be a or b.
+  // dst[k] := the blend of a[k] and b[k] (blend.h); dst may be a or b.
   static std::uint32_t Blend(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                              std::uint32_t from, std::uint32_t pixels);
   // The same towards white, FFFFh pixels that are not read.

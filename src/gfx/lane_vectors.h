@@ -23,6 +23,8 @@ template <int Bytes>
 struct LaneVectors {
   // Bytes / 2 pixels, and a mask's level for each of Bytes pixels.
   typedef std::uint16_t Pixels __attribute__((vector_size(Bytes)));
+  // The same lanes signed, for differences and arithmetic shifts.
+  typedef std::int16_t Signed __attribute__((vector_size(Bytes)));
   typedef std::uint8_t Levels __attribute__((vector_size(Bytes)));
   static constexpr std::uint32_t pixels = Bytes / 2;
 };
@@ -41,19 +43,8 @@ template <class Vector>
 }
 
 #if defined(VYR_X86)
-// The two steps the vectors' operators compile poorly, each one instruction of
-// the width's own.
-
-// The high 16 bits of each lane's unsigned product.
-template <int Bytes>
-[[gnu::always_inline]] inline typename LaneVectors<Bytes>::Pixels MultiplyHigh(typename LaneVectors<Bytes>::Pixels a,
-                                                                               typename LaneVectors<Bytes>::Pixels b) {
-  using Pixels = typename LaneVectors<Bytes>::Pixels;
-  if constexpr (Bytes == 32)
-    return reinterpret_cast<Pixels>(_mm256_mulhi_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
-  else
-    return reinterpret_cast<Pixels>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
-}
+// The step the vectors' operators compile poorly, one instruction of the
+// width's own.
 
 // A byte mask (all ones or zero per byte) for Bytes pixels, as two pixel masks:
 // the first half's pixels and the second's.

@@ -50,10 +50,10 @@ CpuFeatures Detect() {
   f.bmi2 = __builtin_cpu_supports("bmi2") ? 1 : 0;
 #else
   // Every other processor the show is built for (arm64) has wide registers of
-  // its own, and the show is one work everywhere: the lane rule of the blends
-  // (which the plain code draws too, a pixel at a time) and the C library's
-  // block moves, as every x86-64 build takes them. The plain rule stays for
-  // the tests and benchmarks that clear the flag.
+  // its own, and the show is one work everywhere: the blends' one rule (which
+  // the plain code draws a pixel at a time) and the C library's block moves,
+  // as every x86-64 build takes them. The pixel-at-a-time path stays for the
+  // tests and benchmarks that clear the flag.
   f.mmx = 1;
 #endif
   return f;

@@ -16,8 +16,8 @@
 
 struct CpuFeatures {
   // The wide (MMX-class) registers the show's blends were written for: with
-  // them a blend takes the lane rule, which is a defined result of its own,
-  // so no width below changes it.
+  // them a blend runs in the widest lanes below, without them a pixel at a
+  // time, by the one rule either way.
   std::uint8_t mmx = 0;
   // 128-bit lanes: SSE2, and the compiler's generic vectors.
   std::uint8_t lanes128 = 0;
