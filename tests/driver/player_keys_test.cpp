@@ -114,12 +114,19 @@ class PlayerRun {
     return s;
   }
 
-  // F12 until two pictures in a row name the same place: the picture of a
-  // paused show, once its last page is on display.
+  // F12 until three pictures in a row, a quarter second or more apart, name
+  // the same place: the picture of a paused show, once its last page is on
+  // display (a show merely slow to draw moves on within that time).
   Saved SaveStill(bool focusFirst = true) {
     Saved last = SaveShown(focusFirst);
-    return SaveShownWhen([&](const Saved& s) { return std::exchange(last, s).tick == s.tick && last.scene == s.scene; },
-                         focusFirst);
+    int same = 0;
+    return SaveShownWhen(
+        [&](const Saved& s) {
+          same = s.scene == last.scene && s.tick == last.tick ? same + 1 : 0;
+          last = s;
+          return same >= 2;
+        },
+        focusFirst);
   }
 
   // The exit code once the show has ended by itself (-1: still running after
@@ -525,6 +532,8 @@ TEST(PlayerKeys, PauseOnFocusLossHoldsTheShowWhileTheWindowIsAway) {
   for (const bool option : {true, false}) {
     PlayerRun run(x, option ? "--scene 2 --pause-on-focus-loss" : "--scene 2");
     run.Window("windowactivate --sync");
+    // Playing first: a show still starting stands still by itself.
+    run.SaveShownWhen([](const Saved& s) { return s.tick >= 30; }, false);
     run.Window("windowminimize --sync");
     // Away, the show pauses at its next pass (with the option).
     const Saved away = option ? run.SaveStill(false) : run.SaveShown(false);
