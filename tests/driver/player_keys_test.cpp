@@ -686,6 +686,7 @@ TEST(PlayerKeys, F12WhilePlayingNamesThePictureItSaved) {
   VirtualDisplay x;
   if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
   PlayerRun run(x, "--scene 4");
+  run.SaveShownWhen([](const Saved& s) { return s.scene == 4; });  // the show's first frame on display
   for (int shot = 0; shot < 8; ++shot) {
     const Saved s = run.SaveShown();
     ASSERT_FALSE(s.file.empty()) << "shot " << shot << "\n" << run.Err();
