@@ -13,7 +13,6 @@
 #include "host/dos_file.h"
 #include "host/keyboard_controller.h"
 #include "host/machine.h"
-#include "host/player_keys.h"
 #include "host/sound_host.h"
 #include "host/video_card.h"
 
@@ -26,8 +25,9 @@ WindowConfig Window;
 int ExitCode = 0;  // what DosTerminate ends the program with
 
 // Registered before anything else of the program's, so it runs after the
-// program's own exit handlers. With the display lost, the window thread is held
-// inside Xlib for good with the connection's lock (display_loss.h), and the
+// program's own exit handlers (the player's window among them). With the
+// display lost, the window thread is held inside Xlib for good with the
+// connection's lock (player/display_loss.h), and the
 // libraries' own exit handlers (the GL library's) would wait for that lock for
 // ever: the process ends without them.
 void EndOfProgram() {
@@ -45,7 +45,6 @@ void StartHost(HostKind kind, std::uint32_t randomSeed) {
   ConfigureSoundCard(SoundCardConfig{});
   ConfigureWindow(WindowConfig{});
   host::ResetKeyboardVectors();
-  host::ResetPlayerKeys();
   if (kind == HostKind::Window)
     randomSeed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   DosKeepFileNotes(kind == HostKind::Window);
@@ -106,7 +105,6 @@ void StopHost() {
   host::StopTimer();
   host::CloseSoundDevice();  // the audio callback ends before the song goes
   host::StopModule();
-  host::StopWindowHost();
 }
 
 void DosTerminate(int code) {

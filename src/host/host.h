@@ -69,13 +69,6 @@ void StopHost();
 // the setup step is then not shown. device is a name the setup step lists,
 // "none" for no sound, or "" for the default output; rate 0 keeps 44100 Hz.
 void ChooseSoundBeforehand(const std::string& device, int rate);
-// The listener's volume (0 to 100 percent) and mute, on what the sound device
-// plays; the song, the show and a capture never hear of them.
-void SetListeningVolume(int percent);
-int ListeningVolume();
-void SetMuted(bool muted);
-bool ListeningMuted();
-
 void ConfigureVideoCard(const VideoCardConfig& config);
 const VideoCardConfig& VideoCard();
 void ConfigureWindow(const WindowConfig& config);

@@ -10,9 +10,7 @@
 
 #include "host/console.h"
 #include "host/host.h"
-#include "host/listening_volume.h"
 #include "host/sdl_driver.h"
-#include "host/settings_file.h"
 #include "host/text_escape.h"
 
 namespace host {
@@ -27,8 +25,7 @@ bool SoundInitialised = false;
 constexpr std::size_t WideFrames = 1024;
 std::int16_t Wide[WideFrames * 2];
 
-std::atomic<int> Volume{FullVolume};
-std::atomic<bool> Muted{false};
+std::atomic<int> Level{FullLevel};
 
 SDL_AudioDeviceID Device = 0;
 std::thread SilentMixer;
@@ -51,19 +48,18 @@ bool InitAudio() {
 // A device plays what it is given one buffer later, so what is heard while it
 // plays this buffer is the place at the start of it.
 void DeviceCallback(void*, Uint8* stream, int length) {
-  const int volume = Volume.load(std::memory_order_relaxed);
-  const bool muted = Muted.load(std::memory_order_relaxed);
+  const int level = Level.load(std::memory_order_relaxed);
   if (Settings.sixteenBit) {
     auto* samples = reinterpret_cast<std::int16_t*>(stream);
     MixSong(samples, std::size_t(length) / 4, Settings.rate, Heard::AtStart);
-    ScaleForListener(samples, std::size_t(length) / 2, volume, muted);
+    ScaleToLevel(samples, std::size_t(length) / 2, level);
   } else {
     // 8-bit unsigned output: the top byte of each 16-bit sample.
     std::size_t frames = std::size_t(length) / 2;
     for (std::size_t at = 0; at < frames; at += WideFrames) {
       std::size_t n = std::min(WideFrames, frames - at);
       MixSong(Wide, n, Settings.rate, at == 0 ? Heard::AtStart : Heard::Unchanged);
-      ScaleForListener(Wide, n * 2, volume, muted);
+      ScaleToLevel(Wide, n * 2, level);
       for (std::size_t i = 0; i < n * 2; ++i) stream[at * 2 + i] = static_cast<Uint8>((Wide[i] >> 8) + 128);
     }
   }
@@ -101,18 +97,11 @@ bool ChosenBeforehand = false;
 std::string ChosenDevice;
 int ChosenRate = 0;
 
-// The choice as the settings file keeps it: by name, since numbers change
-// when a device comes or goes.
-void Remember(const std::vector<std::string>& devices, int device, int rate) {
-  const std::string name = device >= 0 && device < int(devices.size()) ? devices[std::size_t(device)] : "none";
-  RememberSettings([&](UserSettings& s) {
-    s.sound = name;
-    s.rate = rate;
-  });
-}
+SetupChoice Chosen;
 }  // namespace
 
 SetupResult ChooseSoundSettings(int* device, int* rate) {
+  Chosen = SetupChoice{};
   switch (SoundCard().setup) {
     case SoundCardConfig::Setup::Skipped: return SetupResult::Skipped;
     case SoundCardConfig::Setup::Fails: return SetupResult::Failed;
@@ -136,7 +125,11 @@ SetupResult ChooseSoundSettings(int* device, int* rate) {
   }
   const bool asking = SetupAsksTheUser();
   if (!RunSoundSetup(devices, device, rate)) return SetupResult::Skipped;
-  if (asking) Remember(devices, *device, *rate);
+  if (asking) {
+    Chosen.made = true;
+    Chosen.device = *device >= 0 && *device < int(devices.size()) ? devices[std::size_t(*device)] : "none";
+    Chosen.rate = *rate;
+  }
   return SetupResult::Accepted;
 }
 
@@ -227,6 +220,17 @@ void StopTimer() {
 
 void (*TimerCallback())() { return TimerTick.load(); }
 
+const SetupChoice& ChoiceAtSetup() { return Chosen; }
+
+void SetOutputLevel(int percent) { Level.store(std::clamp(percent, 0, FullLevel)); }
+int OutputLevel() { return Level.load(); }
+
+void ScaleToLevel(std::int16_t* samples, std::size_t count, int percent) {
+  const int level = std::clamp(percent, 0, FullLevel);
+  if (level == FullLevel) return;
+  for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<std::int16_t>(samples[i] * level / FullLevel);
+}
+
 void MixOffline(std::uint32_t frames, std::vector<std::int16_t>* out) {
   out->assign(std::size_t(frames) * 2, 0);
   MixSong(out->data(), frames, 44100, Heard::AtEnd);
@@ -246,8 +250,3 @@ void ChooseSoundBeforehand(const std::string& device, int rate) {
   host::ChosenDevice = device;
   host::ChosenRate = rate;
 }
-
-void SetListeningVolume(int percent) { host::Volume.store(std::clamp(percent, 0, host::FullVolume)); }
-int ListeningVolume() { return host::Volume.load(); }
-void SetMuted(bool muted) { host::Muted.store(muted); }
-bool ListeningMuted() { return host::Muted.load(); }

@@ -1,9 +1,9 @@
-// Inside the host: which lines of the card's picture the window shows, how
+// Inside the player: which lines of the card's picture the window shows, how
 // large it opens and where the picture sits in it.
 #pragma once
 #include "host/host.h"
 
-namespace host {
+namespace player {
 
 struct WindowView {
   int top;    // the first picture line shown
@@ -25,4 +25,4 @@ WindowRect OpeningSize(const WindowConfig& config, int usableWidth, int usableHe
 // shrunk to fit where not even one does).
 WindowRect FitView(const WindowView& view, int width, int height, bool integer = false);
 
-}  // namespace host
+}  // namespace player
