@@ -6,7 +6,8 @@
 # UndefinedBehaviorSanitizer (the first report fails the test), and the
 # program's real-time path under ThreadSanitizer; last, the arm64 build (a
 # Raspberry Pi's) under qemu, which must show the same show as build/
-# (VYR_ARM64=off leaves that stage out).
+# (VYR_ARM64=off leaves that stage out); and the page in headless Chromium,
+# which must show and sound the same show as build/ (VYR_WEB=off leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh show test
@@ -84,4 +85,10 @@ VYR_PROGRAM="$PWD/build-thread/vyr" ctest --test-dir build --output-on-failure -
 # slowest and the window's), and the same data and frames as build/'s.
 if [[ "${VYR_ARM64:-on}" != off ]]; then
   scripts/cross-arm64.sh
+fi
+
+# The page, built with emscripten and run in headless Chromium: its frames,
+# digest and sound are build/'s, its pictures follow the heard sound.
+if [[ "${VYR_WEB:-on}" != off ]]; then
+  scripts/web-test.sh
 fi

@@ -15,6 +15,7 @@
 #include "engine3d/light.h"
 #include "engine3d/load3ds.h"
 #include "engine3d/transform.h"
+#include "platform/cpu_features.h"
 #include "writers/byte_writer.h"
 #include "writers/tds_writer.h"
 
@@ -85,6 +86,9 @@ struct View {
 // vertices_per_second counts the vertices of the meshes that passed the box
 // test, the ones TransformMesh actually moved, projected and lit.
 void BM_TransformAndSortScene(benchmark::State& state, View view) {
+  const auto width = static_cast<CpuWidth>(state.range(0));
+  if (width > WidestCpuWidth()) return state.SkipWithError("the processor lacks the width");
+  CpuFeaturesGuard paths(width);
   Scene& scene = LandscapeScene();
   ScreenWidth = 640;
   ScreenHeight = 360;
@@ -116,9 +120,13 @@ void BM_TransformAndSortScene(benchmark::State& state, View view) {
 }
 // The whole field in view: every mesh transformed, the draw list full.
 BENCHMARK_CAPTURE(BM_TransformAndSortScene, overview, View{{0, -600, 250}, {0, 1500, -100}})
+    ->ArgName("width")
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMicrosecond);
 // Flying low through the field: the meshes behind the eye are skipped by the box test.
 BENCHMARK_CAPTURE(BM_TransformAndSortScene, low_flight, View{{0, 800, 60}, {0, 2800, -100}})
+    ->ArgName("width")
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMicrosecond);
 
 // A crafted file of empty chunks: one main chunk holding n editor, n keyframer

@@ -66,6 +66,23 @@ Band& TheBand() {
 // repetition: on a machine busy with other work, the figure to compare.
 double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
+// The paths at the width of the benchmark's first argument (0 plain, 1 128-bit
+// lanes alone, 2 avx2, 3 avx512) for its whole run; false, and the benchmark skipped, where the
+// processor lacks the width.
+bool AtWidth(benchmark::State& state, CpuFeaturesGuard&, int argument = 0) {
+  const auto width = static_cast<CpuWidth>(state.range(argument));
+  if (width > WidestCpuWidth()) {
+    state.SkipWithError("the processor lacks the width");
+    return false;
+  }
+  SetCpuFeatures(CpuFeaturesUpTo(width));
+  return true;
+}
+
+void Widths(benchmark::internal::Benchmark* b) {
+  b->ArgName("width")->DenseRange(0, 3)->ComputeStatistics("min", Fastest);
+}
+
 void Done(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * BandBytes);
 }
@@ -84,7 +101,9 @@ BENCHMARK(BM_Memcpy)->ComputeStatistics("min", Fastest);
 void BM_BlendFrames(benchmark::State& state) {
   Band& b = TheBand();
   CpuFeaturesGuard paths;
-  Cpu.mmx = static_cast<std::uint8_t>(state.range(0));
+  CpuFeatures f = Cpu;
+  f.mmx = static_cast<std::uint8_t>(state.range(0));
+  SetCpuFeatures(f);
   for (auto _ : state) {
     BlendFrames(FramePtr, FramePtr, b.white.data(), 100, BandBytes);
     benchmark::ClobberMemory();
@@ -93,11 +112,13 @@ void BM_BlendFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_BlendFrames)->ArgName("lanes")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
 
-// The lane rule on 128-bit registers, as taken where 256-bit ones are missing.
+// The blend on 128-bit registers, as taken where 256-bit ones are missing.
 void BM_BlendFramesLanes128(benchmark::State& state) {
   Band& b = TheBand();
   CpuFeaturesGuard paths;
-  Cpu.lanes256 = 0;
+  CpuFeatures f = Cpu;
+  f.lanes256 = 0;
+  SetCpuFeatures(f);
   for (auto _ : state) {
     BlendFramesLanes(FramePtr, FramePtr, b.white.data(), 100, BandBytes);
     benchmark::ClobberMemory();
@@ -108,13 +129,15 @@ BENCHMARK(BM_BlendFramesLanes128)->ComputeStatistics("min", Fastest);
 
 void BM_MaskFill(benchmark::State& state) {
   Band& b = TheBand();
+  CpuFeaturesGuard paths;
+  if (!AtWidth(state, paths)) return;
   for (auto _ : state) {
     MaskFill(FramePtr, b.mask.data(), 0xFFFF, 128, BandBytes);
     benchmark::ClobberMemory();
   }
   Done(state);
 }
-BENCHMARK(BM_MaskFill)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MaskFill)->Apply(Widths);
 
 // 40 x 23 blocks of 16 pixels over a 41 x 24 grid of source points; the last
 // row of blocks is 8 rows high (360 = 22 x 16 + 8).
@@ -158,11 +181,10 @@ WarpPoints SwirlLikePoints() {
   return g;
 }
 
-// lanes512 0 takes the 128-bit path even where 512-bit registers are present.
 void WarpGridBench(benchmark::State& state, const WarpPoints& grid) {
   Band& b = TheBand();
   CpuFeaturesGuard paths;
-  Cpu.lanes512 = static_cast<std::uint8_t>(Cpu.lanes512 && state.range(0));
+  if (!AtWidth(state, paths)) return;
   for (auto _ : state) {
     grid.Draw(b.picture.data());
     benchmark::ClobberMemory();
@@ -174,49 +196,93 @@ void BM_WarpBlockGrid(benchmark::State& state) {
   static const WarpPoints grid = RippleLikePoints();
   WarpGridBench(state, grid);
 }
-BENCHMARK(BM_WarpBlockGrid)->ArgName("lanes512")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_WarpBlockGrid)->Apply(Widths);
 
 void BM_WarpBlockSwirl(benchmark::State& state) {
   static const WarpPoints grid = SwirlLikePoints();
   WarpGridBench(state, grid);
 }
-BENCHMARK(BM_WarpBlockSwirl)->ArgName("lanes512")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_WarpBlockSwirl)->Apply(Widths);
 
 // The scenes' own grids, built as they build them every frame, at ticks over
-// their whole length; lanes512 as above.
+// their whole length, and drawn (Draw 1) or only built (Draw 0).
 void SceneGridBench(benchmark::State& state, void (*build)()) {
   Band& b = TheBand();
   CpuFeaturesGuard paths;
-  Cpu.lanes512 = static_cast<std::uint8_t>(Cpu.lanes512 && state.range(0));
+  if (!AtWidth(state, paths)) return;
+  const bool draw = state.range(1) != 0;
   std::int32_t tick = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     SceneTicks.store(tick);
     tick = (tick + 97) % 2000;
     build();
-    state.ResumeTiming();
-    DrawWarpGrid(b.picture.data());
+    if (draw) DrawWarpGrid(b.picture.data());
     benchmark::ClobberMemory();
   }
   Done(state);
+}
+
+void GridArguments(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"width", "draw"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->ComputeStatistics("min", Fastest);
 }
 
 void BM_WarpCreditsRipple(benchmark::State& state) { SceneGridBench(state, BuildRippleGrid); }
-BENCHMARK(BM_WarpCreditsRipple)->ArgName("lanes512")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_WarpCreditsRipple)->Apply(GridArguments);
 
 void BM_WarpTitleSwirl(benchmark::State& state) { SceneGridBench(state, BuildSwirlGrid); }
-BENCHMARK(BM_WarpTitleSwirl)->ArgName("lanes512")->Arg(1)->Arg(0)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_WarpTitleSwirl)->Apply(GridArguments);
 
-void BM_DrawSpriteScaled100(benchmark::State& state) {
+// The zooms' picture onto black at a scale in per cent, as zoom_pulse draws it.
+void BM_DrawScaledOnBlack(benchmark::State& state) {
   Band& b = TheBand();
+  CpuFeaturesGuard paths;
+  if (!AtWidth(state, paths)) return;
+  const auto scale = static_cast<std::int32_t>(state.range(1));
   Image16 image{BandWidth, BandHeight, b.picture.data()};
   for (auto _ : state) {
-    DrawSprite(FramePtr, 320, 180, 100, 100, image, 7);
+    DrawScaledOnBlack(FramePtr, 320, 180, scale, scale, image);
     benchmark::ClobberMemory();
   }
   Done(state);
 }
-BENCHMARK(BM_DrawSpriteScaled100)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_DrawScaledOnBlack)
+    ->ArgNames({"width", "scale"})
+    ->ArgsProduct({{0, 1, 2, 3}, {70, 100, 150}})
+    ->ComputeStatistics("min", Fastest);
+
+// A title logo's frame: its levels through the ramp's box filter (a window of
+// 2 to 9 bytes), then added onto the frame, as the title draws it; the
+// credits' portraits take the same two steps on a smaller picture.
+void BM_TitleLogo(benchmark::State& state) {
+  Band& b = TheBand();
+  CpuFeaturesGuard paths;
+  if (!AtWidth(state, paths)) return;
+  constexpr std::int32_t LogoWidth = 512, LogoHeight = 126;
+  static std::vector<std::uint16_t> logo(LogoWidth * LogoHeight);
+  std::int32_t n = 2;
+  for (auto _ : state) {
+    RampBoxFilter(logo.data(), b.mask.data(), n, LogoWidth * LogoHeight);
+    DrawSprite(FramePtr, 320 + n / 2, 180, 0, 0, Image16{LogoWidth, LogoHeight, logo.data()}, 5);
+    n = n == 9 ? 2 : n + 1;
+    benchmark::ClobberMemory();
+  }
+  Done(state);
+}
+BENCHMARK(BM_TitleLogo)->Apply(Widths);
+
+// The strips and the emblem: keyed copies of whole pictures.
+void BM_DrawSpriteKeyed(benchmark::State& state) {
+  Band& b = TheBand();
+  CpuFeaturesGuard paths;
+  if (!AtWidth(state, paths)) return;
+  Image16 image{BandWidth, BandHeight, b.picture.data()};
+  for (auto _ : state) {
+    DrawSprite(FramePtr, 320, 180, 0, 0, image, 2);
+    benchmark::ClobberMemory();
+  }
+  Done(state);
+}
+BENCHMARK(BM_DrawSpriteKeyed)->Apply(Widths);
 
 // A screen of textured triangles as a mesh gives them: the band tiled by a grid
 // of 21 x 13 shared vertices, 32 x 30 pixels apart, the inner ones moved by up
@@ -261,6 +327,8 @@ struct Mesh {
 void BM_DrawTriangleScreen(benchmark::State& state) {
   Band& b = TheBand();
   static const Mesh mesh;
+  CpuFeaturesGuard paths;
+  if (!AtWidth(state, paths, 1)) return;
   const auto mode = static_cast<FillMode>(state.range(0));
   for (auto _ : state) {
     mesh.Draw(b.texture, mode, false);
@@ -269,24 +337,22 @@ void BM_DrawTriangleScreen(benchmark::State& state) {
   Done(state);
 }
 BENCHMARK(BM_DrawTriangleScreen)
-    ->ArgName("mode")
-    ->Arg(5)
-    ->Arg(6)
-    ->Arg(7)
-    ->Arg(101)
-    ->Arg(666)
+    ->ArgNames({"mode", "width"})
+    ->ArgsProduct({{5, 6, 7, 101, 666}, {0, 1, 2, 3}})
     ->ComputeStatistics("min", Fastest);
 
 // The same mesh lit, with every light at 1: the flat fill of dark faces.
 void BM_DrawTriangleScreenFlat(benchmark::State& state) {
   Band& b = TheBand();
   static const Mesh mesh;
+  CpuFeaturesGuard paths;
+  if (!AtWidth(state, paths)) return;
   for (auto _ : state) {
     mesh.Draw(b.texture, FillMode::LitTexture, true);
     benchmark::ClobberMemory();
   }
   Done(state);
 }
-BENCHMARK(BM_DrawTriangleScreenFlat)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_DrawTriangleScreenFlat)->Apply(Widths);
 
 }  // namespace

@@ -14,12 +14,12 @@ faults=(
   "2|src/scenes/credits.cpp|0xFFFF, 255 - SceneTicks|0xFFFF, 254 - SceneTicks|test_scenes|SceneFrames.*"
   "3|src/scenes/credits.cpp|{&PortraitSource2, &PortraitImage2|{&PortraitSource3, &PortraitImage2|test_scenes|SceneFrames.*"
   "4|src/scenes/title.cpp|320 + n / 2, 180|320, 180|test_scenes|SceneFrames.*"
-  "5|src/driver/assets.cpp|{1000, 200, 200, 255}|{1000, 150, 150, 255}|test_driver|Assets.*"
-  "6|src/driver/assets.cpp|{750, 840, 380, 0}|{750, 840, -20, 0}|test_driver|Assets.*"
+  "5|src/assets/assets.cpp|{1000, 200, 200, 255}|{1000, 150, 150, 255}|test_assets|Assets.*"
+  "6|src/assets/assets.cpp|{750, 840, 380, 0}|{750, 840, -20, 0}|test_assets|Assets.*"
   "7|src/scenes/mushrooms.cpp|e.mesh == 0 ?|e.mesh == 1 ?|test_scenes|Scene3dPass.*"
   "8|src/scenes/mushrooms.cpp|ShroomMeshes[2].vertices[0] = LightPosition;|;|test_scenes|Scene3dPass.*"
   "9|src/scenes/mushrooms.cpp|255 - 2 * t|255 - t|test_scenes|Scene3dPass.*"
-  "10|src/scenes/landscape.cpp|LandTextures[3], 101)|LandTextures[3], 5)|test_scenes|Scene3dPass.*"
+  "10|src/scenes/landscape.cpp|LandTextures[3], FillMode::Additive)|LandTextures[3], FillMode::Texture)|test_scenes|Scene3dPass.*"
   "11|src/scenes/landscape.cpp| - drifter.centre.| + drifter.centre.|test_scenes|Scene3dPass.*"
   "12|src/scenes/landscape.cpp|LightIntensity = 2000|LightIntensity = 400|test_scenes|Scene3dPass.*"
   "13|src/scenes/greetings.cpp|k = DrawList.count - 1; k >= 0; --k|k = 0; k < DrawList.count; ++k|test_scenes|Scene3dPass.*"
@@ -28,11 +28,13 @@ faults=(
   "16|src/scenes/closing.cpp|SceneTicks.load() < 255|SceneTicks.load() < 256|test_scenes|SceneFrames.*"
 )
 
-# Rebuilds what a change in file reaches, without composing the data again.
+# Rebuilds what a change in file reaches, without composing the data again:
+# the room's library (src/ROOM/... is vyr_ROOM), vyrtool where the test starts
+# it, and the test program, which links the library anew.
 rebuild() {
   local file=$1 program=$2
   case $file in
-    src/*) make -s -C "$build" vyrsys/fast >/dev/null || return 1 ;;
+    src/*/*) make -s -C "$build" "vyr_$(cut -d/ -f2 <<<"$file")/fast" >/dev/null || return 1 ;;
   esac
   if [[ $program == test_vyrtool ]]; then make -s -C "$build" vyrtool/fast >/dev/null || return 1; fi
   make -s -C "$build" "$program/fast" >/dev/null
@@ -73,5 +75,6 @@ EOF
   touch "$file"  # newer than the slip's objects
 done
 # Back to the sources as they are.
-make -s -C "$build" vyrsys/fast vyrtool/fast test_scenes/fast test_driver/fast test_vyrtool/fast >/dev/null
+make -s -C "$build" vyr_scenes/fast vyr_assets/fast vyr_driver/fast vyrtool/fast test_scenes/fast test_assets/fast \
+  test_driver/fast test_vyrtool/fast >/dev/null
 exit $status

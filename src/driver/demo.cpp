@@ -1,7 +1,5 @@
 #include "driver/demo.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -23,6 +21,7 @@
 #include "driver/start_music.h"
 #include "driver/transport.h"
 #include "host/host.h"
+#include "host/processor_clock.h"
 #include "music/music.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
@@ -89,11 +88,7 @@ void StartShow() {
 namespace {
 
 // The processor time of the calling thread: a pass's cost without its waits.
-double ThreadMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+double ThreadMilliseconds() { return ThreadProcessorSeconds() * 1e3; }
 
 }  // namespace
 

@@ -106,9 +106,12 @@ bool FillTemporary(int fd, const std::string& temporary, mode_t mode, bool durab
 // Gives the complete temporary file the name, unless the name is taken:
 // EEXIST then. A file system without an atomic rename that keeps the name
 // takes a hard link instead, which also fails on a name that is taken.
+// (A C library without renameat2, the page's, has only the link.)
 int RenameKeepingOthers(const char* temporary, const char* name) {
+#ifdef RENAME_NOREPLACE
   if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
   if (link(temporary, name) != 0) return errno;
   unlink(temporary);
   return 0;

@@ -4,62 +4,76 @@
 
 #include "gfx/lane_kernels.h"
 #include "platform/cpu.h"
+#include "platform/cpu_choice.h"
 
 namespace {
 
-// One lane: the bias keeps every intermediate an unsigned 16-bit value and is
-// taken off after the shift, so the result can be one above the plain rule.
-std::uint32_t LaneChannel(std::uint32_t ca, std::uint32_t cb, std::uint32_t amount) {
-  std::uint32_t product = ((cb - ca + 64) * amount) & 0xFFFF;
-  return (ca + (product >> 8) - (amount >> 2)) & 0xFFFF;
+// The one rule, per channel: ca + floor((cb - ca) x amount / 256), which moves
+// one way as the amount does, so a fade never steps back.
+std::int32_t PlainChannel(std::int32_t ca, std::int32_t cb, std::int32_t amount) {
+  return ca + (((cb - ca) * amount) >> 8);
 }
 
-std::uint16_t LanePixel(std::uint32_t pa, std::uint32_t pb, std::uint32_t amount) {
-  std::uint32_t red = LaneChannel(pa >> 11, pb >> 11, amount);
-  std::uint32_t green = LaneChannel((pa & 0x07E0) >> 5, (pb & 0x07E0) >> 5, amount);
-  std::uint32_t blue = LaneChannel(pa & 0x1F, pb & 0x1F, amount);
+std::uint16_t PlainPixel(std::int32_t pa, std::int32_t pb, std::int32_t amount) {
+  std::int32_t red = PlainChannel(pa >> 11, pb >> 11, amount);
+  std::int32_t green = PlainChannel((pa >> 5) & 63, (pb >> 5) & 63, amount);
+  std::int32_t blue = PlainChannel(pa & 31, pb & 31, amount);
   return static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
 }
 
-// Whole 8-byte groups of four pixels, as the wide registers take them; the
-// pixels past the last register are finished by the same rule one at a time.
-template <bool White>
-void LanesAnyWidth(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
-                   std::uint32_t bytes) {
+// Whole 8-byte groups of four pixels, as the wide registers take them, Bytes
+// at a step (none: 0); the pixels past the last register are finished by the
+// same rule one at a time.
+template <bool White, int Bytes>
+void LaneRule(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
+              std::uint32_t bytes) {
   const std::uint32_t pixels = bytes / 8 * 4;
   std::uint32_t k = 0;
-#if defined(VYR_X86)
-  if (Cpu.lanes256)
-    k = White ? LaneKernels<32>::BlendWhite(dst, a, amount, k, pixels)
-              : LaneKernels<32>::Blend(dst, a, b, amount, k, pixels);
-  if (Cpu.lanes128)
-    k = White ? LaneKernels<16>::BlendWhite(dst, a, amount, k, pixels)
-              : LaneKernels<16>::Blend(dst, a, b, amount, k, pixels);
+#if defined(VYR_LANES128)
+  if constexpr (Bytes != 0)
+    k = White ? LaneKernels<Bytes>::BlendWhite(dst, a, amount, k, pixels)
+              : LaneKernels<Bytes>::Blend(dst, a, b, amount, k, pixels);
 #endif
-  for (; k < pixels; ++k) dst[k] = LanePixel(a[k], White ? 0xFFFF : b[k], static_cast<std::uint32_t>(amount));
-}
-
-std::int32_t PlainChannel(std::int32_t ca, std::int32_t cb, std::int32_t amount) {
-  return ca + (((cb - ca) * amount) >> 8);
+  for (; k < pixels; ++k) dst[k] = PlainPixel(a[k], White ? 0xFFFF : b[k], amount);
 }
 
 template <bool White>
 void PlainPixels(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                  std::uint32_t bytes) {
-  for (std::uint32_t k = 0; k < bytes / 2; ++k) {
-    std::int32_t pa = a[k], pb = White ? 0xFFFF : b[k];
-    std::int32_t red = PlainChannel(pa >> 11, pb >> 11, amount);
-    std::int32_t green = PlainChannel((pa >> 5) & 63, (pb >> 5) & 63, amount);
-    std::int32_t blue = PlainChannel(pa & 31, pb & 31, amount);
-    dst[k] = static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
-  }
+  for (std::uint32_t k = 0; k < bytes / 2; ++k) dst[k] = PlainPixel(a[k], White ? 0xFFFF : b[k], amount);
 }
+
+using BlendForm = void (*)(std::uint16_t*, const std::uint16_t*, const std::uint16_t*, std::int32_t, std::uint32_t);
+
+// The lane rule on the widest registers the paths take.
+template <bool White>
+BlendForm LaneRuleFor(const CpuFeatures& f) {
+#if defined(VYR_LANES256)
+  if (f.lanes256) return LaneRule<White, 32>;
+#endif
+#if defined(VYR_LANES128)
+  if (f.lanes128) return LaneRule<White, 16>;
+#endif
+  return LaneRule<White, 0>;
+}
+
+// The show's rule: the lane rule where the wide registers are, else the plain.
+template <bool White>
+BlendForm RuleFor(const CpuFeatures& f) {
+  return f.mmx ? LaneRuleFor<White>(f) : PlainPixels<White>;
+}
+
+using BlendChoice =
+    CpuChoice<void(std::uint16_t*, const std::uint16_t*, const std::uint16_t*, std::int32_t, std::uint32_t)>;
+BlendChoice LaneRuleChoice(LaneRuleFor<false>);
+BlendChoice FramesChoice(RuleFor<false>);
+BlendChoice WhiteChoice(RuleFor<true>);
 
 }  // namespace
 
 void BlendFramesLanes(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
                       std::uint32_t bytes) {
-  LanesAnyWidth<false>(dst, a, b, amount, bytes);
+  LaneRuleChoice(dst, a, b, amount, bytes);
 }
 
 void BlendFramesPlain(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, std::int32_t amount,
@@ -80,10 +94,8 @@ void Blend(std::uint16_t* dst, const std::uint16_t* a, const std::uint16_t* b, s
       std::memset(dst, 0xFF, bytes);
     else if (b != dst)
       FastCopy(b, dst, bytes);
-  } else if (Cpu.mmx) {
-    LanesAnyWidth<White>(dst, a, b, amount, bytes);
   } else {
-    PlainPixels<White>(dst, a, b, amount, bytes);
+    (White ? WhiteChoice : FramesChoice)(dst, a, b, amount, bytes);
   }
 }
 

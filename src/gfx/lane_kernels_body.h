@@ -6,35 +6,34 @@
 #include "gfx/lane_kernels.h"
 #include "gfx/lane_vectors.h"
 
-#if defined(VYR_X86)
+#if defined(VYR_LANES128)
 namespace {
 
-// The lane rule, ca + (((cb - ca + 64) x amount) >> 8) - (amount >> 2) per
-// channel, in a rearranged but equal form. The product (cb - ca + 64) x amount
-// never exceeds 32 258, so its top byte is the high half of
-// (cb - ca + 64) x (amount << 8): one multiply-high, no shift. Green is left in
-// place: (cb - ca + 64) << 5 times amount << 3 has the same high half. Every
-// channel result lies within its range, so the pixel is the sum
-// a + (red product << 11) + (green product << 5) + blue product
-// - (amount >> 2) x (2048 + 32 + 1), taken modulo 65 536, with no carry
-// between channels to undo.
+// The plain rule, ca + ((cb - ca) x amount >> 8) per channel, the shift an
+// arithmetic one, so every fade moves one way. The difference of two channels
+// (at most 63 either way) times the amount (at most 254) fits a signed 16-bit
+// lane. Each channel's result lies within its range, so the pixel is the sum
+// a + (red step << 11) + (green step << 5) + blue step, taken modulo 65 536,
+// with no carry between channels to undo.
 template <int Bytes, bool White>
 [[gnu::always_inline]] inline std::uint32_t BlendRegisters(std::uint16_t* dst, const std::uint16_t* a,
                                                            const std::uint16_t* b, std::int32_t amount,
                                                            std::uint32_t from, std::uint32_t pixels) {
   using Pixels = typename LaneVectors<Bytes>::Pixels;
-  const Pixels amountHigh = Pixels{} + static_cast<std::uint16_t>(amount << 8);
-  const Pixels amountGreen = Pixels{} + static_cast<std::uint16_t>(amount << 3);
-  const Pixels lowered = Pixels{} + static_cast<std::uint16_t>((amount >> 2) * 0x0821);
+  using Signed = typename LaneVectors<Bytes>::Signed;
+  const Signed amounts = Signed{} + static_cast<std::int16_t>(amount);
   std::uint32_t k = from;
   // Both sources are read before the register is written, so dst may be a or b.
   for (; k + LaneVectors<Bytes>::pixels <= pixels; k += LaneVectors<Bytes>::pixels) {
     const Pixels pa = LoadLanes<Pixels>(a + k);
     const Pixels pb = White ? ~Pixels{} : LoadLanes<Pixels>(b + k);
-    const Pixels red = MultiplyHigh<Bytes>((pb >> 11) - (pa >> 11) + 64, amountHigh);
-    const Pixels green = MultiplyHigh<Bytes>((pb & 0x07E0) - (pa & 0x07E0) + (64 << 5), amountGreen);
-    const Pixels blue = MultiplyHigh<Bytes>((pb & 0x1F) - (pa & 0x1F) + 64, amountHigh);
-    StoreLanes(dst + k, pa + (red << 11) + (green << 5) + blue - lowered);
+    const auto step = [&](Pixels ca, Pixels cb) {
+      return reinterpret_cast<Pixels>((reinterpret_cast<Signed>(cb - ca) * amounts) >> 8);
+    };
+    const Pixels red = step(pa >> 11, pb >> 11);
+    const Pixels green = step((pa >> 5) & 63, (pb >> 5) & 63);
+    const Pixels blue = step(pa & 31, pb & 31);
+    StoreLanes(dst + k, pa + (red << 11) + (green << 5) + blue);
   }
   return k;
 }

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/cpu_features.h"
 
@@ -23,6 +24,8 @@ template <int Bytes>
 struct LaneVectors {
   // Bytes / 2 pixels, and a mask's level for each of Bytes pixels.
   typedef std::uint16_t Pixels __attribute__((vector_size(Bytes)));
+  // The same lanes signed, for differences and arithmetic shifts.
+  typedef std::int16_t Signed __attribute__((vector_size(Bytes)));
   typedef std::uint8_t Levels __attribute__((vector_size(Bytes)));
   static constexpr std::uint32_t pixels = Bytes / 2;
 };
@@ -40,20 +43,9 @@ template <class Vector>
   std::memcpy(at, &v, sizeof v);
 }
 
-#if defined(VYR_X86)
-// The two steps the vectors' operators compile poorly, each one instruction of
-// the width's own.
-
-// The high 16 bits of each lane's unsigned product.
-template <int Bytes>
-[[gnu::always_inline]] inline typename LaneVectors<Bytes>::Pixels MultiplyHigh(typename LaneVectors<Bytes>::Pixels a,
-                                                                               typename LaneVectors<Bytes>::Pixels b) {
-  using Pixels = typename LaneVectors<Bytes>::Pixels;
-  if constexpr (Bytes == 32)
-    return reinterpret_cast<Pixels>(_mm256_mulhi_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
-  else
-    return reinterpret_cast<Pixels>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
-}
+// The step the vectors' operators compile poorly on x86, one instruction of
+// the width's own there; elsewhere (NEON, SIMD128) the generic form compiles
+// to the target's widening moves.
 
 // A byte mask (all ones or zero per byte) for Bytes pixels, as two pixel masks:
 // the first half's pixels and the second's.
@@ -62,6 +54,7 @@ template <int Bytes>
                                              typename LaneVectors<Bytes>::Pixels& first,
                                              typename LaneVectors<Bytes>::Pixels& second) {
   using Pixels = typename LaneVectors<Bytes>::Pixels;
+#if defined(VYR_X86)
   if constexpr (Bytes == 32) {
     const auto m = reinterpret_cast<__m256i>(mask);
     first = reinterpret_cast<Pixels>(_mm256_cvtepi8_epi16(_mm256_castsi256_si128(m)));
@@ -71,7 +64,14 @@ template <int Bytes>
     first = reinterpret_cast<Pixels>(_mm_unpacklo_epi8(m, m));
     second = reinterpret_cast<Pixels>(_mm_unpackhi_epi8(m, m));
   }
-}
+#else
+  // Each byte of the mask twice over: a pixel of all ones or of zeros.
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    first = reinterpret_cast<Pixels>(__builtin_shufflevector(mask, mask, (I / 2)...));
+    second = reinterpret_cast<Pixels>(__builtin_shufflevector(mask, mask, (Bytes / 2 + I / 2)...));
+  }
+  (std::make_index_sequence<Bytes>{});
 #endif
+}
 
 }  // namespace

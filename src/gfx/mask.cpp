@@ -3,6 +3,7 @@
 #include "gfx/colour_tables.h"
 #include "gfx/lane_kernels.h"
 #include "gfx/mask_x86.h"
+#include "platform/cpu_choice.h"
 
 namespace {
 
@@ -20,25 +21,56 @@ void MaskFillPlain(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, s
     if (mask[k] <= t) dst[k] = colour;
 }
 
-void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold, std::uint32_t bytes) {
-  const std::uint32_t pixels = bytes / 2;
-  std::uint32_t k = 0;
-#if defined(VYR_X86)
-  if (Cpu.lanes256) k = LaneKernels<32>::MaskFill(dst, mask, colour, Limit(threshold), k, pixels);
-  if (Cpu.lanes128) k = LaneKernels<16>::MaskFill(dst, mask, colour, Limit(threshold), k, pixels);
-#endif
-  MaskFillPlain(dst + k, mask + k, colour, threshold, (pixels - k) * 2);
+namespace {
+
+// Bytes at a step, the rest by the plain rule.
+template <int Bytes>
+void MaskFillLanes(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold,
+                   std::uint32_t bytes) {
+  const std::uint32_t k = LaneKernels<Bytes>::MaskFill(dst, mask, colour, Limit(threshold), 0, bytes / 2);
+  MaskFillPlain(dst + k, mask + k, colour, threshold, bytes - 2 * k);
 }
 
-void RampBoxFilter(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t pixels) {
-#if defined(VYR_X86)
-  if (Cpu.lanes512 && n > 0 && n <= 16 && pixels > 0) {
-    const std::uint32_t done = RampBoxFilter512(dst, src, static_cast<std::uint32_t>(n), pixels);
-    if (done < pixels) RampBoxFilterPlain(dst + done, src + done, n, pixels - done);
-    return;
-  }
+CpuChoice<void(std::uint16_t*, const Mask8, std::uint16_t, std::int32_t, std::uint32_t)> MaskFillChoice(
+    []([[maybe_unused]] const CpuFeatures& f) {
+#if defined(VYR_LANES256)
+      if (f.lanes256) return MaskFillLanes<32>;
 #endif
-  RampBoxFilterPlain(dst, src, n, pixels);
+#if defined(VYR_LANES128)
+      if (f.lanes128) return MaskFillLanes<16>;
+#endif
+      return MaskFillPlain;
+    });
+
+}  // namespace
+
+void MaskFill(std::uint16_t* dst, const Mask8 mask, std::uint16_t colour, std::int32_t threshold, std::uint32_t bytes) {
+  MaskFillChoice(dst, mask, colour, threshold, bytes);
+}
+
+namespace {
+
+#if defined(VYR_X86)
+// Windows up to 16 sixteen pixels a step, the rest by the plain rule.
+void RampBoxFilterWide(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t pixels) {
+  if (n <= 0 || n > 16 || pixels == 0) return RampBoxFilterPlain(dst, src, n, pixels);
+  const std::uint32_t done = RampBoxFilter512(dst, src, static_cast<std::uint32_t>(n), pixels);
+  if (done < pixels) RampBoxFilterPlain(dst + done, src + done, n, pixels - done);
+}
+#endif
+
+CpuChoice<void(std::uint16_t*, const std::uint8_t*, std::int32_t, std::uint32_t)> RampBoxChoice(
+    []([[maybe_unused]] const CpuFeatures& f) {
+#if defined(VYR_X86)
+      if (f.lanes512) return RampBoxFilterWide;
+#endif
+      return RampBoxFilterPlain;
+    });
+
+}  // namespace
+
+void RampBoxFilter(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t pixels) {
+  RampBoxChoice(dst, src, n, pixels);
 }
 
 void RampBoxFilterPlain(std::uint16_t* dst, const std::uint8_t* src, std::int32_t n, std::uint32_t pixels) {

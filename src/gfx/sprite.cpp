@@ -6,19 +6,11 @@
 #include "gfx/colour_tables.h"
 #include "gfx/lane_kernels.h"
 #include "gfx/sprite_x86.h"
+#include "platform/cpu_choice.h"
 
 void CopyKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i)
     if (s[i]) d[i] = s[i];
-}
-
-void CopyKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
-  std::int32_t i = 0;
-#if defined(VYR_X86)
-  if (Cpu.lanes256) i = LaneKernels<32>::CopyKeyed(d, s, i, n);
-  if (Cpu.lanes128) i = LaneKernels<16>::CopyKeyed(d, s, i, n);
-#endif
-  CopyKeyedRowPlain(d + i, s + i, n - i);
 }
 
 void AddKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
@@ -26,15 +18,37 @@ void AddKeyedRowPlain(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) 
     if (s[i]) d[i] = SaturatingAdd(s[i], d[i]);
 }
 
-void AddKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
-#if defined(VYR_X86)
-  if (Cpu.lanes512) {
-    AddKeyedRow512(d, s, n);
-    return;
-  }
-#endif
-  AddKeyedRowPlain(d, s, n);
+namespace {
+
+// Bytes at a step, the rest by the plain rule.
+template <int Bytes>
+void CopyKeyedLanes(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) {
+  const std::int32_t i = LaneKernels<Bytes>::CopyKeyed(d, s, 0, n);
+  CopyKeyedRowPlain(d + i, s + i, n - i);
 }
+
+using RowChoice = CpuChoice<void(std::uint16_t*, const std::uint16_t*, std::int32_t)>;
+RowChoice KeyedCopyChoice([]([[maybe_unused]] const CpuFeatures& f) {
+#if defined(VYR_LANES256)
+  if (f.lanes256) return CopyKeyedLanes<32>;
+#endif
+#if defined(VYR_LANES128)
+  if (f.lanes128) return CopyKeyedLanes<16>;
+#endif
+  return CopyKeyedRowPlain;
+});
+RowChoice KeyedAddChoice([]([[maybe_unused]] const CpuFeatures& f) {
+#if defined(VYR_X86)
+  if (f.lanes512) return AddKeyedRow512;
+#endif
+  return AddKeyedRowPlain;
+});
+
+}  // namespace
+
+void CopyKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) { KeyedCopyChoice(d, s, n); }
+
+void AddKeyedRow(std::uint16_t* d, const std::uint16_t* s, std::int32_t n) { KeyedAddChoice(d, s, n); }
 
 namespace {
 
@@ -123,6 +137,15 @@ void DrawScaled(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::int32_t
     ScaledRow<true>(dst + row * ScreenWidth + p.left, image.pixels + (v >> 8) * image.width, p);
 }
 
+#if defined(VYR_X86)
+// Whether the rows onto black are drawn run by run (and how), or one pixel at a
+// time.
+bool NoScaledRuns(const ScaledPlacement&, std::int32_t, ScaledRuns&) { return false; }
+CpuChoice<bool(const ScaledPlacement&, std::int32_t, ScaledRuns&)> ScaledRunsChoice([](const CpuFeatures& f) {
+  return f.lanes512 ? PlanScaledRuns : NoScaledRuns;
+});
+#endif
+
 }  // namespace
 
 // Onto black, a transparent pixel is a black one: each row is written once,
@@ -136,7 +159,7 @@ void DrawScaledOnBlack(std::uint16_t* dst, std::int32_t x, std::int32_t y, std::
   if (p.top > 0) std::memset(dst, 0, width * static_cast<std::size_t>(p.top) * 2);
 #if defined(VYR_X86)
   ScaledRuns runs;
-  const bool wide = Cpu.lanes512 && PlanScaledRuns(p, picture.width, runs);
+  const bool wide = ScaledRunsChoice(p, picture.width, runs);
 #endif
   std::int32_t v = p.vStart;
   for (std::int32_t row = p.top; row < p.bottom; ++row, v += p.dv) {

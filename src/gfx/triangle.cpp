@@ -7,25 +7,12 @@
 #include "display/display.h"
 #include "gfx/span.h"
 #include "gfx/span_fill.h"
+#include "gfx/triangle_rows.h"
+#include "platform/cpu_choice.h"
 #include "platform/fixed_point.h"
-#include "platform/lanes.h"
-#include "platform/lanes_divide.h"
-
-#if defined(VYR_X86)
-#include <immintrin.h>
-#endif
 
 namespace {
 
-constexpr int EdgeRows = 1024;
-
-// Per-row scratch: side A is filled by the two short edges, side B by the long one.
-struct EdgeSide {
-  std::int32_t x[EdgeRows];
-  std::int32_t u[EdgeRows];
-  std::int32_t v[EdgeRows];
-  std::int32_t c[EdgeRows];
-};
 EdgeSide EdgeA, EdgeB;
 
 struct Vertex {
@@ -41,9 +28,6 @@ constexpr std::int64_t MaxExtent = std::int64_t{1} << 22;
 
 std::int32_t Whole(std::int32_t fixed) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(fixed) >> 8); }
 
-// Which values a fill carries along the edges besides x.
-enum class Carried { None, Texture, TextureAndLight };
-
 // Four rows of an edge at once: row k of a step holds start + k x step, the
 // same wrapping sums the row-by-row walk makes. Edges are short and of every
 // length, so the last step writes up to three rows past the edge rather than
@@ -57,8 +41,24 @@ struct EdgeValues {
   std::int32_t x, u, v, c;
 };
 
+// Rows first to last of an edge, one at a time.
+template <Carried What>
+void WalkRowsPlain(EdgeSide& side, std::int32_t first, std::int32_t last, EdgeValues at, EdgeValues step) {
+  constexpr bool texture = What != Carried::None, light = What == Carried::TextureAndLight;
+  std::int32_t x = at.x, u = at.u, v = at.v, c = at.c;
+  for (std::int32_t y = first; y <= last; ++y) {
+    side.x[y] = x / 256;  // toward zero
+    if constexpr (texture) side.u[y] = Whole(u), side.v[y] = Whole(v);
+    if constexpr (light) side.c[y] = Whole(c);
+    x = WrapAdd(x, step.x), u = WrapAdd(u, step.u), v = WrapAdd(v, step.v), c = WrapAdd(c, step.c);
+  }
+}
+
+// In 128-bit generic vectors, which every target the show is built for has;
+// one at a time where the last step would run past the tables.
 template <Carried What>
 void WalkRowsByFour(EdgeSide& side, std::int32_t first, std::int32_t last, EdgeValues at, EdgeValues step) {
+  if (last + RowsPerStep > EdgeRows) return WalkRowsPlain<What>(side, first, last, at, step);
   constexpr bool texture = What != Carried::None, light = What == Carried::TextureAndLight;
   const auto lanes = [](std::int32_t start, std::int32_t d) {
     const auto s = static_cast<std::uint32_t>(start), k = static_cast<std::uint32_t>(d);
@@ -90,9 +90,9 @@ void WalkRowsByFour(EdgeSide& side, std::int32_t first, std::int32_t last, EdgeV
   }
 }
 
-template <Carried What>
+// ByFour: four rows at a step (with 128-bit lanes).
+template <Carried What, bool ByFour>
 void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
-  constexpr bool texture = What != Carried::None, light = What == Carried::TextureAndLight;
   std::int32_t last = b.y;
   if (b.y >= ScreenHeight) {
     if (a.y >= ScreenHeight) return;
@@ -120,140 +120,33 @@ void WalkEdge(EdgeSide& side, const Vertex& a, const Vertex& b) {
     side.x[a.y] = a.x, side.u[a.y] = a.u, side.v[a.y] = a.v, side.c[a.y] = a.c;
     return;
   }
-  if (Cpu.lanes128 && last + RowsPerStep <= EdgeRows) {
+  if constexpr (ByFour)
     WalkRowsByFour<What>(side, first, last, {x, u, v, c}, {dx, du, dv, dc});
-    return;
-  }
-  for (std::int32_t y = first; y <= last; ++y) {
-    side.x[y] = x / 256;  // toward zero
-    if constexpr (texture) side.u[y] = Whole(u), side.v[y] = Whole(v);
-    if constexpr (light) side.c[y] = Whole(c);
-    x = WrapAdd(x, dx), u = WrapAdd(u, du), v = WrapAdd(v, dv), c = WrapAdd(c, dc);
-  }
+  else
+    WalkRowsPlain<What>(side, first, last, {x, u, v, c}, {dx, du, dv, dc});
 }
 
-#if defined(VYR_X86)
-VYR_LANES512_QUIET_BEGIN
-
-// Sixteen rows' spans, worked out at once: where each starts and how many
-// pixels it has after clipping (0: nothing to draw), and its SpanStart.
-constexpr std::int32_t RowLanes16 = 16;
-struct RowSpans {
-  alignas(64) std::int32_t start[RowLanes16];
-  alignas(64) std::int32_t count[RowLanes16];
-  // Whole, so that the fill reads each straight from its stores.
-  alignas(64) SpanStart span[RowLanes16];
-};
-static_assert(sizeof(SpanStart) == 6 * sizeof(std::int32_t));
-
-// Where output word w of the sixteen SpanStarts comes from: field w % 6 of
-// span w / 6, i.e. lane w / 6 of field vector w % 6. Each output vector takes
-// its words from the pairs (u, v), (c, du) and (dv, dc) by two-source
-// permutes, then picks between the three by field.
-struct SpanTranspose {
-  std::int32_t pick[6][RowLanes16];  // lane (+16 for the pair's second vector)
-  std::uint16_t pair[6][3];          // per pair, the output lanes it fills
-};
-constexpr SpanTranspose MakeSpanTranspose() {
-  SpanTranspose t{};
-  for (int out = 0; out < 6; ++out)
-    for (int l = 0; l < RowLanes16; ++l) {
-      const int word = out * RowLanes16 + l, field = word % 6, span = word / 6;
-      t.pick[out][l] = span + (field % 2) * RowLanes16;
-      t.pair[out][field / 2] = static_cast<std::uint16_t>(t.pair[out][field / 2] | 1u << l);
-    }
-  return t;
-}
-constexpr SpanTranspose SpanOrder = MakeSpanTranspose();
-
-VYR_LANES512_TARGET inline void StoreSpans(SpanStart* out, __m512i u, __m512i v, __m512i c, __m512i du, __m512i dv,
-                                           __m512i dc) {
-  for (int o = 0; o < 6; ++o) {
-    const __m512i pick = _mm512_loadu_si512(SpanOrder.pick[o]);
-    const __m512i first = _mm512_permutex2var_epi32(u, pick, v);
-    const __m512i second = _mm512_permutex2var_epi32(c, pick, du);
-    const __m512i third = _mm512_permutex2var_epi32(dv, pick, dc);
-    const __m512i word = _mm512_mask_blend_epi32(SpanOrder.pair[o][2],
-                                                 _mm512_mask_blend_epi32(SpanOrder.pair[o][1], first, second), third);
-    _mm512_store_si512(reinterpret_cast<std::int32_t*>(out) + o * RowLanes16, word);
-  }
-}
-
-// One carried value of sixteen rows: at the span's left end, and its step,
-// SpanStep's truncating quotient (width is at least 1).
-VYR_LANES512_TARGET inline void SpanSide(const std::int32_t* a, const std::int32_t* b, __mmask16 lanes,
-                                         __mmask16 swapped, __m512i width, __m512i& at, __m512i& step) {
-  const __m512i va = _mm512_maskz_loadu_epi32(lanes, a), vb = _mm512_maskz_loadu_epi32(lanes, b);
-  const __m512i from = _mm512_mask_blend_epi32(swapped, va, vb), to = _mm512_mask_blend_epi32(swapped, vb, va);
-  at = _mm512_slli_epi32(from, 8);
-  step = QuotientLanes(_mm512_slli_epi32(_mm512_sub_epi32(to, from), 8), width);
-}
-
-// Rows first to first + rows - 1 (rows 1 to 16) of the edge tables, as the
-// row loop of DrawRows sets each of them up.
-template <Carried What>
-VYR_LANES512_TARGET void SetUpRows512(RowSpans& out, std::int32_t first, std::int32_t rows) {
-  constexpr bool texture = What != Carried::None, light = What == Carried::TextureAndLight;
-  const __mmask16 lanes = static_cast<__mmask16>((1u << rows) - 1);
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i xa = _mm512_maskz_loadu_epi32(lanes, EdgeA.x + first);
-  const __m512i xb = _mm512_maskz_loadu_epi32(lanes, EdgeB.x + first);
-  __mmask16 drawn = _mm512_mask_cmpneq_epi32_mask(lanes, xa, xb);
-  const __mmask16 swapped = _mm512_cmpgt_epi32_mask(xa, xb);
-  __m512i left = _mm512_min_epi32(xa, xb), right = _mm512_max_epi32(xa, xb);
-  // Rows with nothing to draw divide by 1; their spans are not used.
-  const __m512i width = _mm512_mask_blend_epi32(drawn, _mm512_set1_epi32(1), _mm512_sub_epi32(right, left));
-  __m512i u = zero, v = zero, c = zero, du = zero, dv = zero, dc = zero;
-  if constexpr (texture) {
-    SpanSide(EdgeA.u + first, EdgeB.u + first, lanes, swapped, width, u, du);
-    SpanSide(EdgeA.v + first, EdgeB.v + first, lanes, swapped, width, v, dv);
-  }
-  if constexpr (light) SpanSide(EdgeA.c + first, EdgeB.c + first, lanes, swapped, width, c, dc);
-  // The pixels left of the screen are walked over.
-  const __mmask16 clipped = _mm512_cmplt_epi32_mask(left, zero);
-  drawn &= ~_mm512_cmplt_epi32_mask(right, zero);
-  const __m512i hidden = _mm512_maskz_sub_epi32(clipped, zero, left);
-  u = _mm512_add_epi32(u, _mm512_mullo_epi32(du, hidden));
-  v = _mm512_add_epi32(v, _mm512_mullo_epi32(dv, hidden));
-  c = _mm512_add_epi32(c, _mm512_mullo_epi32(dc, hidden));
-  left = _mm512_max_epi32(left, zero);
-  const __m512i screenWidth = _mm512_set1_epi32(ScreenWidth);
-  drawn &= _mm512_cmplt_epi32_mask(left, screenWidth);
-  right = _mm512_min_epi32(right, screenWidth);
-  _mm512_store_si512(out.start, left);
-  _mm512_store_si512(out.count, _mm512_maskz_sub_epi32(drawn, right, left));
-  StoreSpans(out.span, u, v, c, du, dv, dc);
-}
-
-VYR_LANES512_QUIET_END
-#endif
-
+// The edges of the triangle into the tables; Carried as the fill reads them.
 template <FillMode Fill>
-void DrawRows(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], std::uint32_t level) {
-  constexpr bool textured = Fill != FillMode::Flat;
-  constexpr Carried what = !textured                      ? Carried::None
-                           : Fill == FillMode::LitTexture ? Carried::TextureAndLight
-                                                          : Carried::Texture;
-  WalkEdge<what>(EdgeA, p[0], p[1]);
-  WalkEdge<what>(EdgeA, p[1], p[2]);
-  WalkEdge<what>(EdgeB, p[0], p[2]);
+constexpr Carried CarriedBy = Fill == FillMode::Flat         ? Carried::None
+                              : Fill == FillMode::LitTexture ? Carried::TextureAndLight
+                                                             : Carried::Texture;
 
+template <FillMode Fill, bool ByFour>
+void WalkEdges(const Vertex (&p)[3]) {
+  WalkEdge<CarriedBy<Fill>, ByFour>(EdgeA, p[0], p[1]);
+  WalkEdge<CarriedBy<Fill>, ByFour>(EdgeA, p[1], p[2]);
+  WalkEdge<CarriedBy<Fill>, ByFour>(EdgeB, p[0], p[2]);
+}
+
+// Each row set up and filled in turn.
+template <FillMode Fill, bool ByFour>
+void DrawRowsPlain(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], std::uint32_t level) {
+  constexpr bool textured = Fill != FillMode::Flat;
+  constexpr Carried what = CarriedBy<Fill>;
+  WalkEdges<Fill, ByFour>(p);
   const std::int32_t top = std::max(p[0].y, 0);
   const std::int32_t bottom = std::min(p[2].y, ScreenHeight - 1);
-#if defined(VYR_X86)
-  if (Cpu.lanes512) {
-    RowSpans r;
-    for (std::int32_t y = top; y <= bottom; y += RowLanes16) {
-      const std::int32_t rows = std::min(bottom - y + 1, RowLanes16);
-      SetUpRows512<what>(r, y, rows);
-      for (std::int32_t k = 0; k < rows; ++k) {
-        if (r.count[k] == 0) continue;
-        span_fill::FillSpanAs<Fill, true>(dst + (y + k) * ScreenWidth + r.start[k], r.count[k], tex, level, r.span[k]);
-      }
-    }
-    return;
-  }
-#endif
   for (std::int32_t y = top; y <= bottom; ++y) {
     std::int32_t xa = EdgeA.x[y], xb = EdgeB.x[y];
     if (xa == xb) continue;
@@ -282,6 +175,36 @@ void DrawRows(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], s
     span_fill::FillSpanAs<Fill, true>(dst + y * ScreenWidth + xa, xb - xa, tex, level, s);
   }
 }
+
+#if defined(VYR_X86)
+// Sixteen rows set up at once in 512-bit registers, then filled.
+template <FillMode Fill, bool ByFour>
+void DrawRowsWide(std::uint16_t* dst, const TextureSet& tex, const Vertex (&p)[3], std::uint32_t level) {
+  WalkEdges<Fill, ByFour>(p);
+  const std::int32_t top = std::max(p[0].y, 0);
+  const std::int32_t bottom = std::min(p[2].y, ScreenHeight - 1);
+  RowSpans r;
+  for (std::int32_t y = top; y <= bottom; y += RowsPerSetUp) {
+    const std::int32_t rows = std::min(bottom - y + 1, RowsPerSetUp);
+    SetUpRows512<CarriedBy<Fill>>(r, EdgeA, EdgeB, y, rows);
+    for (std::int32_t k = 0; k < rows; ++k) {
+      if (r.count[k] == 0) continue;
+      span_fill::FillSpanAs<Fill, true>(dst + (y + k) * ScreenWidth + r.start[k], r.count[k], tex, level, r.span[k]);
+    }
+  }
+}
+#endif
+
+// The rows of each fill mode, chosen once: edges walked four rows at a step with
+// 128-bit lanes, rows set up sixteen at once with 512-bit ones.
+template <FillMode Fill>
+CpuChoice<void(std::uint16_t*, const TextureSet&, const Vertex (&)[3], std::uint32_t)> DrawRows(
+    []([[maybe_unused]] const CpuFeatures& f) {
+#if defined(VYR_X86)
+      if (f.lanes512) return f.lanes128 ? DrawRowsWide<Fill, true> : DrawRowsWide<Fill, false>;
+#endif
+      return f.lanes128 ? DrawRowsPlain<Fill, true> : DrawRowsPlain<Fill, false>;
+    });
 
 }  // namespace
 

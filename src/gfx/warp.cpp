@@ -4,7 +4,7 @@
 
 #include "display/display.h"
 #include "gfx/warp_rows.h"
-#include "platform/cpu_features.h"
+#include "platform/cpu_choice.h"
 
 // Whole steps plus 8-bit fractions: a carry, not a multiplication, moves on.
 void CarryRow(std::uint16_t* out, const std::uint16_t* src, std::int32_t uL, std::int32_t vL, std::int32_t du,
@@ -38,26 +38,53 @@ void WarpBlockPlain(std::uint16_t* dst, const std::uint16_t* src, std::int32_t r
             [src](std::uint16_t* out, const WarpRow& w) { CarryRow(out, src, w.uL, w.vL, w.du, w.dv); });
 }
 
-void WarpPictureBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t sourceRows, std::int32_t rows,
-                      std::int32_t x, std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB,
-                      std::int32_t vB, std::int32_t uC, std::int32_t vC, std::int32_t uD, std::int32_t vD) {
+namespace {
+
+void PlainBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t, std::int32_t rows, std::int32_t x,
+                std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
+                std::int32_t vC, std::int32_t uD, std::int32_t vD) {
+  WarpBlockPlain(dst, src, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
+}
+
 #if defined(VYR_X86)
+void Block128(std::uint16_t* dst, const std::uint16_t* src, std::int32_t, std::int32_t rows, std::int32_t x,
+              std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
+              std::int32_t vC, std::int32_t uD, std::int32_t vD) {
+  WarpBlock128(dst, src, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
+}
+
+// Through windows of the picture where every corner lies in it, else as Block128.
+void Block512(std::uint16_t* dst, const std::uint16_t* src, std::int32_t sourceRows, std::int32_t rows, std::int32_t x,
+              std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB, std::int32_t vB, std::int32_t uC,
+              std::int32_t vC, std::int32_t uD, std::int32_t vD) {
   auto inside = [sourceRows](std::int32_t u, std::int32_t v) {
     return static_cast<std::uint32_t>(u) < static_cast<std::uint32_t>(WarpSourcePitch) &&
            static_cast<std::uint32_t>(v) < static_cast<std::uint32_t>(sourceRows);
   };
-  if (Cpu.lanes512 && sourceRows >= 8 && inside(uA, vA) && inside(uB, vB) && inside(uC, vC) && inside(uD, vD)) {
+  if (sourceRows >= 8 && inside(uA, vA) && inside(uB, vB) && inside(uC, vC) && inside(uD, vD))
     WarpBlock512(dst, src, sourceRows, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
-    return;
-  }
-  if (Cpu.lanes128) {
+  else
     WarpBlock128(dst, src, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
-    return;
-  }
-#else
-  static_cast<void>(sourceRows);
+}
 #endif
-  WarpBlockPlain(dst, src, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
+
+CpuChoice<void(std::uint16_t*, const std::uint16_t*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+               std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+               std::int32_t)>
+    WarpChoice([]([[maybe_unused]] const CpuFeatures& f) {
+#if defined(VYR_X86)
+      if (f.lanes512) return Block512;
+      if (f.lanes128) return Block128;
+#endif
+      return PlainBlock;
+    });
+
+}  // namespace
+
+void WarpPictureBlock(std::uint16_t* dst, const std::uint16_t* src, std::int32_t sourceRows, std::int32_t rows,
+                      std::int32_t x, std::int32_t y, std::int32_t uA, std::int32_t vA, std::int32_t uB,
+                      std::int32_t vB, std::int32_t uC, std::int32_t vC, std::int32_t uD, std::int32_t vD) {
+  WarpChoice(dst, src, sourceRows, rows, x, y, uA, vA, uB, vB, uC, vC, uD, vD);
 }
 
 // No picture known: no corner lies in one, and only the samples are read.

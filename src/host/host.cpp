@@ -63,9 +63,9 @@ std::string ProgramDataFolder() {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return ".";
-  std::string folder(self, std::size_t(n));
-  folder.erase(folder.rfind('/'));
-  if (folder.empty()) folder = "/";
+  const std::string program(self, std::size_t(n));
+  const std::size_t slash = program.rfind('/');
+  const std::string folder = slash == 0 || slash == std::string::npos ? std::string("/") : program.substr(0, slash);
   auto holdsData = [](const std::string& dir) {
     struct stat st;
     return stat((dir + "/vyr.dat").c_str(), &st) == 0 || stat((dir + "/system.xm").c_str(), &st) == 0;

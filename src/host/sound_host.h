@@ -1,6 +1,7 @@
-// The host's sound on SDL2: the output devices and the setup's choice of one,
-// the background mixing (a device, or silent at real speed for "No sound")
-// and the timer that calls the 60 Hz tick. The song itself, and the samples,
+// The host's sound: the output devices (SDL2's in sound_device.cpp, the
+// page's in browser_sound_device.cpp) and the setup's choice of one, the
+// background mixing (a device, or silent at real speed for "No sound") and
+// the timer that calls the 60 Hz tick. The song itself, and the samples,
 // come from the mixer (song_mixer.h), which needs no SDL.
 #pragma once
 #include <cstddef>

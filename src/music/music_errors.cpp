@@ -1,3 +1,4 @@
+// The music component's error texts, by error number.
 #include "music/music.h"
 
 namespace {

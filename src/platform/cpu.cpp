@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/cpu_choice.h"
 #include "platform/exit_actions.h"
 
 #if defined(VYR_X86)
@@ -77,19 +78,20 @@ void FastZeroBulk(void* buffer, std::uint32_t count) {
   if (count) std::memset(buffer, 0, count);
 }
 
-void FastCopy(const void* source, void* destination, std::uint32_t count) {
-  if (Cpu.mmx)
-    FastCopyBulk(source, destination, count);
-  else
-    FastCopyPlain(source, destination, count);
-}
+namespace {
 
-void FastZero(void* buffer, std::uint32_t count) {
-  if (Cpu.mmx)
-    FastZeroBulk(buffer, count);
-  else
-    FastZeroPlain(buffer, count);
-}
+CpuChoice<void(const void*, void*, std::uint32_t)> CopyChoice([](const CpuFeatures& f) {
+  return f.mmx ? FastCopyBulk : FastCopyPlain;
+});
+CpuChoice<void(void*, std::uint32_t)> ZeroChoice([](const CpuFeatures& f) {
+  return f.mmx ? FastZeroBulk : FastZeroPlain;
+});
+
+}  // namespace
+
+void FastCopy(const void* source, void* destination, std::uint32_t count) { CopyChoice(source, destination, count); }
+
+void FastZero(void* buffer, std::uint32_t count) { ZeroChoice(buffer, count); }
 
 void CopyToScreen(const void* source, std::uint32_t destinationOffset, std::uint32_t count) {
   FastCopy(source, ScreenMemory + destinationOffset, count);

@@ -1,5 +1,7 @@
 #include "platform/cpu_features.h"
 
+#include "platform/cpu_choice.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -33,8 +35,10 @@ bool CpuidExists() {
 
 CpuFeatures Detect() {
   CpuFeatures f;
-  // The compiler's generic vectors run on any processor.
+  // Every processor of a target with 128-bit vectors has them.
+#if defined(VYR_LANES128)
   f.lanes128 = 1;
+#endif
 #if defined(VYR_X86)
   if (!CpuidExists()) return f;
   unsigned eax, ebx, ecx, edx;
@@ -50,10 +54,10 @@ CpuFeatures Detect() {
   f.bmi2 = __builtin_cpu_supports("bmi2") ? 1 : 0;
 #else
   // Every other processor the show is built for (arm64) has wide registers of
-  // its own, and the show is one work everywhere: the lane rule of the blends
-  // (which the plain code draws too, a pixel at a time) and the C library's
-  // block moves, as every x86-64 build takes them. The plain rule stays for
-  // the tests and benchmarks that clear the flag.
+  // its own, and the show is one work everywhere: the blends' one rule (which
+  // the plain code draws a pixel at a time) and the C library's block moves,
+  // as every x86-64 build takes them. The pixel-at-a-time path stays for the
+  // tests and benchmarks that clear the flag.
   f.mmx = 1;
 #endif
   return f;
@@ -66,13 +70,41 @@ struct WidthName {
 };
 constexpr WidthName WidthNames[] = {
     {CpuWidth::Plain, "plain", ""},
+#if defined(VYR_X86)
+    {CpuWidth::Lanes128, "sse2", "SSE2"},
+#elif defined(__aarch64__)
+    {CpuWidth::Lanes128, "neon", "NEON"},
+#else
+    {CpuWidth::Lanes128, "simd128", "128-bit vectors"},
+#endif
     {CpuWidth::Avx2, "avx2", "AVX2"},
     {CpuWidth::Avx512, "avx512", "AVX-512 (F, BW and VL)"},
 };
 
 CpuWidth Chosen = WidestCpuWidth();
 
+// The choices made so far, newest first; constant, so that it is there before
+// any file's choices are made, in whatever order the files start.
+constinit CpuChoiceBase* Choices = nullptr;
+
+// Nothing until the features are set below: a choice made before then (in a
+// file that starts earlier) takes the plain forms and is made again.
+CpuFeatures Current;
+
 }  // namespace
+
+const CpuFeatures& Cpu = Current;
+
+CpuChoiceBase::CpuChoiceBase() : next_(Choices) { Choices = this; }
+
+void CpuChoiceBase::ChooseAll(const CpuFeatures& features) {
+  for (CpuChoiceBase* c = Choices; c; c = c->next_) c->Choose(features);
+}
+
+void SetCpuFeatures(const CpuFeatures& features) {
+  Current = features;
+  CpuChoiceBase::ChooseAll(features);
+}
 
 const CpuFeatures& DetectedCpu() {
   static const CpuFeatures detected = Detect();
@@ -81,15 +113,18 @@ const CpuFeatures& DetectedCpu() {
 
 CpuWidth WidestCpuWidth() {
   const CpuFeatures& f = DetectedCpu();
-  return f.lanes512 ? CpuWidth::Avx512 : f.lanes256 ? CpuWidth::Avx2 : CpuWidth::Plain;
+  return f.lanes512   ? CpuWidth::Avx512
+         : f.lanes256 ? CpuWidth::Avx2
+         : f.lanes128 ? CpuWidth::Lanes128
+                      : CpuWidth::Plain;
 }
 
 CpuWidth ChosenCpuWidth() { return Chosen; }
 
 CpuFeatures CpuFeaturesUpTo(CpuWidth width) {
   CpuFeatures f = DetectedCpu();
-  if (width == CpuWidth::Plain) f.lanes128 = f.bmi2 = 0;
-  if (width < CpuWidth::Avx2) f.lanes256 = 0;
+  if (width < CpuWidth::Lanes128) f.lanes128 = 0;
+  if (width < CpuWidth::Avx2) f.lanes256 = f.bmi2 = 0;
   if (width < CpuWidth::Avx512) f.lanes512 = 0;
   return f;
 }
@@ -100,12 +135,14 @@ const char* CpuWidthName(CpuWidth width) {
   return "?";
 }
 
-CpuFeatures Cpu = CpuFeaturesUpTo(WidestCpuWidth());
+namespace {
+[[maybe_unused]] const bool Started = (SetCpuFeatures(CpuFeaturesUpTo(WidestCpuWidth())), true);
+}  // namespace
 
 bool ChooseCpuWidth(const char* name, std::string* error) {
   if (!name || !*name) {
     Chosen = WidestCpuWidth();
-    Cpu = CpuFeaturesUpTo(Chosen);
+    SetCpuFeatures(CpuFeaturesUpTo(Chosen));
     return true;
   }
   for (const WidthName& w : WidthNames) {
@@ -117,10 +154,12 @@ bool ChooseCpuWidth(const char* name, std::string* error) {
       return false;
     }
     Chosen = w.width;
-    Cpu = CpuFeaturesUpTo(Chosen);
+    SetCpuFeatures(CpuFeaturesUpTo(Chosen));
     return true;
   }
-  if (error) *error = std::string("VYR_CPU=") + name + ": not a width (plain, avx2 or avx512)";
+  if (error)
+    *error = std::string("VYR_CPU=") + name + ": not a width (plain, " + CpuWidthName(CpuWidth::Lanes128) +
+             ", avx2 or avx512)";
   return false;
 }
 

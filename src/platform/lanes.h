@@ -3,7 +3,8 @@
 #include "platform/cpu_features.h"
 
 // The compiler may use 256-bit (512-bit) instructions inside a function marked
-// so; it is only called when Cpu.lanes256 (Cpu.lanes512) is set.
+// so; it is only chosen (platform/cpu_choice.h) where Cpu.lanes256
+// (Cpu.lanes512) is set.
 #if defined(VYR_X86)
 #define VYR_LANES256_TARGET __attribute__((target("avx2")))
 #define VYR_LANES512_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))

@@ -1,3 +1,4 @@
+// The closing scene: the last picture out of white, the music fading with it.
 #include "assets/assets.h"
 #include "assets/frame_clock.h"
 #include "display/display.h"

@@ -1,3 +1,5 @@
+// The credits: the rippling background, the emblem, the three portraits flying through and the white of the mask
+// fading at the start.
 #include <cstdint>
 
 #include "assets/assets.h"

@@ -1,3 +1,4 @@
+// The title: the swirling background, the smeared logo and the white flashes on the beat.
 #include <cmath>
 #include <cstdint>
 

@@ -23,10 +23,6 @@ inline void SetWarpPoint(int i, int j, std::int32_t u, std::int32_t v) {
 // Fill the whole grid for the current SceneTicks.
 void BuildRippleGrid();  // credits: a drifting sine ripple
 void BuildSwirlGrid();   // title: a breathing twist around the centre
-// The same, point by point with the library's sine and cosine: the rule the
-// eight-wide forms (taken when Cpu.lanes512 is set) are held against.
-void BuildRippleGridPlain();
-void BuildSwirlGridPlain();
 
 // The 40 x 23 blocks that cover the band, each from its grid quadrilateral of
 // source (the last row of blocks is 8 rows high).

@@ -1,3 +1,4 @@
+// The opening scene: the logo zoomed and washed on its track.
 #include "assets/assets.h"
 #include "scenes/scene_tracks.h"
 #include "scenes/scenes.h"

@@ -1,3 +1,4 @@
+// The picture zoomed and washed on its track, between the credits and the mushrooms.
 #include "assets/assets.h"
 #include "scenes/scenes.h"
 #include "scenes/zoom_pulse.h"

@@ -1,3 +1,4 @@
+// Frame presentation: the page flips of triple buffering and vsync, the banked copy and the motion blur.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The show's command line: its words in every spelling and the long options with their values.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The sequencer's cues: each scene switched once at its place in the song, whatever the song skips or repeats.
 #include <gtest/gtest.h>
 
 #include "assets/frame_clock.h"

@@ -1,3 +1,4 @@
+// The draw list: faces sorted by depth, the hidden ones dropped, the list's capacity kept.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The 3DS loader on files of our own writing: meshes, camera, light and tracks, and files cut short or too large.
 #include <gtest/gtest.h>
 
 #include <cstdio>

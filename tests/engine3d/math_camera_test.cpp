@@ -1,3 +1,4 @@
+// Vector and matrix arithmetic, and the camera's matrix.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The spline tracks: keys met exactly, the tangents, held keys and the track's capacity.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The mesh pipeline per frame: placement, projection, lighting, the box test and billboards, at every width.
 #include <gtest/gtest.h>
 
 #include <cmath>

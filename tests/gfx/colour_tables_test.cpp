@@ -1,3 +1,4 @@
+// The colour tables: averaging, saturating add, the ramps and the shade table.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Whole-frame kernels against their plain rules at every width: the blends, the mask fill, the ramp's box filter and
+// the warp.
 #include <gtest/gtest.h>
 
 #include "gfx/blend.h"
@@ -20,70 +22,112 @@ class FullFrame : public testing::Test {
   CpuFeaturesGuard paths;
 };
 
-// The two blend rules per channel, as defined.
-int LaneRule(int ca, int cb, int amount) { return ca + ((((cb - ca + 64) * amount) & 0xFFFF) >> 8) - (amount >> 2); }
+// The blend's rule per channel, as defined.
 int PlainRule(int ca, int cb, int amount) { return ca + (((cb - ca) * amount) >> 8); }
 
-template <class Rule>
-std::uint16_t BlendPixel(std::uint16_t a, std::uint16_t b, int amount, Rule rule) {
-  int red = rule(a >> 11, b >> 11, amount), green = rule((a >> 5) & 63, (b >> 5) & 63, amount);
-  int blue = rule(a & 31, b & 31, amount);
+std::uint16_t PlainPixel(std::uint16_t a, std::uint16_t b, int amount) {
+  int red = PlainRule(a >> 11, b >> 11, amount), green = PlainRule((a >> 5) & 63, (b >> 5) & 63, amount);
+  int blue = PlainRule(a & 31, b & 31, amount);
   EXPECT_TRUE(red >= 0 && red <= 31 && green >= 0 && green <= 63 && blue >= 0 && blue <= 31);
   return static_cast<std::uint16_t>(red << 11 | green << 5 | blue);
 }
 
-TEST_F(FullFrame, BlendRulesAtTheTellingAmounts) {
+// Every pair of channel values once in each channel: pixel i * 64 + j holds i
+// against j in green, and i mod 32 (red) and i / 2 (blue) against j's.
+void EveryChannelPair(Pixels& a, Pixels& b) {
+  a.resize(64 * 64);
+  b.resize(64 * 64);
+  for (int i = 0; i < 64; ++i)
+    for (int j = 0; j < 64; ++j) {
+      a[i * 64 + j] = static_cast<std::uint16_t>((i & 31) << 11 | i << 5 | i >> 1);
+      b[i * 64 + j] = static_cast<std::uint16_t>((j & 31) << 11 | j << 5 | j >> 1);
+    }
+}
+
+TEST_F(FullFrame, BlendRuleAtTheTellingAmounts) {
   struct Case {
-    int ca, cb, amount, plain, lanes;
+    int ca, cb, amount, blended;
   };
+  // Falling by one from 10 to 9 must not leave 10 at a small amount and
+  // reach 9 at a larger one only to step back (the fade's flicker).
   const Case cases[] = {
-      {10, 9, 1, 9, 10}, {10, 9, 128, 9, 9}, {0, 31, 128, 15, 15}, {0, 31, 254, 30, 31}, {31, 0, 254, 0, 0},
-      {0, 31, 1, 0, 0},  {31, 0, 1, 30, 31}, {5, 5, 254, 5, 5},    {20, 20, 1, 20, 20},  {12, 20, 64, 14, 14},
+      {10, 9, 1, 9},  {10, 9, 128, 9}, {0, 31, 128, 15}, {0, 31, 254, 30}, {31, 0, 254, 0},   {0, 31, 1, 0},
+      {31, 0, 1, 30}, {5, 5, 254, 5},  {20, 20, 1, 20},  {12, 20, 64, 14}, {31, 30, 255, 30}, {0, 31, 0, 0},
   };
-  for (const Case& c : cases) {
-    // Put the case into the blue channel and into the red one.
-    for (int shift : {0, 11}) {
-      Pixels a(4, static_cast<std::uint16_t>(c.ca << shift)), b(4, static_cast<std::uint16_t>(c.cb << shift));
-      Pixels plain(4), lanes(4);
-      BlendFramesPlain(plain.data(), a.data(), b.data(), c.amount, 8);
-      BlendFramesLanes(lanes.data(), a.data(), b.data(), c.amount, 8);
-      EXPECT_EQ(plain[3], c.plain << shift) << c.ca << "->" << c.cb << " by " << c.amount;
-      EXPECT_EQ(lanes[3], c.lanes << shift) << c.ca << "->" << c.cb << " by " << c.amount;
+  for (const LaneSet& lanes : LaneSetsToTest()) {
+    SetCpuFeatures(lanes.features);
+    for (const Case& c : cases) {
+      // Put the case into the blue channel and into the red one.
+      for (int shift : {0, 11}) {
+        Pixels a(8, static_cast<std::uint16_t>(c.ca << shift)), b(8, static_cast<std::uint16_t>(c.cb << shift));
+        Pixels blended(8);
+        BlendFrames(blended.data(), a.data(), b.data(), c.amount, 16);
+        EXPECT_EQ(blended[7], c.blended << shift) << c.ca << "->" << c.cb << " by " << c.amount << " " << lanes.name;
+        if (c.amount > 0 && c.amount < 255) {
+          Pixels plain(8), inLanes(8);
+          BlendFramesPlain(plain.data(), a.data(), b.data(), c.amount, 16);
+          BlendFramesLanes(inLanes.data(), a.data(), b.data(), c.amount, 16);
+          EXPECT_EQ(plain[7], c.blended << shift) << c.ca << "->" << c.cb << " by " << c.amount;
+          EXPECT_EQ(inLanes[7], c.blended << shift) << c.ca << "->" << c.cb << " by " << c.amount << " " << lanes.name;
+        }
+      }
     }
   }
 }
 
-TEST_F(FullFrame, BothBlendPathsFollowTheirRulesOnRandomFrames) {
-  std::mt19937 rng(1);
-  const std::uint32_t count = 2 * 1003;  // not a multiple of eight
-  Pixels a(1003), b(1003);
-  for (int amount : {1, 2, 3, 4, 63, 127, 128, 129, 200, 253, 254}) {
-    for (auto& p : a) p = static_cast<std::uint16_t>(rng());
-    for (auto& p : b) p = static_cast<std::uint16_t>(rng());
+// The table: every pair of channel values, every amount, at every width and
+// with and without the wide registers, against the rule pixel by pixel.
+TEST_F(FullFrame, EveryWidthBlendsEveryChannelPairByTheRule) {
+  Pixels a, b;
+  EveryChannelPair(a, b);
+  const auto count = static_cast<std::uint32_t>(2 * a.size());
+  for (const LaneSet& lanes : LaneSetsToTest()) {
     for (std::uint8_t mmx : {0, 1}) {
-      Cpu.mmx = mmx;
-      Pixels out(1003, 0xBEEF);
-      BlendFrames(out.data(), a.data(), b.data(), amount, count);
-      std::size_t blended = mmx ? 1000 : 1003;  // the lanes leave the last part-group alone
-      for (std::size_t k = 0; k < 1003; ++k) {
-        std::uint16_t expected = k >= blended ? 0xBEEF
-                                 : mmx        ? BlendPixel(a[k], b[k], amount, LaneRule)
-                                              : BlendPixel(a[k], b[k], amount, PlainRule);
-        ASSERT_EQ(out[k], expected) << "amount " << amount << " mmx " << int(mmx) << " pixel " << k;
-      }
-      if (amount % 4 == 0) {
-        Pixels other(1003, 0xBEEF);
-        Cpu.mmx = !mmx;
-        BlendFrames(other.data(), a.data(), b.data(), amount, 2 * 1000);
-        EXPECT_TRUE(std::equal(other.begin(), other.begin() + 1000, out.begin())) << amount;
+      CpuFeatures features = lanes.features;
+      features.mmx = mmx;
+      SetCpuFeatures(features);
+      for (int amount = 1; amount < 255; ++amount) {
+        Pixels out(a.size());
+        BlendFrames(out.data(), a.data(), b.data(), amount, count);
+        for (std::size_t k = 0; k < a.size(); ++k)
+          ASSERT_EQ(out[k], PlainPixel(a[k], b[k], amount))
+              << "amount " << amount << " " << lanes.name << " mmx " << int(mmx) << " pixel " << k;
       }
     }
   }
 }
 
-// Both register widths against the lane rule pixel by pixel, at every amount,
-// on random pixels, lengths and alignments, into a separate buffer and in place.
-TEST_F(FullFrame, EveryLaneWidthFollowsTheLaneRule) {
+// A fade takes the amount down (or up) by one a tick: no channel may step back
+// towards where it came from, for any pair, at any width.
+TEST_F(FullFrame, AFadeNeverMovesBack) {
+  Pixels a, b;
+  EveryChannelPair(a, b);
+  const auto count = static_cast<std::uint32_t>(2 * a.size());
+  for (const LaneSet& lanes : LaneSetsToTest()) {
+    SetCpuFeatures(lanes.features);
+    Pixels before = a;  // amount 0
+    for (int amount = 1; amount <= 255; ++amount) {
+      Pixels now(a.size());
+      BlendFrames(now.data(), a.data(), b.data(), amount, count);
+      for (std::size_t k = 0; k < a.size(); ++k) {
+        for (int shift : {11, 5, 0}) {
+          const int mask = shift == 5 ? 63 : 31;
+          const int from = (a[k] >> shift) & mask, to = (b[k] >> shift) & mask;
+          const int was = (before[k] >> shift) & mask, is = (now[k] >> shift) & mask;
+          ASSERT_TRUE(to >= from ? is >= was && is <= to : is <= was && is >= to)
+              << lanes.name << " amount " << amount << " pixel " << k << " channel at " << shift << ": " << was
+              << " then " << is << " on the way from " << from << " to " << to;
+        }
+      }
+      before = now;
+    }
+    EXPECT_EQ(before, b) << lanes.name;
+  }
+}
+
+// Every width against the rule on random pixels, lengths and alignments, into
+// a separate buffer and in place; the registers leave a last part-group alone.
+TEST_F(FullFrame, EveryLaneWidthBlendsAnyLengthAndAlignment) {
   std::mt19937 rng(3);
   for (int amount = 1; amount < 255; ++amount) {
     const std::size_t n = 40 + rng() % 120, offset = rng() % 4;
@@ -93,15 +137,18 @@ TEST_F(FullFrame, EveryLaneWidthFollowsTheLaneRule) {
     const std::size_t blended = (n - offset) / 4 * 4;
     const auto count = static_cast<std::uint32_t>(2 * (n - offset));
     for (const LaneSet& lanes : LaneSetsToTest()) {
-      Cpu = lanes.features;
-      Pixels out(n + 4, 0xBEEF), inPlace = a;
+      SetCpuFeatures(lanes.features);
+      Pixels out(n + 4, 0xBEEF), inPlace = a, plain(n + 4, 0xBEEF);
       BlendFramesLanes(out.data() + offset, a.data() + offset, b.data() + offset, amount, count);
       BlendFramesLanes(inPlace.data() + offset, inPlace.data() + offset, b.data() + offset, amount, count);
+      BlendFramesPlain(plain.data() + offset, a.data() + offset, b.data() + offset, amount, count);
       for (std::size_t k = 0; k < n + 4; ++k) {
         const bool inside = k >= offset && k < offset + blended;
-        const std::uint16_t expected = BlendPixel(a[k], b[k], amount, LaneRule);
+        const std::uint16_t expected = PlainPixel(a[k], b[k], amount);
         ASSERT_EQ(out[k], inside ? expected : 0xBEEF) << "amount " << amount << " " << lanes.name << " " << k;
         ASSERT_EQ(inPlace[k], inside ? expected : a[k]) << "amount " << amount << " " << lanes.name << " " << k;
+        const bool all = k >= offset && k < n;
+        ASSERT_EQ(plain[k], all ? expected : 0xBEEF) << "amount " << amount << " " << k;
       }
     }
   }
@@ -113,7 +160,7 @@ TEST_F(FullFrame, BlendInPlaceAndAtTheEnds) {
   for (auto& p : a) p = static_cast<std::uint16_t>(rng());
   for (auto& p : b) p = static_cast<std::uint16_t>(rng());
   for (std::uint8_t mmx : {0, 1}) {
-    Cpu.mmx = mmx;
+    SetCpuFlag(&CpuFeatures::mmx, mmx);
     for (int amount : {0, -5}) {
       Pixels dst(64, 0);
       BlendFrames(dst.data(), a.data(), b.data(), amount, 128);
@@ -140,7 +187,7 @@ TEST_F(FullFrame, BlendInPlaceAndAtTheEnds) {
 }
 
 // The wash without a white frame against the blend with one, byte for byte:
-// both rules, both lane widths, every kind of amount, lengths with part-groups
+// with and without the wide registers, every lane width, every kind of amount, lengths with part-groups
 // and odd bytes left over, into another buffer and in place.
 TEST_F(FullFrame, TowardsWhiteIsTheBlendWithAWhiteFrame) {
   std::mt19937 rng(6);
@@ -149,8 +196,8 @@ TEST_F(FullFrame, TowardsWhiteIsTheBlendWithAWhiteFrame) {
     const int amount = trial % 3 == 0 ? static_cast<int>(rng() % 256) : amounts[trial % 14];
     const std::uint32_t count = static_cast<std::uint32_t>(rng() % 300);
     const auto sets = LaneSetsToTest();
-    Cpu = sets[(trial / 2) % sets.size()].features;
-    Cpu.mmx = static_cast<std::uint8_t>(trial % 2);
+    SetCpuFeatures(sets[(trial / 2) % sets.size()].features);
+    SetCpuFlag(&CpuFeatures::mmx, trial % 2);
     Pixels a(160), white(160, 0xFFFF);
     for (auto& p : a) p = static_cast<std::uint16_t>(rng());
     Pixels expected(160, 0xBEEF), washed(160, 0xBEEF), inPlace = a, expectedInPlace = a;
@@ -167,7 +214,7 @@ TEST_F(FullFrame, FadeToWhiteNeverOvershoots) {
   Pixels a(65536), white(65536, 0xFFFF);
   for (int i = 0; i < 65536; ++i) a[i] = static_cast<std::uint16_t>(i);
   for (std::uint8_t mmx : {0, 1}) {
-    Cpu.mmx = mmx;
+    SetCpuFlag(&CpuFeatures::mmx, mmx);
     for (int amount = 1; amount < 256; ++amount) {
       Pixels out(65536);
       BlendFrames(out.data(), a.data(), white.data(), amount, 2 * 65536);
@@ -207,7 +254,7 @@ TEST_F(FullFrame, WideMaskFillMatchesThePlainRule) {
   const auto sets = LaneSetsToTest();
   for (int trial = 0; trial < 4000; ++trial) {
     const LaneSet& lanes = sets[trial % sets.size()];
-    Cpu = lanes.features;
+    SetCpuFeatures(lanes.features);
     std::uint32_t pixels = rng() % 80, offset = rng() % 3;
     std::vector<std::uint8_t> mask(90);
     for (auto& m : mask) m = static_cast<std::uint8_t>(rng());
@@ -281,7 +328,7 @@ TEST_F(FullFrame, RampBoxFilterWideMatchesTheSlidingSum) {
         Pixels plain(count + 4, 0x1234);
         RampBoxFilterPlain(plain.data(), src.data(), n, count);
         for (CpuWidth width : CpuWidthsToTest()) {
-          Cpu = CpuFeaturesUpTo(width);
+          SetCpuFeatures(CpuFeaturesUpTo(width));
           Pixels wide(count + 4, 0x1234);
           RampBoxFilter(wide.data(), src.data(), n, count);
           ASSERT_EQ(wide, plain) << "fill " << fill << " n " << n << " count " << count << " " << CpuWidthName(width);

@@ -1,3 +1,4 @@
+// The picture loaders (PCX, 16-bit run length) and their encoders, on whole, short and oversized data.
 #include <gtest/gtest.h>
 
 #include <cstring>

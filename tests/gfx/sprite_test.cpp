@@ -1,3 +1,4 @@
+// Sprites: keyed, additive and scaled copies, their clipping, and their wide forms against the plain rules.
 #include <gtest/gtest.h>
 
 #include "gfx/sprite.h"
@@ -233,7 +234,7 @@ TEST_F(Sprites, WideKeyedCopyMatchesThePlainRule) {
   for (int trial = 0; trial < 4000; ++trial) {
     const LaneSet& lanes = sets[trial % sets.size()];
     CpuFeaturesGuard paths;
-    Cpu = lanes.features;
+    SetCpuFeatures(lanes.features);
     int n = static_cast<int>(rng() % 50), offset = static_cast<int>(rng() % 3);
     std::vector<std::uint16_t> src(60), wide(60);
     for (auto& p : src) p = rng() % 3 == 0 ? 0 : static_cast<std::uint16_t>(rng());

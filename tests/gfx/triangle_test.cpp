@@ -1,3 +1,5 @@
+// The triangle filler: edge ownership, clipping, texture and light walks, and every width's rows against the row-by-row
+// rule.
 #include <gtest/gtest.h>
 
 #include "gfx/span.h"
@@ -341,7 +343,7 @@ TEST_F(Triangles, EdgesWalkedByFourMatchRowByRow) {
       for (TestScreen* s : {&fast, &plain}) {
         // The four-row walk alone: the rows are then set up one by one.
         CpuFeaturesGuard paths(CpuWidth::Plain);
-        Cpu.lanes128 = s == &fast;
+        SetCpuFlag(&CpuFeatures::lanes128, s == &fast);
         s->Install();
         Draw(tex.set, a, b, c, mode);
       }

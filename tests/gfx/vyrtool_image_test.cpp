@@ -1,3 +1,4 @@
+// vyrtool image: the show's pictures decoded to PNG, and the requests it refuses.
 #include <gtest/gtest.h>
 
 #include "support/run_command.h"

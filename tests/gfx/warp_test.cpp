@@ -178,7 +178,7 @@ TEST_F(WarpWidthsTest, EveryWidthMatchesTheCarryWalkWithTheSourceFenced) {
         for (bool fenceAfter : {true, false}) {
           const std::uint16_t* source = fenced.Place(picture, low, high, fenceAfter);
           for (CpuWidth width : CpuWidthsToTest()) {
-            Cpu = CpuFeaturesUpTo(width);
+            SetCpuFeatures(CpuFeaturesUpTo(width));
             TestScreen wide(40, 20, Blank);
             if (told)
               WarpPictureBlock(FramePtr, source, Height, q.rows, 20, 2, q.u[0], q.v[0], q.u[1], q.v[1], q.u[2], q.v[2],
@@ -215,7 +215,7 @@ TEST_F(WarpWidthsTest, ScenesGridsMatchTheCarryWalkOverTheWholeBand) {
                          c.u, c.v, d.u, d.v);
         }
       for (CpuWidth width : CpuWidthsToTest()) {
-        Cpu = CpuFeaturesUpTo(width);
+        SetCpuFeatures(CpuFeaturesUpTo(width));
         TestScreen wide(640, 360, Blank);
         DrawWarpGrid(picture.data());
         ASSERT_EQ(wide.pixels, plain.pixels) << "tick " << tick << " " << CpuWidthName(width);

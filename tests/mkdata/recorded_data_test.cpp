@@ -46,8 +46,8 @@ void ExpectRecorded(const char* name, std::uint64_t recorded, std::size_t record
       << "purpose, record the new digest and size here";
 }
 
-TEST(RecordedData, TheArchiveIsTheRecordedOne) { ExpectRecorded("vyr.dat", 0x129903c821731a4bull, 1850997); }
+TEST(RecordedData, TheArchiveIsTheRecordedOne) { ExpectRecorded("vyr.dat", 0xb6be1e42e35dde99ull, 1889796); }
 
-TEST(RecordedData, TheSongIsTheRecordedOne) { ExpectRecorded("system.xm", 0x25b3aec1e3b2fe9aull, 1755773); }
+TEST(RecordedData, TheSongIsTheRecordedOne) { ExpectRecorded("system.xm", 0xc93ee5272f83270full, 1769165); }
 
 }  // namespace

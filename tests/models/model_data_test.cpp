@@ -1,10 +1,14 @@
 // The 3D scenes' model files as mkdata makes them, held against what the show's
 // loader, pipeline and scenes can take: sizes, capacities, ranges, tracks.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "gfx/colour_tables.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/triangle.h"
+#include "models/shot_plans.h"
 #include "models/show_models.h"
 #include "textures/show_textures.h"
 #include "writers/byte_writer.h"
@@ -46,13 +51,17 @@ const Loaded& Load(Which which) {
                    : which == Which::Landscape ? MakeLandscapeScene()
                                                : MakeGreetingsScene();
   slot->bytes = WriteTds(scene);
-  std::string path = ::testing::TempDir() + "model_data_" + std::to_string(static_cast<int>(which)) + ".3ds";
+  // Named for the process: ctest runs each test in a process of its own, side by
+  // side, and one writing the file another reads gave it a broken camera.
+  std::string path = ::testing::TempDir() + "model_data_" + std::to_string(getpid()) + "_" +
+                     std::to_string(static_cast<int>(which)) + ".3ds";
   EXPECT_TRUE(WriteFileBytes(path, slot->bytes));
   AllocateStreamBuffer();
   // The tracks a file does not carry keep what they held: start them empty.
   for (SplineTrack* t : {&CameraPathTrack, &CameraTargetTrack, &CameraRollTrack, &LightPathTrack})
     SplineInit(*t, 0.5, 0);
   slot->count = Load3DS(path.c_str(), slot->meshes.get(), 80);
+  std::remove(path.c_str());
   slot->eye = CameraPathTrack;
   slot->target = CameraTargetTrack;
   slot->roll = CameraRollTrack;
@@ -68,12 +77,30 @@ struct Case {
   std::int32_t sceneTicks;
   std::int32_t restAt;  // the camera's last key: the flight holds its view from there on
   bool lightTrack;
+  std::vector<int> plan;  // its shots, in bars
 };
-const Case Cases[] = {{"mushrooms", Which::Mushrooms, 2, MushroomSceneTicks, MushroomSceneTicks, true},
+const Case Cases[] = {{"mushrooms",
+                       Which::Mushrooms,
+                       2,
+                       MushroomSceneTicks,
+                       MushroomSceneTicks,
+                       true,
+                       {MushroomShotBars.begin(), MushroomShotBars.end()}},
                       // with the drifter's last key, just past the scene's end
-                      {"landscape", Which::Landscape, 70, LandscapeSceneTicks, LandscapeSceneTicks + 4, false},
-                      // the last panel at rest for a second before the switch
-                      {"greetings", Which::Greetings, 4, GreetingsSceneTicks, GreetingsSceneTicks - 64, false}};
+                      {"landscape",
+                       Which::Landscape,
+                       70,
+                       LandscapeSceneTicks,
+                       LandscapeSceneTicks + 4,
+                       false,
+                       {LandscapeShotBars.begin(), LandscapeShotBars.end()}},
+                      {"greetings",
+                       Which::Greetings,
+                       4,
+                       GreetingsSceneTicks,
+                       GreetingsSceneTicks,
+                       false,
+                       {GreetingsShotBars.begin(), GreetingsShotBars.end()}}};
 
 Vec3 At(const SplineTrack& t, std::int32_t tick) {
   Vec3 p = {NAN, NAN, NAN};
@@ -153,11 +180,13 @@ TEST(ModelData, LightAndObjectTracksAreEvenlyKeyedAndSpanTheirScene) {
   ExpectSpansScene(Load(Which::Landscape).meshes[65].pathTrack, LandscapeSceneTicks, "drifting mushroom");
 }
 
-// The camera cuts to a new view on every second downbeat (every CutTicks) and
-// nowhere else: its eye, target and roll share their key times, which run from
-// tick 0 to its rest; two keys a tick apart that differ are a cut, on the
-// tick of a downbeat, and every such downbeat inside the scene has one.
-TEST(ModelData, TheCameraCutsOnEverySecondDownbeatAndNowhereElse) {
+// The camera cuts to a new view on the music's downbeats, with the phrase
+// (shots one, two or four bars long, not all of one length), and nowhere else,
+// and it never stops: its eye, target and roll share their key times, which run
+// from tick 0 to its rest, and from each tick to the next the view moves. A
+// cut is a tick's step far larger than the steps on either side of it.
+TEST(ModelData, TheCameraCutsWithThePhraseAndNeverStops) {
+  constexpr std::int32_t BarTicks = CutTicks / 2;
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.name);
     const Loaded& m = Load(c.which);
@@ -166,20 +195,37 @@ TEST(ModelData, TheCameraCutsOnEverySecondDownbeatAndNowhereElse) {
     ASSERT_EQ(m.roll.count, m.eye.count);
     EXPECT_EQ(m.eye.keys[0].time, 0);
     EXPECT_EQ(m.eye.keys[m.eye.count - 1].time, c.restAt);
-    std::vector<std::int32_t> cuts;
     for (std::int32_t k = 1; k < m.eye.count; ++k) {
-      const SplineKey &a = m.eye.keys[k - 1], &b = m.eye.keys[k];
-      ASSERT_GT(b.time, a.time) << "key " << k;
-      EXPECT_EQ(m.target.keys[k].time, b.time);
-      EXPECT_EQ(m.roll.keys[k].time, b.time);
-      const SplineKey &ta = m.target.keys[k - 1], &tb = m.target.keys[k];
-      bool differs = a.position.x != b.position.x || a.position.y != b.position.y || a.position.z != b.position.z ||
-                     ta.position.x != tb.position.x || ta.position.y != tb.position.y || ta.position.z != tb.position.z;
-      if (b.time - a.time == 1 && differs) cuts.push_back(b.time);
+      ASSERT_GT(m.eye.keys[k].time, m.eye.keys[k - 1].time) << "key " << k;
+      EXPECT_EQ(m.target.keys[k].time, m.eye.keys[k].time);
+      EXPECT_EQ(m.roll.keys[k].time, m.eye.keys[k].time);
     }
-    std::vector<std::int32_t> downbeats;
-    for (std::int32_t t = CutTicks; t < c.sceneTicks; t += CutTicks) downbeats.push_back(t);
-    EXPECT_EQ(cuts, downbeats);
+    auto step = [&](std::int32_t t) {
+      Vec3 e0 = At(m.eye, t), e1 = At(m.eye, t + 1), g0 = At(m.target, t), g1 = At(m.target, t + 1);
+      return std::hypot(e1.x - e0.x, e1.y - e0.y, e1.z - e0.z) + std::hypot(g1.x - g0.x, g1.y - g0.y, g1.z - g0.z);
+    };
+    const std::int32_t last = std::min(c.restAt, c.sceneTicks) - 1;  // the last tick keyed is reached from here
+    std::vector<std::int32_t> cuts{0};
+    for (std::int32_t t = 0; t < last; ++t) {
+      const double here = step(t);
+      ASSERT_GT(here, 0.0) << "the view stands still from tick " << t;
+      const double before = t > 0 ? step(t - 1) : here, after = t + 1 < last ? step(t + 1) : here;
+      if (here > 8 * std::max(before, after)) cuts.push_back(t + 1);
+    }
+    cuts.push_back(c.sceneTicks);
+    std::set<std::int32_t> lengths;
+    for (std::size_t k = 1; k < cuts.size(); ++k) {
+      EXPECT_EQ(cuts[k] % BarTicks, 0) << "a cut at tick " << cuts[k] << " is off the downbeat";
+      const std::int32_t bars = (cuts[k] - cuts[k - 1]) / BarTicks;
+      EXPECT_TRUE(bars == 1 || bars == 2 || bars == 4) << "a shot of " << bars << " bars from tick " << cuts[k - 1];
+      lengths.insert(bars);
+    }
+    EXPECT_GE(lengths.size(), 2u) << "every shot of one length";
+    // Where the song strikes its hits.
+    std::vector<std::int32_t> planned{0};
+    for (int bars : c.plan) planned.push_back(planned.back() + bars * BarTicks);
+    EXPECT_EQ(cuts, planned);
+    EXPECT_GE(cuts.size(), 9u) << "too few cuts to answer the music";
   }
 }
 
@@ -446,11 +492,12 @@ TEST(ModelData, TheHighlightFallsToExactBlackAtItsEdges) {
 
 // A texture as the show loads it, from a file of the test's own.
 TextureSet LoadTexture(const ShowTexture& t) {
-  std::string path = ::testing::TempDir() + "model_data_texture.pcx";
+  std::string path = ::testing::TempDir() + "model_data_texture_" + std::to_string(getpid()) + ".pcx";
   EXPECT_TRUE(WriteFileBytes(path, t.pcx));
   AllocateStreamBuffer();
   TextureSet set{};
   LoadPcxTexture(set, path.c_str(), TextureSide);
+  std::remove(path.c_str());
   return set;
 }
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 #include <xmp.h>
+#include "models/shot_plans.h"
 #include "support/run_command.h"
 
 #include <algorithm>
@@ -181,13 +182,23 @@ TEST(ShowMusic, EveryFixedEventLandsOnAHit) {
       EXPECT_TRUE(struck.count(kick) && struck.count(boom) && struck.count(crash))
           << "scene " << e.scene << " tick " << t;
     }
-  // The 3D scenes cut to a new view every two bars (192 ticks): each cut is a hit.
-  for (int scene : {4, 5, 7})
-    for (long t = 192; t < SceneStarts[scene] - SceneStarts[scene - 1]; t += 192) {
-      std::set<int> struck = clock.StruckAt(SceneStarts[scene - 1] + t);
+  // The 3D scenes cut to a new view by their shot plans, in bars (96 ticks):
+  // each cut is a hit.
+  const struct {
+    int scene;
+    std::vector<int> bars;
+  } plans[] = {{4, {MushroomShotBars.begin(), MushroomShotBars.end()}},
+               {5, {LandscapeShotBars.begin(), LandscapeShotBars.end()}},
+               {7, {GreetingsShotBars.begin(), GreetingsShotBars.end()}}};
+  for (const auto& p : plans) {
+    long t = 0;
+    for (std::size_t j = 0; j + 1 < p.bars.size(); ++j) {
+      t += 96L * p.bars[j];
+      std::set<int> struck = clock.StruckAt(SceneStarts[p.scene - 1] + t);
       EXPECT_TRUE(struck.count(kick) && struck.count(boom) && struck.count(crash))
-          << "scene " << scene << " cut at " << t;
+          << "scene " << p.scene << " cut at " << t;
     }
+  }
 }
 
 // The tick of the 60 Hz clock at which each order position and each cue is first

@@ -1,3 +1,4 @@
+// The block moves on every path, the processor's features and widths, and the kernels' choice of form.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "platform/cpu_choice.h"
 
 namespace {
 
@@ -58,6 +60,7 @@ TEST(CpuFeatures, EachWidthKeepsWhatLiesBelowIt) {
   };
   const Case cases[] = {
       {CpuWidth::Plain, 0, 0, 0, 0},
+      {CpuWidth::Lanes128, has.lanes128, 0, 0, 0},
       {CpuWidth::Avx2, has.lanes128, has.lanes256, 0, has.bmi2},
       {CpuWidth::Avx512, has.lanes128, has.lanes256, has.lanes512, has.bmi2},
   };
@@ -69,7 +72,10 @@ TEST(CpuFeatures, EachWidthKeepsWhatLiesBelowIt) {
     EXPECT_EQ(f.lanes512, c.lanes512) << CpuWidthName(c.width);
     EXPECT_EQ(f.bmi2, c.bmi2) << CpuWidthName(c.width);
   }
-  EXPECT_EQ(WidestCpuWidth(), has.lanes512 ? CpuWidth::Avx512 : has.lanes256 ? CpuWidth::Avx2 : CpuWidth::Plain);
+  EXPECT_EQ(WidestCpuWidth(), has.lanes512   ? CpuWidth::Avx512
+                              : has.lanes256 ? CpuWidth::Avx2
+                              : has.lanes128 ? CpuWidth::Lanes128
+                                             : CpuWidth::Plain);
 }
 
 bool SameFeatures(const CpuFeatures& a, const CpuFeatures& b) {
@@ -83,15 +89,18 @@ TEST(CpuFeatures, ChoosingAWidthTakesItOrRefusesItInOneLine) {
   CpuFeaturesGuard paths;
   const CpuWidth chosen = ChosenCpuWidth();
   const bool has512 = WidestCpuWidth() == CpuWidth::Avx512, has256 = WidestCpuWidth() >= CpuWidth::Avx2;
+  const bool has128 = WidestCpuWidth() >= CpuWidth::Lanes128;
   struct Case {
     const char* name;
     bool taken;
     CpuWidth width;  // when taken
   };
   const Case cases[] = {
-      {"plain", true, CpuWidth::Plain}, {"avx2", has256, CpuWidth::Avx2},  {"avx512", has512, CpuWidth::Avx512},
-      {"", true, WidestCpuWidth()},     {nullptr, true, WidestCpuWidth()}, {"AVX2", false, CpuWidth::Plain},
-      {"sse2", false, CpuWidth::Plain}, {"avx", false, CpuWidth::Plain},
+      {"plain", true, CpuWidth::Plain}, {CpuWidthName(CpuWidth::Lanes128), has128, CpuWidth::Lanes128},
+      {"avx2", has256, CpuWidth::Avx2}, {"avx512", has512, CpuWidth::Avx512},
+      {"", true, WidestCpuWidth()},     {nullptr, true, WidestCpuWidth()},
+      {"AVX2", false, CpuWidth::Plain}, {"lanes128", false, CpuWidth::Plain},
+      {"avx", false, CpuWidth::Plain},
   };
   for (const Case& c : cases) {
     const char* shown = c.name ? c.name : "(unset)";
@@ -112,11 +121,44 @@ TEST(CpuFeatures, ChoosingAWidthTakesItOrRefusesItInOneLine) {
   ASSERT_TRUE(ChooseCpuWidth(CpuWidthName(chosen), nullptr));
 }
 
+// A choice made at start-up follows every change of the features, the
+// guard's putting them back included, and is not made at each call.
+int NarrowForm() { return 1; }
+int WideForm() { return 2; }
+int ChoicesMade = 0;
+CpuChoice<int()> TestChoice([](const CpuFeatures& f) {
+  ++ChoicesMade;
+  return f.lanes128 ? WideForm : NarrowForm;
+});
+
+TEST(CpuChoice, FollowsEveryChangeOfTheFeatures) {
+  const int atStart = TestChoice();
+  EXPECT_EQ(atStart, Cpu.lanes128 ? 2 : 1);
+  const int made = ChoicesMade;
+  for (int call = 0; call < 3; ++call) EXPECT_EQ(TestChoice(), atStart);
+  EXPECT_EQ(ChoicesMade, made);
+  {
+    CpuFeaturesGuard paths(CpuWidth::Plain);
+    EXPECT_EQ(TestChoice(), 1);
+    CpuFeatures wide = Cpu;
+    wide.lanes128 = 1;
+    SetCpuFeatures(wide);
+    EXPECT_EQ(TestChoice(), 2);
+    EXPECT_EQ(TestChoice.Chosen(), &WideForm);
+  }
+  EXPECT_EQ(TestChoice(), atStart);
+  EXPECT_EQ(ChoicesMade, made + 3);
+}
+
 // The guard puts every flag back however its scope is left: at its end, by a
 // return from the middle, by an exception.
 TEST(CpuFeatures, GuardRestoresTheFlagsOnEveryWayOut) {
   const CpuFeatures before = Cpu;
-  auto scrambled = [] { Cpu.mmx ^= 1, Cpu.lanes128 ^= 1, Cpu.lanes256 ^= 1, Cpu.lanes512 ^= 1, Cpu.bmi2 ^= 1; };
+  auto scrambled = [] {
+    CpuFeatures f = Cpu;
+    f.mmx ^= 1, f.lanes128 ^= 1, f.lanes256 ^= 1, f.lanes512 ^= 1, f.bmi2 ^= 1;
+    SetCpuFeatures(f);
+  };
   {
     CpuFeaturesGuard paths(CpuWidth::Plain);
     EXPECT_TRUE(SameFeatures(Cpu, CpuFeaturesUpTo(CpuWidth::Plain)));

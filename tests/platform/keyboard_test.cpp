@@ -1,3 +1,4 @@
+// The keyboard handler: make and break codes, the extended prefix, installing and removing it.
 #include <gtest/gtest.h>
 
 #include "host/host.h"

@@ -1,3 +1,4 @@
+// The random source the scenes draw from.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -56,10 +56,11 @@ struct SceneCase {
   int scene;
   SceneProcedure proc;
   std::vector<int> looks;  // ticks across the flight and after its last key
+  int ticks;               // its frames in the whole show, cue to cue
 };
-const SceneCase Scenes[] = {{"mushrooms", 4, SceneMushrooms, {200, 1300, 2460}},
-                            {"landscape", 5, SceneLandscape, {300, 2000, 4010}},
-                            {"greetings", 7, SceneGreetings, {300, 1000, 1610}}};
+const SceneCase Scenes[] = {{"mushrooms", 4, SceneMushrooms, {200, 1300, 2460}, 2304},
+                            {"landscape", 5, SceneLandscape, {300, 2000, 4010}, 2496},
+                            {"greetings", 7, SceneGreetings, {300, 1000, 1610}, 1536}};
 
 TEST_F(Scene3dFrames, EachOpensWhiteAndTheWhiteIsGoneAtTick128) {
   for (const SceneCase& c : Scenes) {
@@ -89,12 +90,41 @@ TEST_F(Scene3dFrames, EveryPixelOfTheBandIsDrawnEachFrame) {
   }
 }
 
-TEST_F(Scene3dFrames, TheGreetingsShowBlackAroundThePanels) {
-  std::vector<Band> frames = Frames(7, SceneGreetings, {300, 1000});
-  for (const Band& band : frames) {
-    double black = double(std::count(band.begin(), band.end(), std::uint16_t(0))) / double(band.size());
-    EXPECT_GT(black, 0.2);
-    EXPECT_LT(black, 0.9);  // and a panel in view
+// The camera moves through every cut and every shot: no tick of a 3D scene
+// shows the frame of the tick before, from its first to its last.
+TEST_F(Scene3dFrames, NoTickShowsTheFrameBefore) {
+  for (const SceneCase& c : Scenes) {
+    SCOPED_TRACE(c.name);
+    SwitchToScene(c.scene);
+    Band before;
+    std::vector<int> held;
+    for (int t = 0; t < c.ticks; ++t) {
+      c.proc();
+      const auto* page = reinterpret_cast<const std::uint16_t*>(VideoMemory() + DisplayStartLine() * 1280u);
+      Band band(page + BandTop * 640, page + (BandTop + BandRows) * 640);
+      if (band == before) held.push_back(t);
+      before = std::move(band);
+      OfflineAdvanceFrame();
+    }
+    EXPECT_TRUE(held.empty()) << held.size() << " ticks show the frame before, the first " << held.front();
+  }
+}
+
+// The greetings play over the loudest music of the show: the stage round the
+// panels is lit in their colours, from each card's first frame (the ticks
+// just after the cuts to the second, third and fourth panels) to the last.
+TEST_F(Scene3dFrames, TheGreetingsStageIsLitFromEachCardsFirstFrame) {
+  const std::vector<int> ticks = {200, 390, 770, 1000, 1160, 1400, 1530};
+  std::vector<Band> frames = Frames(7, SceneGreetings, ticks);
+  ASSERT_EQ(frames.size(), ticks.size());
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    std::size_t dark = 0;
+    for (std::uint16_t p : frames[k]) {
+      // Luma of the pixel's 8-bit channels.
+      const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+      dark += 299 * r + 587 * g + 114 * b < 16 * 1000;
+    }
+    EXPECT_LE(double(dark) / double(frames[k].size()), 0.3) << "tick " << ticks[k];
   }
 }
 

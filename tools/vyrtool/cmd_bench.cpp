@@ -7,7 +7,6 @@
 // several times from its start and each frame keeps its fastest pass (what a
 // disturbed pass leaves in the caches drops out too); and the band copy is timed
 // right before each scene, many times, keeping the fastest.
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "archive/archive_file.h"
 #include "assets/assets.h"
 #include "commands.h"
+#include "host/processor_clock.h"
 #include "offline_show.h"
 
 namespace {
@@ -38,12 +38,6 @@ double Median(std::vector<double> values) {
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // memcpy of the 640 x 360 band between two buffers of its size: the fastest of
 // many timings of four copies each (four, so that reading the clock, a system
 // call, weighs little). The copy's speed depends on where its buffers fall in
@@ -56,12 +50,12 @@ class BandCopy {
     double best = 1e30;
     for (int i = 0; i < 100; ++i) {
       Buffers& b = pairs_[static_cast<std::size_t>(i) * pairs_.size() / 100];
-      double start = ThreadSeconds();
+      double start = ThreadProcessorSeconds();
       for (int k = 0; k < 4; ++k) {
         std::memcpy(b.to.data(), b.from.data(), BandBytes);
         b.from[static_cast<std::size_t>(k)] = b.to[BandBytes - 1 - static_cast<std::size_t>(i)];  // keep both alive
       }
-      best = std::min(best, (ThreadSeconds() - start) / 4);
+      best = std::min(best, (ThreadProcessorSeconds() - start) / 4);
     }
     return best;
   }
@@ -114,7 +108,7 @@ int CmdBench(int argc, char** argv) {
   if (!StartOfflineShow("bench", show)) return ExitFailure;
   const double loadBefore = LoadAverage();
   const auto wallStart = Clock::now();
-  const double cpuStart = ThreadSeconds();
+  const double cpuStart = ThreadProcessorSeconds();
   BandCopy copy;
   // A first, untimed look at each scene: its data paged in and its tables made.
   const int firstScene = only ? static_cast<int>(only) : 1, lastScene = only ? static_cast<int>(only) : 8;
@@ -138,7 +132,7 @@ int CmdBench(int argc, char** argv) {
       times[scene - 1].push_back(std::move(passTimes));
     }
   }
-  const double cpuShare = (ThreadSeconds() - cpuStart) / Seconds(wallStart);
+  const double cpuShare = (ThreadProcessorSeconds() - cpuStart) / Seconds(wallStart);
   const double fastestCopy = *std::min_element(copies.begin(), copies.end());
   double slowestCopy = 0;
   for (double c : copies)

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +25,7 @@
 #include "driver/sequencer.h"
 #include "driver/startup.h"
 #include "host/host.h"
+#include "host/processor_clock.h"
 #include "platform/keyboard.h"
 
 namespace fs = std::filesystem;
@@ -157,12 +157,6 @@ bool StartOfflineShow(const char* command, const ShowOptions& options) {
 
 namespace {
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // Scenes whose frames start from a white band and whose state no other scene reads.
 bool SkippableScene(int scene) { return scene == 4 || scene == 5 || scene == 7; }
 
@@ -175,10 +169,10 @@ bool DrawsNothing(int) { return false; }
 // out (or none, with draw false), and one tick.
 OfflineFrame OfflinePass(int skipBefore, bool draw = true) {
   auto start = std::chrono::steady_clock::now();
-  const double cpuStart = ThreadSeconds();
+  const double cpuStart = ThreadProcessorSeconds();
   SkipBefore = skipBefore;
   const FramePass pass = RunFramePass(draw ? DrawsScene : DrawsNothing);
-  const double cpu = ThreadSeconds() - cpuStart;
+  const double cpu = ThreadProcessorSeconds() - cpuStart;
   OfflineFrame frame{pass.ended, pass.scene,
                      pass.tick,  pass.position,
                      pass.row,   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "models/model_geometry.h"
+#include "models/shot_plans.h"
 #include "models/show_models.h"
 #include "models/texture_atlas.h"
 #include "pi.h"
@@ -13,10 +14,11 @@
 namespace {
 
 constexpr double PanelRing = 1550;   // panels' distance from the centre
-constexpr double EyeRing = 950;      // the eye's: about 600 from a panel, where
-                                     // the light at the eye shows the texture's own colours
-constexpr double PanelHeight = 330;  // about four fifths of the band's height from the eye, with room to turn
+constexpr double EyeRing = 1000;     // the eye's: about 550 from a panel, where the
+                                     // light at the eye shows the texture's colours brightly
+constexpr double PanelHeight = 400;  // most of the band's height from the eye, the panels nearly edge to edge
 constexpr double PanelWidth = PanelHeight * GreetPanelAspect;
+constexpr double PlateWidth = PanelWidth * 1.25, PlateHeight = PanelHeight * 2.2;
 constexpr int PanelCells = 8;
 
 struct Panel {
@@ -50,6 +52,15 @@ TdsMesh PanelMesh(const Panel& p) {
     P3 q = centre + right * (PanelWidth * (s - 0.5)) + up * (PanelHeight * (t - 0.5)) + facing * bow;
     return GridPoint{q, s, 1.0 - t};
   });
+  // Behind it a larger plate washed in the panel's own background (the
+  // texture's band above the lettering, stretched), so the stage round the
+  // panels is lit in their colours rather than black.
+  constexpr int PlateCells = 6;
+  AddGrid(b, PlateCells, PlateCells, false, [&](int i, int j) {
+    double s = double(i) / PlateCells, t = double(j) / PlateCells;
+    P3 q = centre - facing * 260 + right * (PlateWidth * (s - 0.5)) + up * (PlateHeight * (t - 0.5));
+    return GridPoint{q, 0.04 + 0.92 * s, 0.03 + 0.13 * (1.0 - t)};
+  });
   return b.mesh;
 }
 
@@ -69,20 +80,30 @@ P3 EyeBefore(int k, double ring, double turn, double height) {
 TdsScene MakeGreetingsScene() {
   TdsScene scene;
   for (const Panel& p : Panels) scene.meshes.push_back(PanelMesh(p));
-  // Two shots of two bars a panel, cut on the music's downbeats: the panel
-  // lands (the view swings onto it from the side and settles), then the eye
-  // drifts in closer to read it. The last comes to rest a second before the
-  // scene's end and holds.
+  // Four bars a panel, cut on the music's downbeats with its phrase: the
+  // panel lands (the view swings onto it from the side), then the eye drifts
+  // back across it while it is read; the second and fourth panels land in two quick
+  // one-bar shots, from either side. The eye never stands far enough off for
+  // the light it carries to leave a panel dim, and the flight runs on to the
+  // scene's end.
   std::vector<Shot> shots;
+  auto bars = [&] { return GreetingsShotBars[shots.size()]; };
   for (int k = 0; k < 4; ++k) {
     const P3 centre = PanelCentre(k);
     const double side = k % 2 ? -1 : 1;
-    shots.push_back({EyeBefore(k, EyeRing - 250, 0.45 * side, 120), EyeBefore(k, EyeRing - 60, 0.05 * side, 40),
-                     centre + P3{0, 0, -60}, centre, 7 * side, 1 * side});
-    shots.push_back({EyeBefore(k, EyeRing - 40, -0.08 * side, 30), EyeBefore(k, EyeRing + 60, 0, 10), centre,
-                     centre + P3{0, 0, 10}, -1 * side, 0});
+    if (k % 2) {
+      shots.push_back({EyeBefore(k, EyeRing - 60, 0.30 * side, 90), EyeBefore(k, EyeRing - 30, 0.16 * side, 60),
+                       centre + P3{0, 0, -50}, centre + P3{0, 0, -20}, 6 * side, 3 * side, bars()});
+      shots.push_back({EyeBefore(k, EyeRing - 40, -0.22 * side, -40), EyeBefore(k, EyeRing - 20, -0.08 * side, 0),
+                       centre + P3{0, 0, 20}, centre, -4 * side, -1 * side, bars()});
+    } else {
+      shots.push_back({EyeBefore(k, EyeRing - 70, 0.28 * side, 90), EyeBefore(k, EyeRing - 40, 0.05 * side, 40),
+                       centre + P3{0, 0, -60}, centre, 7 * side, 1 * side, bars()});
+    }
+    shots.push_back({EyeBefore(k, EyeRing + 10, -0.14 * side, 45), EyeBefore(k, EyeRing - 60, 0.06 * side, -5),
+                     centre + P3{0, 0, 25}, centre + P3{0, 0, -15}, -1.5 * side, 0.5 * side, bars()});
   }
-  const ShotKeys keys = CutShots(shots, CutTicks, GreetingsSceneTicks - 64);
+  const ShotKeys keys = CutShots(shots, CutTicks / 2, GreetingsSceneTicks);
   // The scene restores the file's camera every frame, and it is what shows once
   // the keys run out: the last panel.
   const Shot& end = shots.back();
@@ -91,6 +112,6 @@ TdsScene MakeGreetingsScene() {
   camera.roll = keys.roll;
   scene.nodes.push_back(camera);
   scene.nodes.push_back({TdsNodeKind::Target, "greetcam", keys.target, {}});
-  scene.lastFrame = GreetingsSceneTicks - 64;
+  scene.lastFrame = GreetingsSceneTicks;
   return scene;
 }

@@ -7,6 +7,7 @@
 
 #include "models/landscape_shape.h"
 #include "models/model_geometry.h"
+#include "models/shot_plans.h"
 #include "models/show_models.h"
 #include "models/texture_atlas.h"
 #include "pi.h"
@@ -177,16 +178,19 @@ TdsScene MakeLandscapeScene() {
     scene.meshes.push_back(GiantMushroom(m.name, Ground(m.x, m.y), m.height, m.cap, m.lean, m.leanAngle));
   AddSeaAndSky(scene);
 
-  // Thirteen shots of two bars, cut on the music's downbeats. Five from the
-  // flight in from the sea, along the western shore past the first mushroom,
-  // and one round the third; four of the sea by night, seen along the shores
-  // while the music is calm; and, with the music's return, the drifting
-  // mushroom, then the flight south past the second.
+  // Twelve shots cut on the music's downbeats, one, two or four bars long with
+  // the phrase. Five from the flight in from the sea, along the western shore
+  // past the first mushroom, and one round the third; three round the
+  // mushrooms from far out over the sea while the music is calm; and, with
+  // the music's return, the drifting mushroom, then the flight south past the
+  // second.
   std::vector<Shot> shots;
+  // Each shot's length, in bars, from the plan the song strikes its hits by.
+  auto bars = [&] { return LandscapeShotBars[shots.size()]; };
   auto flown = [&](int from) {
-    const int to = from + CutTicks;
+    const int to = from + bars() * CutTicks / 2;
     shots.push_back({FlightEyeAt(from), FlightEyeAt(to), FlightTargetAt(from), FlightTargetAt(to), FlightRollAt(from),
-                     FlightRollAt(to)});
+                     FlightRollAt(to), bars()});
   };
   // The eye `clearance` above the highest ground about it.
   auto above = [](double x, double y, double clearance) {
@@ -201,35 +205,26 @@ TdsScene MakeLandscapeScene() {
       double r = bearing * Pi / 180;
       return above(c.x + distance * std::cos(r), c.y + distance * std::sin(r), clearance);
     };
-    shots.push_back({eye(from, bearingFrom), eye(to, bearingTo), from, to, 3, -3});
+    shots.push_back({eye(from, bearingFrom), eye(to, bearingTo), from, to, 3, -3, bars()});
   };
   for (int from : {0, 350, 800, 1250, 1700}) flown(from);
   const MushroomSpot& third = MushroomSpots[2];
   const P3 thirdCap = Ground(third.x, third.y) + P3{0, 0, third.height};
   circling(thirdCap, thirdCap, 70, 100, 4800, 1500);  // from over the northern sea
-  // Over the water off a shore at `angle` (degrees round the island), looking
-  // along the coast with the stars over the horizon, gliding on.
-  auto coast = [&](double angle, double turn) {
-    auto at = [&](double a, double radius) {
-      double r = a * Pi / 180;
-      return P3{radius * std::cos(r), radius * std::sin(r), 0};
-    };
-    const double along = turn > 0 ? 75 : -75;
-    P3 from = above(at(angle, 10400).x, at(angle, 10400).y, 1300),
-       to = above(at(angle + turn, 10400).x, at(angle + turn, 10400).y, 1300);
-    P3 look = at(angle + along, 15000) + P3{0, 0, 900}, lookTo = at(angle + turn + along, 15000) + P3{0, 0, 900};
-    shots.push_back({from, to, look, lookTo, 0, turn > 0 ? 2.0 : -2.0});
-  };
-  coast(215, 6);
-  coast(300, -6);
-  coast(50, 6);
-  coast(120, -6);
-  const int back = static_cast<int>(shots.size()) * CutTicks;
-  circling(DriftingMushroomAt(back), DriftingMushroomAt(back + CutTicks), 160, 120, 4200, 900);
+  // While the music is calm, the first two mushrooms from far out over the
+  // sea, their shores and the island's hills behind them, gliding round.
+  auto capOf = [&](const MushroomSpot& m) { return Ground(m.x, m.y) + P3{0, 0, m.height}; };
+  circling(capOf(MushroomSpots[0]), capOf(MushroomSpots[0]), 215, 250, 5600, 1300);
+  circling(capOf(MushroomSpots[1]), capOf(MushroomSpots[1]), 300, 330, 5200, 1200);
+  circling(thirdCap, thirdCap, 20, 50, 5400, 1300);
+  int bar = 0;
+  for (const Shot& s : shots) bar += s.bars;
+  const int back = bar * CutTicks / 2;
+  circling(DriftingMushroomAt(back), DriftingMushroomAt(back + bars() * CutTicks / 2), 160, 120, 4200, 900);
   for (int from : {2950, 3300}) flown(from);
   // The flight's last keys and the drifter's just past the scene's end.
   constexpr int DriftKeys = 51, DriftStep = 50, FlightEnd = (DriftKeys - 1) * DriftStep;
-  const ShotKeys keys = CutShots(shots, CutTicks, FlightEnd);
+  const ShotKeys keys = CutShots(shots, CutTicks / 2, FlightEnd);
 
   // The scene restores the file's camera every frame, and it is what shows once
   // the keys run out: the flight's last view.

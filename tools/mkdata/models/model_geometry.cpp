@@ -151,26 +151,35 @@ std::vector<TdsKey> SampleKeys(int count, int step, const std::function<P3(int t
   return keys;
 }
 
-ShotKeys CutShots(const std::vector<Shot>& shots, int shotTicks, int rest) {
+std::vector<int> ShotStarts(const std::vector<Shot>& shots, int barTicks) {
+  std::vector<int> starts{0};
+  for (const Shot& s : shots) starts.push_back(starts.back() + s.bars * barTicks);
+  return starts;
+}
+
+ShotKeys CutShots(const std::vector<Shot>& shots, int barTicks, int rest) {
   ShotKeys k;
-  auto key = [&](int tick, P3 eye, P3 target, double roll) {
-    k.eye.push_back({tick, ToTds(eye)});
-    k.target.push_back({tick, ToTds(target)});
-    k.roll.push_back({tick, {static_cast<float>(roll), 0, 0}});
+  auto key = [&](int tick, const Shot& s, double f) {
+    k.eye.push_back({tick, ToTds(s.eyeFrom + (s.eyeTo - s.eyeFrom) * f)});
+    k.target.push_back({tick, ToTds(s.targetFrom + (s.targetTo - s.targetFrom) * f)});
+    k.roll.push_back({tick, {static_cast<float>(s.rollFrom + (s.rollTo - s.rollFrom) * f), 0, 0}});
   };
+  const std::vector<int> starts = ShotStarts(shots, barTicks);
   const int n = static_cast<int>(shots.size());
   for (int j = 0; j < n; ++j) {
     const Shot& s = shots[static_cast<std::size_t>(j)];
-    const int start = j * shotTicks;
-    key(start, s.eyeFrom, s.targetFrom, s.rollFrom);
-    if (j > 0) key(start + 1, s.eyeFrom, s.targetFrom, s.rollFrom);
-    if (j + 1 < n) {
-      const int cut = start + shotTicks;
-      key(cut - 2, s.eyeTo, s.targetTo, s.rollTo);
-      key(cut - 1, s.eyeTo, s.targetTo, s.rollTo);
-    } else {
-      key(rest, s.eyeTo, s.targetTo, s.rollTo);
-    }
+    const int start = starts[static_cast<std::size_t>(j)];
+    const int end = j + 1 < n ? starts[static_cast<std::size_t>(j) + 1] - 1 : rest;
+    // The middle segment, `span` ticks long, gets tangents of half of it plus
+    // half a tick's step (the neighbouring keys are a tick outside it); a first
+    // and last tick's step of 1 / (2 span + 1) of the shot's way makes the
+    // speed on either side of those keys the same.
+    const int span = end - start - 2;
+    const double step = 1.0 / (2.0 * span + 1.0);
+    key(start, s, 0.0);
+    key(start + 1, s, step);
+    key(end - 1, s, 1.0 - step);
+    key(end, s, 1.0);
   }
   return k;
 }

@@ -82,19 +82,23 @@ inline TdsVec ToTds(P3 p) { return {static_cast<float>(p.x), static_cast<float>(
 // count keys at ticks 0, step, 2 step, ...; f gets the tick.
 std::vector<TdsKey> SampleKeys(int count, int step, const std::function<P3(int tick)>& f);
 
-// A camera flight cut into shots of equal length: in each shot the eye, the
-// target and the roll glide from their first values to their last, and at the
-// shot's end the view cuts to the next. Each cut is keyed twice on either side
-// (the shot's last value at the two ticks before the cut, the next shot's first
-// at the cut and the tick after), so that the spline's tangents never reach
-// across a cut: the tick before it shows the old view, the cut's tick the new.
-// The flight starts from rest at tick 0 and comes to rest at `rest`, the last
-// key, at most the last shot's end.
+// A camera flight cut into shots, each a whole number of bars long: in each
+// shot the eye, the target and the roll glide from their first values to their
+// last, and at the shot's end the view cuts to the next. Each shot is keyed at
+// its first two ticks and its last two, all four on its line of motion, so the
+// camera moves through both sides of every cut: the spline's one segment that
+// reaches across a cut lies between two ticks and is never drawn. Inside the
+// shot the glide eases to half its mean speed at either end, never to a stop.
+// The flight starts at tick 0 and its last key is at `rest`, at most the last
+// shot's end.
 struct Shot {
   P3 eyeFrom, eyeTo, targetFrom, targetTo;
   double rollFrom = 0, rollTo = 0;  // degrees
+  int bars = 2;                     // 1, 2 or 4, with the phrase
 };
 struct ShotKeys {
   std::vector<TdsKey> eye, target, roll;
 };
-ShotKeys CutShots(const std::vector<Shot>& shots, int shotTicks, int rest);
+// The tick each shot starts at, and after the last the flight's end.
+std::vector<int> ShotStarts(const std::vector<Shot>& shots, int barTicks);
+ShotKeys CutShots(const std::vector<Shot>& shots, int barTicks, int rest);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "models/model_geometry.h"
+#include "models/shot_plans.h"
 #include "models/show_models.h"
 #include "models/texture_atlas.h"
 #include "pi.h"
@@ -118,12 +119,13 @@ const std::vector<P3> TargetWay = {{0, 0, 450},       {100, 100, 450},   {0, 200
                                    {300, 0, 350},     {300, 200, 380},   {0, 100, 300},     {-200, 0, 300},
                                    {-100, -200, 350}, {-200, -200, 800}, {-600, -600, 1300}};
 // The light circles the grove high above the caps: close enough to make them
-// shine, never so close that a cap burns white. For the last shot it sinks
-// towards them, so the caps and the flare share the view.
+// shine, never so close that a cap burns white. From the middle of the scene
+// it sinks towards them, so the caps and the flare share the view well before
+// the end.
 P3 LightAt(int tick) {
   double a = tick * 0.0042 + 0.8;
   double r = 650 + 250 * std::sin(tick * 0.0061);
-  double sink = std::clamp((tick - 2000) / 250.0, 0.0, 1.0);
+  double sink = std::clamp((tick - 1100) / 400.0, 0.0, 1.0);
   sink = sink * sink * (3 - 2 * sink);
   return {r * std::cos(a), r * std::sin(a), 1750 + 150 * std::sin(tick * 0.0093 + 1.0) - 500 * sink};
 }
@@ -138,19 +140,23 @@ TdsScene MakeMushroomScene() {
   AddGround(ground);
   AddDome(ground);
 
-  // Twelve shots of two bars, cut on the music's downbeats: each glides along
-  // a stretch of the way round the grove (its part that looks at the caps, not
-  // up into the sky) and the next starts further on, so the view jumps ahead at
+  // Twelve shots cut on the music's downbeats, one, two or four bars long with
+  // the phrase: each glides along a stretch of the way round the grove (its
+  // part that looks at the caps, not up into the sky), as far as its length
+  // carries it, and the next starts further on, so the view jumps ahead at
   // every cut. The last looks across the caps from beside the light's bearing,
   // the caps lit from the side and the light with its flare over them.
-  constexpr int Shots = 12;
-  constexpr int ShotTicks = MushroomSceneTicks / Shots;
+  constexpr int LastBars = MushroomShotBars.back();
+  constexpr int WayBars = PlanBars(MushroomShotBars) - LastBars;
   SmoothPath eye(CameraWay), target(TargetWay);
   std::vector<Shot> shots;
-  for (int j = 0; j + 1 < Shots; ++j) {
-    const double from = 0.86 * j / (Shots - 1), to = from + 0.86 * 0.55 / (Shots - 1);
+  int bar = 0;
+  for (std::size_t j = 0; j + 1 < MushroomShotBars.size(); ++j) {
+    const int bars = MushroomShotBars[j];
+    const double from = 0.86 * bar / WayBars, to = from + 0.86 * 0.55 * bars / WayBars;
     const double roll = j % 2 ? -5.0 : 5.0;
-    shots.push_back({eye.At(from), eye.At(to), target.At(from), target.At(to), roll, roll * 0.4});
+    shots.push_back({eye.At(from), eye.At(to), target.At(from), target.At(to), roll, roll * 0.4, bars});
+    bar += bars;
   }
   const P3 light = LightAt(MushroomSceneTicks);
   const double beside = std::atan2(light.y, light.x) + 1.5;
@@ -158,8 +164,9 @@ TdsScene MakeMushroomScene() {
     return P3{distance * std::cos(beside + turn), distance * std::sin(beside + turn), height};
   };
   const P3 between = {light.x * 0.5, light.y * 0.5, 850};
-  shots.push_back({outside(0.15, 2100, 1400), outside(0.0, 1750, 1350), between + P3{0, 0, -60}, between, -3, 0});
-  const ShotKeys keys = CutShots(shots, ShotTicks, MushroomSceneTicks);
+  shots.push_back(
+      {outside(0.15, 2100, 1400), outside(0.0, 1750, 1350), between + P3{0, 0, -60}, between, -3, 0, LastBars});
+  const ShotKeys keys = CutShots(shots, CutTicks / 2, MushroomSceneTicks);
 
   TdsScene scene;
   scene.meshes = {caps.mesh, ground.mesh};

@@ -5,10 +5,9 @@
 #include "writers/tds_writer.h"
 #include "writers/zip_writer.h"
 
-// Length of each 3D scene on the show's timeline, in ticks: whole shots of two
-// bars (192 ticks), since each scene cuts to a new view on every second
-// downbeat. Every flight's keys reach the scene's end, or come to rest before
-// it on a view worth holding.
+// Length of each 3D scene on the show's timeline, in ticks: whole two-bar
+// phrases (192 ticks), which the scenes cut into shots of one, two or four
+// bars on the music's downbeats. Every flight's keys reach the scene's end.
 constexpr std::int32_t CutTicks = 192;
 constexpr std::int32_t MushroomSceneTicks = 12 * CutTicks;
 constexpr std::int32_t LandscapeSceneTicks = 13 * CutTicks;

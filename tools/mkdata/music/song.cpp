@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "models/shot_plans.h"
 #include "music/synth.h"
 
 namespace {
@@ -80,9 +81,8 @@ std::vector<int> BarBeats() {
   return beats;
 }
 
-// The 3D scenes cut to a new view every two bars, on the downbeat: each of
-// those downbeats carries the picture's hit.
-constexpr int CutBars = 2;
+// The 3D scenes cut to a new view on downbeats, in shots of one, two or four
+// bars (models/shot_plans.h): each of those downbeats carries the picture's hit.
 
 // Rows of each order position, counted without the cue rows; the cues fall on
 // bar lines.
@@ -219,6 +219,16 @@ const char* ThemeB =
 const char* ThemeB2 =
     "D5:2 -:1 D5:1 F5:2 A5:3 G5:3 F5:2 E5:2 | E5:3 C5:3 A4:4 -:2 E5:2 C5:2 |"
     "F5:2 -:1 F5:1 A5:2 C6:3 A5:3 G5:2 F5:2 | G#5:4 B5:4 D6:4 E6:4";
+// The hook over the logo's hold: a rising pluck figure that answers itself.
+const char* Hook =
+    "A5:2 E5:2 A5:2 C6:4 B5:2 A5:2 G5:2 | E5:8 -:8 |"
+    "A5:2 E5:2 A5:2 C6:4 D6:2 C6:2 B5:2 | G5:8 -:8";
+const char* Hook2 =
+    "A5:2 E5:2 A5:2 C6:4 B5:2 A5:2 G5:2 | F5:8 A5:8 |"
+    "G5:2 E5:2 G5:2 C6:4 B5:2 G5:2 E5:2 | G#5:8 B5:8 -:4";
+const char* ThemeBRest =
+    "D5:2 -:1 D5:1 F5:2 A5:3 G5:3 F5:2 E5:2 | E5:3 C5:3 A4:4 -:2 E5:2 C5:2 |"
+    "F5:2 -:1 F5:1 A5:2 C6:3 A5:3 G5:2 F5:2 | -:16";
 const char* ThemeC = "A5:6 G5:2 F5:4 E5:4 | D5:6 E5:2 G5:8 | B5:6 A5:2 G5:4 E5:4 | A5:12 -:4";
 const char* ThemeC2 = "A5:6 G5:2 F5:4 E5:4 | D5:6 E5:2 G5:8 | B5:6 A5:2 G5:4 B5:4 | A5:4 C6:4 B5:4 E5:4";
 
@@ -312,11 +322,15 @@ struct Composer {
     s.Hit(row, ChBoom, InBoom, vol / 2);
     s.Hit(row, ChCrash, InCrash, vol * 3 / 4);
   }
-  // The hits of a 3D scene's cuts, every CutBars bars over [first, last), each
-  // after a break of its own.
-  void CutAccents(int first, int last, int vol) {
-    for (int b = first; b < last; b += CutBars) {
-      if (b > first) BreakInto(b, vol / 2);
+  // The hits of a 3D scene's cuts that fall in [first, last), the scene
+  // starting at bar `scene` and cut by `plan`, each after a break of its own
+  // (but for the scene's first, which its switch prepares).
+  template <std::size_t N>
+  void CutAccents(int scene, const std::array<int, N>& plan, int first, int last, int vol) {
+    int b = scene;
+    for (std::size_t j = 0; j < N && b < last; b += plan[j++]) {
+      if (b < first) continue;
+      if (b > scene) BreakInto(b, vol / 2);
       Accent(b, vol);
     }
   }
@@ -465,17 +479,20 @@ void Compose(Composer& k) {
   k.s.Note(R(1), ChBell, 76, InBell, 14);
   k.s.Note(R(1, 16), ChBell, 72, InBell, 18);
   k.RiserInto(R(2), 30);
+  // From the first flash a steady kick, soft, and a pluck hook over the hold.
   for (int b = 2; b < 10; ++b) {
     k.Pad(b, h[b], b < 6 ? 16 : 24);
-    if (b < 6) k.Bells(b, h[b], 20);
+    if (b < 6) k.Bells(b, h[b], 16);
     if (b >= 3) k.Arp(b, h[b], b < 6 ? 10 : 18, 0);
     if (b >= 4) k.Hats8(b, b < 6 ? 8 : 14);
-    if (b >= 6 && b < 9) k.KickHalf(b, 30);
-    if (b >= 6) k.BassLong(b, h[b], 34);
+    if (b < 9) k.Kick4(b, b < 6 ? 28 : 32);
+    if (b >= 6) k.BassLong(b, h[b], 30);
   }
+  k.Melody(2, Hook, 0, 28, InPluck);
+  k.Melody(6, Hook2, 0, 30, InPluck);
   k.Accent(2, 62);
   k.Roll(5, 16, 4, 8, 20);
-  k.RiserInto(R(6), 24);
+  k.BreakInto(6, 24);
   k.SoftAccent(6, 34);
   k.Kick4(9, 32);
   k.Roll(9, 8, 4, 10, 20);
@@ -519,8 +536,11 @@ void Compose(Composer& k) {
     k.Pad(b, h[b], 16);
     k.Strings(b, h[b], 12);
   }
-  k.Melody(28, ThemeB, -12, 30, InBell, ChBell, -1);
-  k.Melody(32, ThemeB2, -12, 30, InBell, ChBell, -1);
+  // The lead over the picture's hold, resting in the roll before its white.
+  k.Melody(28, ThemeB, 0, 34);
+  k.Melody(32, ThemeBRest, 0, 34);
+  k.Melody(28, ThemeB, -12, 22, InBell, ChBell, -1);
+  k.Melody(32, ThemeB2, -12, 22, InBell, ChBell, -1);
   k.Accent(28, 64);
   k.RiserInto(R(32), 24);
   k.BreakInto(32, 24);
@@ -543,10 +563,12 @@ void Compose(Composer& k) {
     k.Arp(b, h[b], 24, 1);
   }
   k.StringsOff(61);
+  // The lead from the first bars, an octave down, then up where the strings join.
+  for (int b : {37, 41}) k.Melody(b, b == 41 ? ThemeB2 : ThemeB, -12, 38);
   for (int b : {45, 49, 53, 57}) k.Melody(b, b == 49 || b == 57 ? ThemeB2 : ThemeB, 0, 40);
   k.LeadOff(R(61));
   k.Roll(60, 16, 2, 22, 44);
-  k.CutAccents(37, 61, 60);
+  k.CutAccents(37, MushroomShotBars, 37, 61, 60);
 
   // Landscape, positions 29-48: brighter chords; a calm over the sea by night
   // (bars 73-80, the picture still cutting on its bars, the hits soft), and the
@@ -583,9 +605,9 @@ void Compose(Composer& k) {
   k.Roll(86, 16, 2, 24, 48);
   k.BreakInto(61, 36);
   k.BreakInto(81, 40);
-  k.CutAccents(61, 73, 60);
-  k.CutAccents(73, 81, 30);  // the calm: the cuts still heard, not struck
-  k.CutAccents(81, 87, 64);
+  k.CutAccents(61, LandscapeShotBars, 61, 73, 60);
+  k.CutAccents(61, LandscapeShotBars, 73, 81, 30);  // the calm: the cuts still heard, not struck
+  k.CutAccents(61, LandscapeShotBars, 81, 87, 64);
 
   // Title, positions 49-60 row 31: out of white into stillness; the logo lands
   // with the first flash at bar 95, two more flashes at 99 and 103, then two
@@ -596,6 +618,9 @@ void Compose(Composer& k) {
     if (b < 103) k.Bells(b, h[b], b < 95 ? 18 : 28);
     if (b >= 91) k.Arp(b, h[b], b < 95 ? 8 : 20, 0);
     if (b >= 91 && b < 103) k.BassLong(b, h[b], b < 95 ? 22 : 38);
+    // A light beat under the tunnel before the name lands.
+    if (b >= 89 && b < 95) k.Hats8(b, 12);
+    if (b >= 91 && b < 95) k.KickHalf(b, 30);
     if (b >= 95 && b < 103) {
       k.KickHalf(b, 44);
       k.HalfSnare(b, 28);
@@ -633,7 +658,7 @@ void Compose(Composer& k) {
   k.LeadOff(R(121));
   k.Roll(120, 16, 2, 24, 48);
   k.BreakInto(105, 44);
-  k.CutAccents(105, 121, 62);
+  k.CutAccents(105, GreetingsShotBars, 105, 121, 62);
 
   // Closing, position 68 row 32 to the end: the band fades with the picture; the
   // outro, on channels the fade leaves alone, goes home to A minor, is released
@@ -680,6 +705,20 @@ void DuckUnderKick(Score& s) {
     }
     ++sinceKick;
   }
+}
+
+// The low end kept below the lead: bass, boom and kick a step down
+// everywhere, the lead and the arpeggio a step up, so that most of the energy
+// lies above 120 Hz and the tune carries on small speakers.
+void LightenLowEnd(Score& s) {
+  constexpr std::pair<int, int> Percent[] = {{ChBass, 50},      {ChBoom, 60},   {ChKick, 72}, {ChLead, 125},
+                                             {ChLeadEcho, 125}, {ChLead2, 125}, {ChArp, 125}, {ChArpEcho, 125}};
+  for (int row = 0; row < s.rows; ++row)
+    for (auto [ch, percent] : Percent) {
+      XmCell& c = s.At(row, ch);
+      if (c.volume >= 0x10 && c.volume <= 0x50)
+        c.volume = static_cast<std::uint8_t>(0x10 + std::min(64, (c.volume - 0x10) * percent / 100));
+    }
 }
 
 // Each beat's ticks from the stretches; a beat of 24 + n ticks plays n of its
@@ -750,6 +789,7 @@ XmModule ComposeShowMusic() {
   Composer k;
   Compose(k);
   DuckUnderKick(k.s);
+  LightenLowEnd(k.s);
   std::vector<int> switches = SetTempo(k.s);
   Score played = WithCueRows(k.s, switches);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "art/lettering.h"
 #include "art/noise.h"
 #include "art/sdf.h"
 #include "pictures/palette.h"
@@ -102,6 +103,18 @@ Canvas MakeClosingPicture() {
     }
   }
   PaintSpores(c, {.count = 40, .seed = 70, .top = 120, .bottom = 220});
+  // The sign-off, small in the clear sky over the sun: the show and its
+  // makers, and a word for the people watching, in warm light with a soft glow.
+  Field words = EmptyDistance(W, H), thanks = EmptyDistance(W, H);
+  AddText(words, {.text = "vyr  by  tamsel", .size = 26, .centreX = 470, .centreY = 52, .tracking = 2});
+  AddText(thanks, {.text = "thank you for watching", .size = 14, .centreX = 470, .centreY = 80, .tracking = 1.5f});
+  for (int y = 20; y < 100; ++y)
+    for (int x = 300; x < W; ++x) {
+      const float d = words.At(x, y), t = thanks.At(x, y);
+      c.At(x, y) += palette::Magenta * (0.35f * Glow(std::min(d, t), 3.0f, 14.0f));
+      c.At(x, y) = Mix(c.At(x, y), palette::WarmWhite, FillCoverage(d));
+      c.At(x, y) = Mix(c.At(x, y), Hex(0xFFD8B0), 0.85f * FillCoverage(t));
+    }
   Bloom(c, 0.6f, 8, 0.5f);
   return c;
 }

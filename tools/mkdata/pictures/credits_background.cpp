@@ -55,17 +55,18 @@ Canvas MakeCreditsBackground() {
   }
   // The edges: the ripple reads up to 30 pixels past the left and right
   // columns and gets the edge column again, so near each edge the picture
-  // falls into a dark, even band whose colour changes only slowly down the
+  // falls into an even band, just as wide as that reach and a little darker
+  // than the picture beside it, whose colour changes only slowly down the
   // edge: smeared sideways by the clamp, it looks the same, and no row stands
   // out as a streak.
-  constexpr int Calm = 44, Blend = 32, Along = 70;
+  constexpr int Calm = 30, Blend = 18, Along = 70;
   auto calm = [&](int edgeX, int inward) {
     std::vector<Rgb> row(H);
     for (int y = 0; y < H; ++y) {
       Rgb sum;
       // The colour just inside the band, averaged far along the edge.
       for (int d = -Along; d <= Along; ++d) sum += c.At(edgeX + inward * (Calm + Blend), std::clamp(y + d, 0, H - 1));
-      row[static_cast<std::size_t>(y)] = sum * (0.3f / (2 * Along + 1));
+      row[static_cast<std::size_t>(y)] = sum * (0.75f / (2 * Along + 1));
     }
     for (int y = 0; y < H; ++y)
       for (int k = 0; k < Calm + Blend; ++k) {

@@ -1,10 +1,10 @@
 // The title: a background made for the swirl and the "vyr" logo in levels.
-// The swirl only ever reads a disc of about 150 pixels around the centre and
+// The swirl only ever reads a disc of about 115 pixels around the centre and
 // magnifies it more the nearer the centre, so the background is drawn in
 // log-polar coordinates: its features shrink with the radius and look the same
-// size on screen at every magnification. A dark eye in the middle keeps the
-// logo, which is added on top there, readable; around it spiral arms of violet,
-// magenta and teal gas with amber filaments, against deep indigo gaps.
+// size on screen at every magnification. Outside the disc, spiral arms of
+// violet, magenta and teal gas with amber filaments against deep indigo gaps;
+// inside it a tunnel of hard-edged arms, rings and stars.
 #include <cmath>
 
 #include "art/angle.h"
@@ -58,30 +58,74 @@ Canvas MakeTitleBackground() {
       c.At(x, y) = col;
     }
   }
-  // The swirl reads the disc within about 150 pixels of the middle and
-  // magnifies it several times (up to about eight near the centre), sampling
-  // the nearest pixel: there the picture is smoothed, more towards the centre,
-  // so neighbouring pixels differ little, and its colours are put exactly on
-  // the RGB565 levels, so the ordered dither leaves them alone. Magnified, a
-  // pixel of dither or fine detail would show as a flat block.
-  constexpr float Core = 110.0f, Soft = 150.0f, SoftEdge = 175.0f;
-  const Canvas soft = Blur(c, 4, 3), smooth = Blur(c, 20, 3);
+  // The swirl reads the disc within about 115 pixels of the middle (mostly
+  // within 70) and magnifies it three to twelve times, sampling the nearest
+  // pixel: a soft gradient there turns to fog. So the disc is drawn for that
+  // magnification as a tunnel of light in log-polar coordinates, its shapes
+  // shrinking towards the middle as the magnification grows: hard-edged arms
+  // of magenta and amber winding in against deep indigo, cyan-white rings
+  // crossing them, and stars in the gaps. Its colours lie exactly on the
+  // RGB565 levels, so the ordered dither leaves them alone; magnified, a
+  // dithered pixel would show as a flat block.
+  constexpr float Disc = 150.0f, DiscEdge = 178.0f;
+  const ColourRamp armRamp = {
+      {0.00f, palette::Violet}, {0.45f, palette::Magenta}, {0.80f, palette::Amber}, {1.00f, Hex(0xFFE6A8)}};
+  constexpr float Arms = 7, Twist = 1.6f, RingsPerFold = 3.0f;
+  // Edges about one source pixel wide: hard at any magnification, no stair of
+  // half-tones in between.
+  auto edge = [](float signedPixels) { return Clamp01(0.5f + signedPixels); };
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
-      float r = std::hypot(static_cast<float>(x) + 0.5f - 320, static_cast<float>(y) + 0.5f - 180);
-      Rgb v = Mix(smooth.At(x, y), soft.At(x, y), Smoothstep(40.0f, Core, r));
-      v = Mix(v, c.At(x, y), Smoothstep(Soft, SoftEdge, r));
-      if (r < Soft) {
-        auto level = [](float channel, float top) { return std::round(Clamp01(channel) * top) / top; };
-        v = {level(v.r, 31), level(v.g, 63), level(v.b, 31)};
+      float px = static_cast<float>(x) + 0.5f - 320, py = static_cast<float>(y) + 0.5f - 180;
+      float r = std::max(0.5f, std::hypot(px, py));
+      if (r >= DiscEdge) continue;
+      float turn = Angle(py, px) / (2 * Pi);
+      float depth = std::log(r / 20.0f);
+      // Pixels per unit of the log-polar coordinates here, to size the edges.
+      float perTurn = 2 * Pi * r, perDepth = r;
+      // Arms: a log spiral, each arm a band half as wide as its period, its
+      // edges sharp, its brightness rising towards the leading edge.
+      float sArm = turn * Arms + Twist * depth;
+      float phase = sArm - std::floor(sArm);  // 0 to 1 across an arm and its gap
+      float armPixels = perTurn / Arms;       // one period across, in pixels
+      float inArm = edge(armPixels * std::min(phase, 0.55f - phase));
+      float lit = Clamp01(phase / 0.55f);
+      // Rings at equal steps of the log radius, a little under a fifth of the
+      // step wide.
+      float sRing = depth * RingsPerFold;
+      float ringPhase = sRing - std::floor(sRing);
+      float ringPixels = perDepth / RingsPerFold;
+      float inRing = edge(ringPixels * (0.09f - std::fabs(ringPhase - 0.5f)));
+      Rgb col = Mix(Hex(0x120A38), palette::DeepViolet, 0.5f + 0.5f * std::cos(2 * Pi * sArm));
+      col = Mix(col, armRamp(0.25f + 0.75f * lit), inArm);
+      col = Mix(col, palette::CyanWhite, inRing * (0.55f + 0.45f * inArm));
+      // Stars in the gaps: one chance a cell of the log-polar grid, a hard
+      // disc of a few pixels at most.
+      const float cellsAround = 28, cellsDeep = 7;
+      float ca = (turn + 0.5f) * cellsAround, cd = depth * cellsDeep;
+      int ia = static_cast<int>(std::floor(ca)), id = static_cast<int>(std::floor(cd));
+      if (r > 28 && HashUnit(ia, id, 106) < 0.45f) {
+        float sa = static_cast<float>(ia) + 0.2f + 0.6f * HashUnit(ia, id, 107);
+        float sd = static_cast<float>(id) + 0.2f + 0.6f * HashUnit(ia, id, 108);
+        float dx = (ca - sa) * perTurn / cellsAround, dy = (cd - sd) * perDepth / cellsDeep;
+        float size = std::max(0.9f, 0.022f * r);
+        float star = edge(size - std::hypot(dx, dy)) * (1 - inArm);
+        // A cross of rays through the bigger ones.
+        float ray = std::min(std::fabs(dx), std::fabs(dy)) < 0.5f && std::hypot(dx, dy) < 3 * size ? 0.7f : 0.0f;
+        col = Mix(col, palette::WarmWhite, std::max(star, ray * (1 - inArm)));
       }
-      c.At(x, y) = v;
+      // The middle, under the logo, a dark eye ringed in magenta.
+      col = Mix(Hex(0x0A0724), col, edge(r - 9.0f));
+      col = Mix(col, palette::Magenta, edge(1.5f - std::fabs(r - 11.0f)));
+      auto level = [](float channel, float top) { return std::round(Clamp01(channel) * top) / top; };
+      Rgb exact = {level(col.r, 31), level(col.g, 63), level(col.b, 31)};
+      c.At(x, y) = Mix(exact, c.At(x, y), Smoothstep(Disc, DiscEdge, r));
     }
   // Stars outside that disc, larger further out as everything else is.
   for (int i = 0; i < 900; ++i) {
     float sx = HashUnit(i, 0, 105) * W, sy = HashUnit(i, 1, 105) * H;
     float r = std::hypot(sx - 320, sy - 180);
-    if (r < SoftEdge) continue;
+    if (r < DiscEdge) continue;
     float u = HashUnit(i, 2, 105);
     float size = 0.25f + 0.006f * r * (0.5f + u);
     float bright = 0.35f + 0.9f * u * u;

@@ -53,17 +53,17 @@ Canvas PaintEach(Paint paint) {
 // the light the grove gets levels of about 135 to 160, which show a texture
 // at a half to two thirds of its own brightness: painted that much brighter.
 ShowTexture GroveTexture() {
-  const ColourRamp stem({{0.0f, Hex(0x2c1c48)}, {0.45f, Hex(0x6a50a0)}, {0.8f, Hex(0xa890d0)}, {1.0f, Hex(0xd0c0f0)}});
+  const ColourRamp stem({{0.0f, Hex(0x3c2860)}, {0.45f, Hex(0x8064b8)}, {0.8f, Hex(0xbca4e0)}, {1.0f, Hex(0xe0d4f8)}});
   const ColourRamp gill({{0.0f, Hex(0x401440)}, {0.5f, Hex(0xa03078)}, {1.0f, Hex(0xf07098)}});
-  // Moss and sky kept dark, so the glowing caps, the spores and the stars
-  // stand out against them.
-  const ColourRamp moss({{0.0f, Hex(0x061418)}, {0.4f, Hex(0x0a2e30)}, {0.75f, Hex(0x165448)}, {1.0f, Hex(0x3a9470)}});
+  // Moss and sky kept darker than the caps, so the glowing caps, the spores
+  // and the stars stand out against them, but lit enough that the grove reads.
+  const ColourRamp moss({{0.0f, Hex(0x0c2a2e)}, {0.4f, Hex(0x16524a)}, {0.75f, Hex(0x267e66)}, {1.0f, Hex(0x52bc8e)}});
   // Along the dome's u: the glow over the horizon, violet, then deep indigo overhead.
-  const ColourRamp sky({{0.0f, Hex(0xb05aa0)},
-                        {0.1f, Hex(0x52206e)},
-                        {0.3f, Hex(0x28145a)},
-                        {0.6f, Hex(0x100a38)},
-                        {1.0f, Hex(0x06041a)}});
+  const ColourRamp sky({{0.0f, Hex(0xd070b8)},
+                        {0.15f, Hex(0x7a3092)},
+                        {0.35f, Hex(0x4a2482)},
+                        {0.65f, Hex(0x2a1a62)},
+                        {1.0f, Hex(0x140c3a)}});
   return Finish("shrooms\\pilz_b.pcx", PaintEach([&](float x, float y) -> Rgb {
                   int row = int(y);
                   if (row < (PilzStemRows.hi + PilzGillRows.lo) / 2) {
@@ -116,16 +116,24 @@ ShowTexture CapGloss() {
                   float r = std::min(1.0f, std::sqrt(nx * nx + ny * ny));
                   Rgb c = body(1.0f - r * r);
                   // Reflected world: sky above, the horizon's glow, ground below.
-                  float horizon = art::Smoothstep(-0.15f, 0.25f, ny);
+                  float horizon = art::Smoothstep(0.02f, 0.09f, ny);  // a crisp line, as in a gloss
                   c += art::Mix(Hex(0x6a4ab0), Hex(0x105848), horizon) * (0.55f * r);
                   float glowBand = std::exp(-std::pow((ny + 0.05f) / 0.12f, 2.0f));
                   c += Hex(0xff8ad0) * (0.45f * glowBand * r);
                   // Speckles of the cap's skin that catch the light.
                   art::WorleyCell w = art::Worley(x / 14.0f, y / 14.0f, 51);
                   c += Hex(0xffb0e0) * (0.35f * art::Clamp01(1.0f - w.f1 * 3.0f) * (1 - r));
-                  float hx = nx + 0.3f, hy = ny + 0.38f;
+                  // The highlight: a broad sheen and, in it, the sharp image of
+                  // the light, a hard-edged spot that makes the cap read as glossy;
+                  // a second, fainter window of light lower right.
+                  float hx = nx + 0.25f, hy = ny + 0.45f;
                   float spot = std::exp(-(hx * hx + hy * hy) * 7.0f);
-                  c = art::Screen(c, Hex(0xfff0f8) * (0.8f * spot));
+                  c = art::Screen(c, Hex(0xfff0f8) * (0.6f * spot));
+                  float core = art::Clamp01((0.2f - std::sqrt(hx * hx + hy * hy)) * 60.0f);
+                  c = art::Mix(c, Hex(0xfffcff), core);
+                  float wx = nx - 0.34f, wy = ny - 0.30f;
+                  float window = art::Clamp01((0.07f - std::max(std::fabs(wx), std::fabs(wy) * 0.6f)) * 60.0f);
+                  c = art::Mix(c, Hex(0xffe8f8), 0.75f * window);
                   // Soft towards the edge.
                   return c * (1.0f - 0.35f * art::Smoothstep(0.8f, 1.0f, r));
                 }));
@@ -240,11 +248,11 @@ ShowTexture Water() {
                   if (row < (WaterLakeRows.hi + WaterSeaRows.lo) / 2)
                     return water(art::Clamp01(0.3f + 0.3f * f + 0.2f * ripple * ripple)) * 0.45f +
                            Hex(0x8ad8e8) * (0.3f * glint * ripple);
-                  // The sea is mostly seen far off, many texels to a pixel: long soft
-                  // swells over a dark bed, the fine glints faint, so it does not flicker
-                  // into streaks.
-                  Rgb c = water(art::Clamp01(0.4f + 0.3f * f + 0.15f * ripple));
-                  return c + Hex(0x0c2226) + Hex(0x8ad8e8) * (0.15f * glint);
+                  // The sea is mostly seen far off, many texels to a pixel, where any
+                  // detail a few texels wide streaks towards the horizon: only long,
+                  // soft swells over a dark bed.
+                  float swell = art::Fbm(x / 110.0f, y / 90.0f, 76);
+                  return water(art::Clamp01(0.45f + 0.25f * swell)) + Hex(0x0c2226);
                 }));
 }
 
@@ -301,15 +309,18 @@ struct Greeting {
 ShowTexture GreetingPanel(const Greeting& g) {
   constexpr int Wide = static_cast<int>(Side * GreetPanelAspect);
   const float cx = Wide / 2.0f;
-  const ColourRamp back({{0.0f, g.deep * 0.9f}, {0.55f, g.deep * 1.4f}, {1.0f, g.bright}});
+  // Lit well from the first frame: the darkest of the background is the deep
+  // colour lifted, its middle half-way to the bright one.
+  const ColourRamp back(
+      {{0.0f, g.deep * 1.5f}, {0.55f, art::Mix(g.deep * 1.5f, g.bright, 0.5f)}, {1.0f, g.bright * 1.25f}});
   Canvas c(Wide, Side);
   for (int y = 0; y < Side; ++y)
     for (int x = 0; x < Wide; ++x) {
       art::Vec2 p = art::DomainWarp(float(x) / 40.0f, float(y) / 40.0f, g.seed, 1.5f);
       float f = art::Fbm(p.x, p.y, g.seed + 1);
       float ring = std::exp(-std::pow(art::SdCircle(float(x), float(y), cx, 112, 100) / 12.0f, 2.0f));
-      float vignette = 1.0f - 0.4f * art::Smoothstep(90.0f, 260.0f, std::hypot(float(x) - cx, float(y) - 128));
-      c.At(x, y) = back(art::Clamp01(0.5f + 0.45f * f)) * vignette + g.glow * (0.35f * ring);
+      float vignette = 1.0f - 0.2f * art::Smoothstep(90.0f, 260.0f, std::hypot(float(x) - cx, float(y) - 128));
+      c.At(x, y) = back(art::Clamp01(0.5f + 0.45f * f)) * vignette + g.glow * (0.5f * ring);
     }
   // A frame a few pixels in from the edge, so the panel reads as a plate.
   for (int y = 0; y < Side; ++y)

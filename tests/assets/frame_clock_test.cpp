@@ -1,3 +1,4 @@
+// The frame clock shared with the timer thread, and the exit report's frame rate.
 #include <gtest/gtest.h>
 
 #include <atomic>

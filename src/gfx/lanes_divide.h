@@ -1,7 +1,8 @@
-// Integer division of sixteen 32-bit lanes, exact, through double division:
-// the double quotient of two 32-bit integers is within 2^-22 of the true one
-// and never crosses a whole number on the way, so truncating it gives the
-// integer quotient, rounded toward zero as the division operator does.
+// Integer division of sixteen 32-bit lanes in 512-bit registers, for the
+// triangles' row set-up and the meshes' projection: exact, through double
+// division. The double quotient of two 32-bit integers is within 2^-22 of the
+// true one and never crosses a whole number on the way, so truncating it gives
+// the integer quotient, rounded toward zero as the division operator does.
 #pragma once
 
 #include "platform/lanes.h"
