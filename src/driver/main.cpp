@@ -13,6 +13,7 @@
 #include "player/listening_volume.h"
 #include "player/settings_file.h"
 #include "player/window_host.h"
+#include "player/window_view.h"
 
 namespace {
 
@@ -96,11 +97,15 @@ int main(int argc, char** argv) {
                                .scale = options.scale ? options.scale : saved.scale,
                                .nearest = options.nearest || saved.nearest,
                                .band = options.band || saved.band,
-                               .unpaced = options.unpaced,
                                .integer = options.integer,
                                .display = options.display,
                                .pauseOnFocusLoss = options.pauseOnFocusLoss,
                                .scanlines = options.scanlines || saved.scanlines});
+  if (options.unpaced) {
+    VideoCardConfig card = VideoCard();
+    card.flipQueue = false;
+    ConfigureVideoCard(card);
+  }
   StartScene = options.scene;
   LoopShow = options.loop;
   player::StartWindowHost();  // its window opens when the show sets its mode

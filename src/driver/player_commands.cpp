@@ -10,6 +10,7 @@
 #include "player/listening_volume.h"
 #include "player/player_keys.h"
 #include "player/settings_file.h"
+#include "player/window_view.h"
 
 namespace {
 

@@ -21,7 +21,6 @@ HostKind Kind = HostKind::Offline;
 bool Started = false;
 std::uint32_t Seed = 0, Starts = 0;
 std::vector<std::int16_t> LastAudio;
-WindowConfig Window;
 int ExitCode = 0;  // what DosTerminate ends the program with
 
 // Registered before anything else of the program's, so it runs after the
@@ -43,7 +42,6 @@ void StartHost(HostKind kind, std::uint32_t randomSeed) {
   Kind = kind;
   ConfigureVideoCard(VideoCardConfig{});
   ConfigureSoundCard(SoundCardConfig{});
-  ConfigureWindow(WindowConfig{});
   host::ResetKeyboardVectors();
   if (kind == HostKind::Window)
     randomSeed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -55,9 +53,6 @@ void StartHost(HostKind kind, std::uint32_t randomSeed) {
 }
 
 HostKind CurrentHost() { return Kind; }
-
-void ConfigureWindow(const WindowConfig& config) { Window = config; }
-const WindowConfig& WindowSettings() { return Window; }
 
 std::string ProgramDataFolder() {
   char self[4096];

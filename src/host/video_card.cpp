@@ -90,7 +90,7 @@ int QueuedFlips = 0;
 std::int64_t QueueRefresh = 0;
 
 void WaitForRoomInFlipQueue() {
-  if (CurrentHost() != HostKind::Window || WindowSettings().unpaced) return;
+  if (CurrentHost() != HostKind::Window || !Config.flipQueue) return;
   std::int64_t now = RefreshNumber(Clock::now());
   QueuedFlips = int(std::max<std::int64_t>(0, QueuedFlips - (now - QueueRefresh)));
   QueueRefresh = now;

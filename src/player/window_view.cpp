@@ -4,6 +4,13 @@
 
 #include "host/video_card.h"
 
+namespace {
+WindowConfig Window;
+}  // namespace
+
+void ConfigureWindow(const WindowConfig& config) { Window = config; }
+const WindowConfig& WindowSettings() { return Window; }
+
 namespace player {
 
 using host::PictureHeight;

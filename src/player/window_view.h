@@ -1,7 +1,22 @@
-// Inside the player: which lines of the card's picture the window shows, how
-// large it opens and where the picture sits in it.
+// Inside the player: how vyr's window shows the picture, which lines of the
+// card's picture it shows, how large it opens and where the picture sits in it.
 #pragma once
-#include "host/host.h"
+
+// How vyr's window shows the picture; the defaults are the show's own window.
+struct WindowConfig {
+  bool fullscreen = false;  // open fullscreen (Alt+Enter still toggles)
+  int scale = 0;            // the window's size in picture pixels per pixel; 0: 2 where the screen has room, else 1
+  bool nearest = false;     // enlarge by repeating pixels rather than smoothing
+  bool band = false;        // the letterbox band alone, 640 x 360 (16:9), without the black bars
+  bool integer = false;     // whole-number scaling only, the rest black
+  int display = 0;          // the screen the window opens on
+  bool pauseOnFocusLoss = false;  // the show pauses while the window has not the focus
+  bool scanlines = false;         // every other line darker at whole-number scales (S toggles)
+};
+
+// The window's configuration, set by vyr's main() before the window starts.
+void ConfigureWindow(const WindowConfig& config);
+const WindowConfig& WindowSettings();
 
 namespace player {
 
