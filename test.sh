@@ -4,10 +4,17 @@
 # plays the show from it (VYR_PACKAGE=off leaves that stage out); the whole
 # suite again on a clang build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the first report fails the test), and the
-# program's real-time path under ThreadSanitizer; last, the arm64 build (a
-# Raspberry Pi's) under qemu, which must show the same show as build/
-# (VYR_ARM64=off leaves that stage out); and the page in headless Chromium,
-# which must show and sound the same show as build/ (VYR_WEB=off leaves it out).
+# program's real-time path under ThreadSanitizer; the page in headless
+# Chromium, which must show and sound the same show as build/ (VYR_WEB=off
+# leaves it out); last, when asked with VYR_ARM64=on (as .ci/run does), the
+# arm64 build (a Raspberry Pi's) under qemu, which must show the same show as
+# build/. That stage changes the machine when run as root (arm64 added to
+# dpkg, the machine's packages upgraded, qemu registered with the kernel), so
+# it never runs unasked.
+#
+# As root, the first line installs the missing packages of
+# scripts/packages-show.txt and packages-test.txt, and the page's stage those
+# of packages-web.txt (each names them first).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh show test
@@ -44,6 +51,7 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 # has: its frame digest (offline, about 12 s a width) under each VYR_CPU.
 flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
 widths=plain
+[[ $flags == *" sse2 "* ]] && widths+=" sse2"
 [[ $flags == *" avx2 "* ]] && widths+=" avx2"
 [[ $flags == *" avx512f "* && $flags == *" avx512bw "* && $flags == *" avx512vl "* ]] && widths+=" avx512"
 first=""
@@ -81,14 +89,17 @@ cmake -S . -B build-thread -DVYR_SANITIZE=thread -DVYR_WERROR=ON -DVYR_TESTS=OFF
 cmake --build build-thread -j"$jobs" --target vyr
 VYR_PROGRAM="$PWD/build-thread/vyr" ctest --test-dir build --output-on-failure -R 'VyrProgram\.InAWindow(Escape|Killed)'
 
-# The arm64 build, cross-compiled and run under qemu: its tests (but the
-# slowest and the window's), and the same data and frames as build/'s.
-if [[ "${VYR_ARM64:-on}" != off ]]; then
-  scripts/cross-arm64.sh
-fi
-
 # The page, built with emscripten and run in headless Chromium: its frames,
 # digest and sound are build/'s, its pictures follow the heard sound.
 if [[ "${VYR_WEB:-on}" != off ]]; then
   scripts/web-test.sh
+fi
+
+# The arm64 build, cross-compiled and run under qemu: its tests (but the
+# slowest and the window's), and the same data and frames as build/'s.
+if [[ "${VYR_ARM64:-}" == on ]]; then
+  scripts/cross-arm64.sh
+else
+  echo "The arm64 stage was left out: VYR_ARM64=on ./test.sh runs it (run as root it adds arm64 to dpkg's"
+  echo "architectures, upgrades the machine's packages, installs qemu and registers it with binfmt_misc)."
 fi

@@ -9,8 +9,12 @@
 # differed, on any difference.
 #
 # Run as root the first time: it installs scripts/packages-arm64.txt (adding
-# arm64 to dpkg's architectures) and registers qemu with the kernel's
-# binfmt_misc, so that arm64 programs start like native ones.
+# arm64 to dpkg's architectures and upgrading the machine's packages) and
+# registers qemu with the kernel's binfmt_misc, so that arm64 programs start
+# like native ones; it says each change on a line before it makes it. Not
+# undone afterwards: "echo -1 > /proc/sys/fs/binfmt_misc/qemu-aarch64" drops
+# the registration, "dpkg --remove-architecture arm64" (once its packages are
+# removed) the architecture.
 #
 #   scripts/cross-arm64.sh            # into build-arm64/
 set -euo pipefail
@@ -29,10 +33,12 @@ scripts/deps.sh show test arm64
 binfmt=/proc/sys/fs/binfmt_misc
 if [[ ! -e $binfmt/register ]]; then
   [[ $(id -u) -eq 0 ]] || fail "binfmt_misc is not mounted; as root: mount -t binfmt_misc binfmt_misc $binfmt"
+  say "mounting binfmt_misc on $binfmt"
   mount -t binfmt_misc binfmt_misc "$binfmt"
 fi
 if [[ ! -e $binfmt/qemu-aarch64 ]]; then
   [[ $(id -u) -eq 0 ]] || fail "qemu-aarch64 is not registered with binfmt_misc; run this script as root once"
+  say "registering qemu-aarch64 with the kernel's binfmt_misc (arm64 programs then start through qemu)"
   if command -v update-binfmts >/dev/null && update-binfmts --enable qemu-aarch64 2>/dev/null \
      && [[ -e $binfmt/qemu-aarch64 ]]; then
     :
@@ -43,6 +49,7 @@ if [[ ! -e $binfmt/qemu-aarch64 ]]; then
 fi
 if ! head -n1 "$binfmt/qemu-aarch64" | grep -qx enabled; then
   [[ $(id -u) -eq 0 ]] || fail "qemu-aarch64 is registered but disabled in binfmt_misc"
+  say "enabling qemu-aarch64 in binfmt_misc"
   echo 1 > "$binfmt/qemu-aarch64"
 fi
 say "qemu-aarch64 is registered: $(sed -n 's/^interpreter //p' "$binfmt/qemu-aarch64")"

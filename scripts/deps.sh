@@ -4,7 +4,9 @@
 # installs the missing ones when run as root, otherwise prints the one apt-get
 # line to run and fails. An entry NAME:ARCH (libsdl2-dev:arm64) is that
 # architecture's build of the package, installed beside the machine's own
-# (Debian's multiarch): the architecture is added to dpkg first when needed.
+# (Debian's multiarch): the architecture is added to dpkg first when needed,
+# and the machine's own packages are then upgraded. Each change to the
+# machine is said on a line before it is made.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 wanted=()
@@ -49,6 +51,7 @@ if [[ $(id -u) -eq 0 ]]; then
   # version in both: the machine's own packages are brought up to the versions
   # the foreign ones will have before those are installed.
   if printf '%s\n' "${missing[@]}" | grep -q ':'; then
+    echo "Upgrading the machine's packages first (a library of two architectures is of one version in both)"
     apt-get upgrade -y -q
   fi
   apt-get install -y -q --no-install-recommends "${missing[@]}"

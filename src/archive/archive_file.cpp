@@ -1,11 +1,13 @@
 #include "archive/archive_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "archive/inflate.h"
 
@@ -53,6 +55,10 @@ struct MemberStore {
   };
   Block* entries = nullptr;
   Block* names = nullptr;
+};
+
+struct MemberIndex {
+  std::vector<const MemberEntry*> sorted;  // by normalised name, in archive order within one name
 };
 
 namespace {
@@ -143,6 +149,7 @@ void ScanLocalHeaders(Archive* archive) {
       entry->dataOffset = static_cast<std::uint32_t>(dataOffset);
       entry->compressedSize = U32(whole + 18);
       entry->uncompressedSize = U32(whole + 22);
+      entry->crc = U32(whole + 14);
       *tail = entry;
       tail = &entry->next;
     }
@@ -245,6 +252,58 @@ void ReadCheckpointIndex(Archive* archive) {
   ArchiveError = DosSeek(archive->file, saved);
 }
 
+bool NameLess(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    const auto x = static_cast<unsigned char>(NormalisedChar(*a)), y = static_cast<unsigned char>(NormalisedChar(*b));
+    if (x != y) return x < y;
+  }
+  return *b != 0;
+}
+
+// Built at the first look-up by name (a listing never needs it); without
+// memory for it the members are searched one by one.
+const MemberIndex* IndexOf(const Archive& archive) {
+  if (archive.index) return archive.index;
+  auto* index = new (std::nothrow) MemberIndex;
+  if (!index) return nullptr;
+  try {
+    index->sorted.reserve(archive.headersFound);
+    for (const MemberEntry* m = archive.members; m; m = m->next) index->sorted.push_back(m);
+    std::stable_sort(index->sorted.begin(), index->sorted.end(),
+                     [](const MemberEntry* a, const MemberEntry* b) { return NameLess(a->name, b->name); });
+  } catch (const std::bad_alloc&) {
+    delete index;
+    return nullptr;
+  }
+  archive.index = index;
+  return index;
+}
+
+// CRC-32 as ZIP has it (reflected, polynomial EDB88320h).
+struct CrcTable {
+  std::uint32_t entries[256];
+  CrcTable() {
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      entries[n] = c;
+    }
+  }
+};
+
+std::uint32_t CrcUpdate(std::uint32_t crc, const std::uint8_t* bytes, std::uint32_t count) {
+  static const CrcTable table;
+  crc = ~crc;
+  for (std::uint32_t i = 0; i < count; ++i) crc = table.entries[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+bool AddToCrc(void* context, const std::uint8_t* bytes, std::uint32_t count) {
+  auto* crc = static_cast<std::uint32_t*>(context);
+  *crc = CrcUpdate(*crc, bytes, count);
+  return true;
+}
+
 void Unlink(Archive* archive) {
   for (Archive** link = &ArchiveList; *link; link = &(*link)->next)
     if (*link == archive) {
@@ -270,20 +329,26 @@ bool NamesMatch(const char* a, const char* b) {
 
 Archive* OpenArchive(const char* name) {
   ArchiveError = 0;
+  DosHandle file;
+  if (std::int32_t error = DosOpenRead(name, &file)) {
+    ArchiveError = error;
+    return nullptr;
+  }
+  return OpenArchiveOn(file, name);
+}
+
+Archive* OpenArchiveOn(DosHandle file, const char* name) {
+  ArchiveError = 0;
   Archive* archive = new (std::nothrow) Archive{};
   if (!archive) {
+    DosClose(file);
     ArchiveError = ArchiveNoMemory;
     return nullptr;
   }
   Archive** link = &ArchiveList;
   while (*link) link = &(*link)->next;
   *link = archive;
-  if (std::int32_t error = DosOpenRead(name, &archive->file)) {
-    ArchiveError = error;
-    Unlink(archive);
-    delete archive;
-    return nullptr;
-  }
+  archive->file = file;
   archive->membersDeclared = -1;
   ScanLocalHeaders(archive);
   ReadCheckpointIndex(archive);
@@ -312,11 +377,53 @@ void CloseArchive(Archive* archive) {
     return;
   }
   FreeStore(archive);
+  delete archive->index;
   delete[] archive->checkpointRecords;
   delete[] archive->checkpointData;
   ArchiveError = DosClose(archive->file);
   Unlink(archive);
   delete archive;
+}
+
+const MemberEntry* FindMember(const Archive& archive, const char* name) {
+  if (const MemberIndex* index = IndexOf(archive)) {
+    auto at = std::lower_bound(index->sorted.begin(), index->sorted.end(), name,
+                               [](const MemberEntry* m, const char* n) { return NameLess(m->name, n); });
+    return at != index->sorted.end() && NamesMatch((*at)->name, name) ? *at : nullptr;
+  }
+  for (const MemberEntry* m = archive.members; m; m = m->next)
+    if (NamesMatch(m->name, name)) return m;
+  return nullptr;
+}
+
+std::int32_t CheckMember(const Archive& archive, const MemberEntry& member) {
+  std::uint32_t crc = 0;
+  if (member.method == 0) {
+    // A stored member's bytes are its data: both sizes must agree.
+    if (member.compressedSize != member.uncompressedSize) return ArchiveDataRanOut;
+    static std::uint8_t chunk[1 << 16];
+    if (std::int32_t error = DosSeek(archive.file, member.dataOffset)) return error;
+    for (std::uint32_t done = 0; done < member.uncompressedSize;) {
+      const std::uint32_t want = std::min<std::uint32_t>(sizeof chunk, member.uncompressedSize - done);
+      std::uint32_t got = 0;
+      if (std::int32_t error = DosRead(archive.file, chunk, want, &got)) return error;
+      if (got < want) return ArchiveDataRanOut;
+      crc = CrcUpdate(crc, chunk, got);
+      done += got;
+    }
+  } else {
+    InflateRequest request{0, member.uncompressedSize, nullptr, 0};
+    switch (InflateToSink(archive.file, member.dataOffset, member.compressedSize, member.method, nullptr, request,
+                          AddToCrc, &crc)) {
+      case InflateDone: break;
+      case InflateBadMethod: return ArchiveBadMethod;
+      case InflateNoMemory: return ArchiveNoMemory;
+      case InflateDataRanOut: return ArchiveDataRanOut;
+      default: return ArchiveBadData;
+    }
+    if (request.delivered != member.uncompressedSize) return ArchiveDataRanOut;
+  }
+  return crc == member.crc ? 0 : ArchiveBadCrc;
 }
 
 void CloseAllArchives() {
@@ -347,8 +454,7 @@ void ResetFile(ArchiveFile& file) {
     return;
   }
   for (Archive* archive = ArchiveList; archive; archive = archive->next)
-    for (MemberEntry* m = archive->members; m; m = m->next) {
-      if (!NamesMatch(m->name, file.name)) continue;
+    if (const MemberEntry* m = FindMember(*archive, file.name)) {
       char name[sizeof file.name];
       std::memcpy(name, file.name, sizeof name);
       std::memset(&file, 0, sizeof file);

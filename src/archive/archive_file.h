@@ -16,6 +16,7 @@ constexpr std::int32_t ArchiveSeekBeyondEnd = 304;
 constexpr std::int32_t ArchiveDataRanOut = 310;
 constexpr std::int32_t ArchiveBadData = 311;
 constexpr std::int32_t ArchiveBadMethod = 312;
+constexpr std::int32_t ArchiveBadCrc = 313;  // a member decoded whole, but not to the bytes its CRC-32 names
 
 constexpr std::int32_t FileModeAssigned = 0xD7B0;
 constexpr std::int32_t FileModeMember = 0xD7B4;
@@ -44,12 +45,14 @@ struct MemberEntry {
   std::uint32_t dataOffset;
   std::uint32_t compressedSize;
   std::uint32_t uncompressedSize;
+  std::uint32_t crc;        // the CRC-32 of the uncompressed bytes, as the local header gives it
   Checkpoint* checkpoints;  // the archive's list for this name, shared by members of the same name
   std::uint32_t checkpointCount;
   MemberEntry* next;
 };
 
 struct MemberStore;
+struct MemberIndex;
 
 struct Archive {
   DosHandle file;
@@ -57,6 +60,9 @@ struct Archive {
   // The entries and their names, kept in a few large blocks: a member costs
   // its entry and its name's bytes, however small the member.
   MemberStore* memberStore;
+  // The members by normalised name, made at the first look-up: an open costs
+  // a binary search, however many members the archive holds.
+  mutable MemberIndex* index;
   std::uint32_t headersFound;    // local headers the scan read
   std::int32_t membersDeclared;  // the end record's count of members; -1 when there is no end record
   // The "OMZ" index: its bytes (the records' window data) and its records,
@@ -97,6 +103,17 @@ void NormaliseName(char* name);
 bool NamesMatch(const char* a, const char* b);
 
 Archive* OpenArchive(const char* name);
+// OpenArchive on a file already open, which the archive then owns; name is
+// the one its notes give.
+Archive* OpenArchiveOn(DosHandle file, const char* name);
+// The first member of that name in the archive (names compared as NamesMatch
+// does), or null.
+const MemberEntry* FindMember(const Archive& archive, const char* name);
+// The member decoded once from its first byte to its declared length, in
+// a window's memory, and its CRC-32 compared: 0 when the loaders would read
+// exactly the bytes it was packed from, else ArchiveDataRanOut, ArchiveBadData,
+// ArchiveBadMethod, ArchiveBadCrc (or a DOS error of the read).
+std::int32_t CheckMember(const Archive& archive, const MemberEntry& member);
 // True when the local-header scan stopped before the members the archive's
 // end record counts: a damaged header, or a file cut short.
 bool ArchiveEndedEarly(const Archive& archive);

@@ -13,6 +13,8 @@ std::vector<std::string> NotFound;
 
 const std::vector<std::string>& StreamsNotFound() { return NotFound; }
 
+void ForgetStreamsNotFound() { NotFound.clear(); }
+
 void AllocateStreamBuffer() {
   if (!StreamBuffer) StreamBuffer = new std::uint8_t[StreamBufferSize]();
 }

@@ -21,6 +21,8 @@ void AllocateStreamBuffer();  // start-up step
 // and is kept in StreamsNotFound (each name once, in the order first asked for).
 void OpenMemoryStream(MemoryStream& stream, const char* name);
 const std::vector<std::string>& StreamsNotFound();
+// Empties that list: the data read again are asked for anew.
+void ForgetStreamsNotFound();
 // Bytes outside the file (before 0 or at and past size) read as zeros.
 void StreamRead(MemoryStream& stream, void* destination, std::int32_t count);
 void StreamSeek(MemoryStream& stream, std::int32_t position);

@@ -67,6 +67,15 @@ void PrintHelpAndEndIfAsked() {
 void StartShow() {
   // Every file the show opens is opened read-only (the host's files are).
   StartMusic();
+  // A start the song never reaches is refused before anything else is done.
+  if (StartScene > 1 && SongModule && ShowPlaceWithin({StartScene, 0}).scene != StartScene) {
+    const CuePlace cue = CueAt(StartScene - 2);
+    std::fprintf(stderr,
+                 "vyr: --scene %d: system.xm never reaches that scene's cue (position %d%s), so the show "
+                 "cannot start there\n",
+                 StartScene, int(cue.position), cue.row ? (" row " + std::to_string(cue.row)).c_str() : "");
+    EndProgram(2);
+  }
   DataArchive = OpenArchive("vyr.dat");
   std::fputs("still time left 2 chew some shrooms.. ", ConsoleOut);
   NoteConsoleLineOpen(ConsoleOut == stdout);

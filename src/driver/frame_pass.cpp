@@ -27,6 +27,9 @@ void NoteFrameDrawn(ShowPlace place) {
 FramePass RunFramePass(SceneFilter draws) {
   QueryStatusAndCues();
   const int scene = SceneNumber(SceneProc);
+  // From here to the frame's end the clock's ticks wait: the frame is drawn
+  // at the very tick it is named by.
+  BeginFrameTicks();
   const std::int32_t tick = SceneTicks.load();
   NameNextFrame({scene, tick});
   // A frame drawn with the clock stopped (a paused show's, a seek's, a
@@ -34,11 +37,8 @@ FramePass RunFramePass(SceneFilter draws) {
   // the frames drawn while the show played.
   const bool stopped = Paused || Held;
   const std::int32_t presented = FramesPresented;
-  if (!draws || draws(scene)) {
-    BeginFrameTicks();
-    SceneProc();
-    EndFrameTicks();
-  }
+  if (!draws || draws(scene)) SceneProc();
+  EndFrameTicks();
   if (stopped) FramesPresented = presented;
   NoteFrameDrawn({scene, tick});
   if (Held) {

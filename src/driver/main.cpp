@@ -7,6 +7,7 @@
 #include "driver/demo.h"
 #include "driver/options.h"
 #include "driver/startup.h"
+#include "files/terminal_signals.h"
 #include "host/host.h"
 #include "host/text_escape.h"
 #include "platform/cpu_features.h"
@@ -60,6 +61,9 @@ void ForgetSettingsAndEnd() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the setup screen, whose own handlers put the terminal back and
+  // then hand the signal on to these.
+  host::HandleTerminalSignals();
   std::string cpuError;
   if (!ChooseCpuWidthFromEnvironment(&cpuError)) {
     std::fprintf(stderr, "vyr: %s\n", cpuError.c_str());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,9 +17,14 @@ namespace host {
 namespace {
 
 // The temporary file being written, for RemovePendingTemporary; changed only
-// with the terminal signals blocked, so a handler sees it whole or not at all.
+// with the terminal signals blocked in this thread, so a handler here sees it
+// whole or not at all. A handler on another thread may run while a temporary
+// is made: of Pending set here and Ending set there, each side looks at the
+// other's after setting its own, so one of them removes the file.
 char PendingPath[PATH_MAX];
-volatile std::sig_atomic_t Pending = 0;
+std::atomic<int> Pending{0};
+std::atomic<int> Ending{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used by signal handlers");
 
 // Blocks the terminal signals for its lifetime.
 class SignalsHeld {
@@ -60,6 +66,11 @@ int MakeTemporary(const std::string& target, std::string& temporary) {
   if (fd >= 0) {
     std::memcpy(PendingPath, temporary.c_str(), temporary.size() + 1);
     Pending = 1;
+    if (Ending) {
+      // The program is ending by a signal on another thread: nothing more is written.
+      unlink(temporary.c_str());
+      for (;;) pause();
+    }
   }
   return fd;
 }
@@ -199,6 +210,7 @@ std::string WriteNewFile(std::string (*name)(int number), int last, const FileWr
 }
 
 void RemovePendingTemporary() {
+  Ending = 1;
   if (Pending) unlink(PendingPath);
   Pending = 0;
 }

@@ -45,8 +45,10 @@ bool ReplaceFile(const std::string& target, const FileWriter& writer, std::strin
 // name taken, or "" with why.
 std::string WriteNewFile(std::string (*name)(int number), int last, const FileWriter& writer, std::string& why);
 
-// Removes the temporary file a write is making, if any: for a handler of
-// TerminalSignals (it is async-signal-safe).
+// Removes the temporary file a write is making, if any, and any that a write
+// on another thread starts from then on (that thread then waits for the end):
+// for a handler of TerminalSignals that ends the program (it is
+// async-signal-safe).
 void RemovePendingTemporary();
 
 }  // namespace host

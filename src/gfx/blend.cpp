@@ -47,7 +47,7 @@ using BlendForm = void (*)(std::uint16_t*, const std::uint16_t*, const std::uint
 
 // The lane rule on the widest registers the paths take.
 template <bool White>
-BlendForm LaneRuleFor(const CpuFeatures& f) {
+BlendForm LaneRuleFor([[maybe_unused]] const CpuFeatures& f) {
 #if defined(VYR_LANES256)
   if (f.lanes256) return LaneRule<White, 32>;
 #endif

@@ -10,7 +10,6 @@
 
 #include "platform/cpu_features.h"
 
-#if defined(VYR_LANES128)
 template <int Bytes>
 struct LaneKernels {
   // dst[k] := the blend of a[k] and b[k] (blend.h); dst may be a or b.
@@ -26,6 +25,7 @@ struct LaneKernels {
                                 std::uint32_t from, std::uint32_t pixels);
 };
 
+#if defined(VYR_LANES128)
 // Compiled in those two files alone, never where they are called, even where
 // the bodies are in sight (in a unity build): a copy compiled for the caller's
 // target would be the wrong one.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +187,76 @@ std::int32_t DosOpenRead(const char* name, DosHandle* handle) {
   std::int32_t error = OpenFile(name, handle);
   if (error) NoteFailedOpen(name, error);
   return error;
+}
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+int PrivateFile() {
+#ifdef __linux__
+  return memfd_create("vyr-copy", MFD_CLOEXEC);
+#else
+  FILE* f = std::tmpfile();
+  int fd = f ? dup(fileno(f)) : -1;
+  if (f) std::fclose(f);
+  return fd;
+#endif
+}
+
+}  // namespace
+
+DosCopy DosOpenCopy(const char* name, std::uint64_t limit, DosHandle* handle) {
+  DosHandle from;
+  if (DosOpenRead(name, &from) != 0) return DosCopy::CannotOpen;
+  struct stat before, after;
+  DosCopy result = DosCopy::Made;
+  int copy = -1;
+  if (fstat(from, &before) != 0)
+    result = DosCopy::CannotOpen;
+  else if (std::uint64_t(before.st_size) > limit)
+    result = DosCopy::TooLarge;
+  else if ((copy = PrivateFile()) < 0)
+    result = DosCopy::NoRoom;
+  // One byte more than the size is asked for, so that a file growing is seen.
+  static char chunk[1 << 16];
+  std::uint64_t copied = 0;
+  while (result == DosCopy::Made) {
+    ssize_t n = read(from, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) result = DosCopy::CannotOpen;
+    if (n <= 0) break;
+    copied += std::uint64_t(n);
+    if (copied > std::uint64_t(before.st_size)) result = DosCopy::Changed;
+    for (ssize_t at = 0; result == DosCopy::Made && at < n;) {
+      ssize_t w = write(copy, chunk + at, std::size_t(n - at));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) result = DosCopy::NoRoom;
+      at += w > 0 ? w : 0;
+    }
+  }
+  if (result == DosCopy::Made &&
+      (copied != std::uint64_t(before.st_size) || fstat(from, &after) != 0 || !SameFile(before, after)))
+    result = DosCopy::Changed;
+  DosClose(from);
+  if (result == DosCopy::Made && lseek(copy, 0, SEEK_SET) != 0) result = DosCopy::NoRoom;
+  // Descriptor 0 is "not open" to the file layer.
+  if (result == DosCopy::Made && copy == 0) {
+    int moved = fcntl(copy, F_DUPFD_CLOEXEC, 1);
+    close(copy);
+    copy = moved;
+    if (copy < 0) result = DosCopy::NoRoom;
+  }
+  if (result != DosCopy::Made) {
+    if (copy >= 0) close(copy);
+    return result;
+  }
+  *handle = copy;
+  return result;
 }
 
 std::int32_t DosRead(DosHandle handle, void* destination, std::uint32_t count, std::uint32_t* bytesRead) {

@@ -27,6 +27,13 @@ std::int32_t DosTell(DosHandle handle, std::uint32_t* position);
 std::int32_t DosFileSize(DosHandle handle, std::uint32_t* size);
 std::int32_t DosClose(DosHandle handle);
 
+// A copy of the file that only this program holds, open for reading at its
+// first byte: what is read from it cannot change under the reader while
+// another program rewrites the file. Refused when the file is larger than
+// limit, or changed while it was copied.
+enum class DosCopy { Made, CannotOpen, TooLarge, Changed, NoRoom };
+DosCopy DosOpenCopy(const char* name, std::uint64_t limit, DosHandle* handle);
+
 // A run-time input/output error: prints "Runtime error N" and ends the program
 // with exit code N (the exit actions run as at any other exit).
 [[noreturn]] void DosRunTimeError(std::int32_t code);

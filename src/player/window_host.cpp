@@ -10,6 +10,7 @@
 #include "player/window_host.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -75,10 +76,26 @@ bool UsableVideoDriver() {
   return host::SdlDriverUsable(SDL_GetCurrentVideoDriver(), "SDL_VIDEODRIVER", {"offscreen", "dummy"});
 }
 
+// Whether this machine has a graphics device OpenGL could draw with: a DRM
+// node (Mesa's drivers, NVIDIA's with its DRM module) or NVIDIA's own.
+bool GraphicsDevicePresent() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if ((name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) && access(entry.path().c_str(), R_OK | W_OK) == 0)
+      return true;
+  }
+  return access("/dev/nvidiactl", R_OK | W_OK) == 0;
+}
+
 // True when OpenGL would be drawn by the processor (Mesa's llvmpipe or
 // softpipe, as under Xvfb), or when there is none: then scaling the picture
 // ourselves into the window surface beats every renderer SDL offers.
+// Without a graphics device that is known without asking OpenGL: Mesa's GLX
+// talks to the X server past Xlib, and crashes (SIGSEGV) instead of reporting
+// when the server goes away while it asks.
 bool OnlySoftwareOpenGl() {
+  if (!GraphicsDevicePresent()) return true;
   SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!probe) return true;
   bool software = true;

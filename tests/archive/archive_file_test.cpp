@@ -286,6 +286,74 @@ TEST_F(ArchiveFileTest, ADecodedReadOfDataCutShortReportsItRanOut) {
   EXPECT_EQ(FilePosition(file), 0);
 }
 
+// A member checked whole: decoded once to its declared length and its CRC-32
+// compared, whatever way its bytes fall short of what it was packed from.
+TEST_F(ArchiveFileTest, CheckingAMemberDecodesItWholeAndComparesItsCrc) {
+  const Bytes data = TextLike(200000, 9);
+  const Bytes stream = ZlibDeflate(data, 9, Z_DEFAULT_STRATEGY);
+  const auto crc = static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
+  const Bytes text = Text("stored bytes");
+  const auto textCrc = static_cast<std::uint32_t>(crc32(0, text.data(), static_cast<uInt>(text.size())));
+  Bytes garbage = stream;
+  for (std::size_t k = 100; k < 2000; ++k) garbage[k] = static_cast<std::uint8_t>(k * 131);
+  const std::uint32_t size = static_cast<std::uint32_t>(data.size());
+  const struct {
+    const char* what;
+    RawMember member;
+    bool fileEndsWithTheData;
+    std::int32_t error;
+  } cases[] = {
+      {"deflated, whole", {"m", 8, stream, size, crc}, false, 0},
+      {"stored, whole", {"m", 0, text, 12, textCrc}, false, 0},
+      {"deflated, another crc", {"m", 8, stream, size, crc ^ 1}, false, ArchiveBadCrc},
+      {"stored, another crc", {"m", 0, text, 12, textCrc + 1}, false, ArchiveBadCrc},
+      {"deflated, declared longer than its stream", {"m", 8, stream, size + 1, crc}, false, ArchiveDataRanOut},
+      {"deflated, declared shorter", {"m", 8, stream, size - 1, crc}, false, ArchiveBadCrc},
+      {"deflated, the file cut in its data",
+       {"m", 8, Bytes(stream.begin(), stream.begin() + std::ptrdiff_t(stream.size() / 2)), size, crc},
+       true,
+       ArchiveDataRanOut},
+      {"stored, its sizes disagree", {"m", 0, text, 13, textCrc}, false, ArchiveDataRanOut},
+      {"deflated, overwritten", {"m", 8, garbage, size, crc}, false, ArchiveBadData},
+      {"an unknown method", {"m", 12, stream, size, crc}, false, ArchiveBadMethod},
+  };
+  for (const auto& c : cases) {
+    Bytes zip = CraftZip({c.member}, {});
+    if (c.fileEndsWithTheData) zip.resize(30 + 1 + c.member.data.size());
+    WriteBytes("vyr.dat", zip);
+    Archive* archive = OpenArchive("vyr.dat");
+    ASSERT_TRUE(archive && archive->members) << c.what;
+    const std::int32_t error = CheckMember(*archive, *archive->members);
+    // Overwritten Deflate data may decode to other bytes rather than fail.
+    if (c.error == ArchiveBadData)
+      EXPECT_TRUE(error == ArchiveBadData || error == ArchiveBadCrc || error == ArchiveDataRanOut)
+          << c.what << ": " << error;
+    else
+      EXPECT_EQ(error, c.error) << c.what;
+    CloseArchive(archive);
+  }
+}
+
+// Members are found through an index of their names, among many: letter
+// case and separators alike, the first of a name wins.
+TEST_F(ArchiveFileTest, MembersAreFoundByNameAmongVeryMany) {
+  std::vector<RawMember> members;
+  for (int i = 0; i < 60000; ++i) members.push_back(Stored("d/m" + std::to_string(i), std::to_string(i)));
+  members.push_back(Stored("D\\M7", "second of its name"));
+  WriteBytes("many.dat", CraftZip(members, {}));
+  Archive* archive = OpenArchive("many.dat");
+  ASSERT_NE(archive, nullptr);
+  for (int i : {0, 7, 31415, 59999}) {
+    const std::string name = "D\\m" + std::to_string(i);
+    const MemberEntry* m = FindMember(*archive, name.c_str());
+    ASSERT_NE(m, nullptr) << name;
+    EXPECT_EQ(std::string(m->name), "d/m" + std::to_string(i));
+    EXPECT_EQ(AsText(ReadMember(name.c_str())), std::to_string(i));
+  }
+  EXPECT_EQ(FindMember(*archive, "d/m60000"), nullptr);
+  CloseArchive(archive);
+}
+
 // What reached the destination, for members whose data ends before their
 // declared size: a stored member stops at the end of the archive file, a
 // deflated one at the end of its stream (its position still moves on by the

@@ -169,7 +169,7 @@ Bytes CraftZip(const std::vector<RawMember>& members, const Bytes& comment) {
       out->U16(0);
       out->U16(m.method);
       out->U32(0);
-      out->U32(static_cast<std::uint32_t>(crc32(0, nullptr, 0)));
+      out->U32(m.crc);
       out->U32(static_cast<std::uint32_t>(m.data.size()));
       out->U32(m.uncompressedSize);
       out->U16(static_cast<std::uint16_t>(m.name.size()));

@@ -68,6 +68,7 @@ struct RawMember {
   std::uint16_t method;
   Bytes data;  // as stored in the archive
   std::uint32_t uncompressedSize;
+  std::uint32_t crc = 0;  // as the headers give it
 };
 Bytes CraftZip(const std::vector<RawMember>& members, const Bytes& comment);
 

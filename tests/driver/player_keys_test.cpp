@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -113,12 +114,19 @@ class PlayerRun {
     return s;
   }
 
-  // F12 until two pictures in a row name the same place: the picture of a
-  // paused show, once its last page is on display.
+  // F12 until three pictures in a row, a quarter second or more apart, name
+  // the same place: the picture of a paused show, once its last page is on
+  // display (a show merely slow to draw moves on within that time).
   Saved SaveStill(bool focusFirst = true) {
     Saved last = SaveShown(focusFirst);
-    return SaveShownWhen([&](const Saved& s) { return std::exchange(last, s).tick == s.tick && last.scene == s.scene; },
-                         focusFirst);
+    int same = 0;
+    return SaveShownWhen(
+        [&](const Saved& s) {
+          same = s.scene == last.scene && s.tick == last.tick ? same + 1 : 0;
+          last = s;
+          return same >= 2;
+        },
+        focusFirst);
   }
 
   // The exit code once the show has ended by itself (-1: still running after
@@ -357,6 +365,157 @@ TEST(PlayerKeys, RReadsTheDataAgainAtTheSameTick) {
   EXPECT_EQ(run.End(), 0);
 }
 
+// R checks the new files whole before it gives anything up: whatever is wrong
+// with them, one line says so and the show goes on as it was; files being
+// rewritten while R reads them are either taken whole or refused. Good files
+// taken at last replace the old data entirely: the members the first data
+// lacked are no longer named at the end.
+TEST(PlayerKeys, RRefusesDataTheShowCouldNotReadWhole) {
+  VirtualDisplay x;
+  if (!x.Available() || !ProgramAvailable("python3")) GTEST_SKIP() << "Xvfb, xdotool and python3 are needed";
+  const fs::path good = fs::temp_directory_path() / ("vyr-r-good-" + std::to_string(getpid()));
+  fs::create_directories(good);
+  for (const char* name : {"vyr.dat", "system.xm"}) fs::copy_file(fs::path(VYR_BUILD_DIR) / name, good / name);
+  // Archives made by Python's zipfile: real CRCs and end records.
+  const std::string py = "python3 -c 'import sys, zipfile, zlib\n";
+  const auto Python = [&](const std::string& body, const fs::path& out) {
+    RunCommand(py + body + "' " + (good / "vyr.dat").string() + " " + out.string());
+  };
+  // The first ten members, cut where the eleventh begins: no end record.
+  Python(
+      "z = zipfile.ZipFile(sys.argv[1]); at = z.infolist()[10].header_offset\n"
+      "open(sys.argv[2], \"wb\").write(open(sys.argv[1], \"rb\").read()[:at])",
+      good / "first-ten");
+  // 128 MB of zeros in a file of about 130 KB.
+  Python(
+      "w = zipfile.ZipFile(sys.argv[2], \"w\", zipfile.ZIP_DEFLATED)\n"
+      "w.writestr(\"qorb/qorb.dvk\", bytes(128 << 20))",
+      good / "bomb");
+  // The first ten members as an archive of their own, whole.
+  Python(
+      "z = zipfile.ZipFile(sys.argv[1]); w = zipfile.ZipFile(sys.argv[2], \"w\", zipfile.ZIP_DEFLATED)\n"
+      "for i in z.infolist()[:10]: w.writestr(i.filename, z.read(i))",
+      good / "ten");
+  // The members whole, one of them with another CRC.
+  Python(
+      "d = bytearray(open(sys.argv[1], \"rb\").read()); z = zipfile.ZipFile(sys.argv[1])\n"
+      "i = z.infolist()[3]; d[i.header_offset + 14] ^= 1\nopen(sys.argv[2], \"wb\").write(d)",
+      good / "crc");
+  const std::string whole = FileBytes((good / "vyr.dat").string());
+  const std::string song = FileBytes((good / "system.xm").string());
+  std::string noise(1'800'000, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : noise) c = char((state = state * 1103515245u + 12345u) >> 24);
+
+  PlayerRun run(x, "--scene 2", /*dataInFolder=*/true);
+  const fs::path dat = run.Dir() / "vyr.dat", xm = run.Dir() / "system.xm";
+  const struct {
+    const char* what;
+    std::string data, song;  // the files R finds
+    bool sparse = false;     // vyr.dat five sparse gigabytes instead
+  } cases[] = {
+      {"an empty archive", "", song},
+      {"random bytes", noise, song},
+      {"hello", "hello", song},
+      {"the song as the archive", song, song},
+      {"the first ten members", FileBytes((good / "first-ten").string()), song},
+      {"a bomb", FileBytes((good / "bomb").string()), song},
+      {"a member with another CRC", FileBytes((good / "crc").string()), song},
+      {"five sparse gigabytes", "", song, true},
+      {"the song cut in half", whole, song.substr(0, song.size() / 2)},
+      {"an empty song", whole, ""},
+  };
+  for (const auto& c : cases) {
+    Replace(dat, c.data);
+    Replace(xm, c.song);
+    if (c.sparse) RunCommand("truncate -s 5G " + dat.string());
+    const std::size_t lines = run.CountLines("vyr: the data were not read again: ");
+    const auto asked = std::chrono::steady_clock::now();
+    run.Send("r");
+    EXPECT_TRUE(run.WaitForLine("vyr: the data were not read again: ", lines)) << c.what << "\n" << run.Err();
+    std::printf("%s: answered in %.0f ms\n", c.what,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+    EXPECT_EQ(run.CountLines("vyr: read "), 0u) << c.what << "\n" << run.Err();
+  }
+  // A whole archive lacking members is taken: the show plays without them.
+  Replace(dat, FileBytes((good / "ten").string()));
+  Replace(xm, song);
+  run.Send("r");
+  EXPECT_TRUE(run.WaitForLine("vyr: read ", 0)) << run.Err();
+  fs::remove(dat);
+
+  // A rewrite racing R: each press answered, with the whole file or a refusal.
+  const std::string loop = RunCommand("sh -c 'while :; do cat " + (good / "vyr.dat").string() + " >" + dat.string() +
+                                      "; done' >/dev/null 2>&1 & echo $!")
+                               .out;
+  for (int press = 0; press < 10; ++press) {
+    const std::size_t answers = run.CountLines("vyr: read ") + run.CountLines("vyr: the data were not read again: ");
+    run.Send("r");
+    for (int i = 0;
+         i < 200 && run.CountLines("vyr: read ") + run.CountLines("vyr: the data were not read again: ") == answers;
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GT(run.CountLines("vyr: read ") + run.CountLines("vyr: the data were not read again: "), answers)
+        << "press " << press << "\n"
+        << run.Err();
+  }
+  RunCommand("kill " + loop);
+  Replace(dat, whole);
+  const std::size_t taken = run.CountLines("vyr: read ");
+  run.Send("r");
+  EXPECT_TRUE(run.WaitForLine("vyr: read ", taken)) << run.Err();
+  EXPECT_EQ(run.End(), 0) << run.Err();
+  EXPECT_EQ(run.Err().find("found neither"), std::string::npos) << run.Err();
+  fs::remove_all(good);
+}
+
+// A signal from the terminal or from outside during a burst of F12 ends vyr
+// as the signal does, with no temporary picture left in the folder. (A
+// shell starts a background job with INT and QUIT ignored: env gives them
+// back their default.)
+TEST(PlayerKeys, ASignalDuringF12LeavesNoTemporaryBehind) {
+  VirtualDisplay x;
+  if (!x.Available()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  const std::string env = x.Environment() + "SDL_AUDIODRIVER=dummy ";
+  std::string keys;
+  for (int i = 0; i < 200; ++i) keys += " F12";
+  for (const auto& [name, signal] :
+       {std::pair<const char*, int>{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT}}) {
+    const fs::path dir = fs::temp_directory_path() / ("vyr-signal-" + std::to_string(getpid()) + "-" + name);
+    fs::create_directories(dir);
+    for (const char* file : {"vyr.dat", "system.xm"}) fs::copy_file(fs::path(VYR_BUILD_DIR) / file, dir / file);
+    const std::string d = dir.string();
+    RunCommand("sh -c 'cd " + d + " || exit 1; " + env + "env --default-signal=INT,QUIT " + Vyr +
+               " </dev/null >out 2>err & echo $! >pid; wait $!; echo $? >code.new; mv code.new code' >/dev/null "
+               "2>&1 &");
+    for (int i = 0; i < 300 && !fs::exists(dir / "code"); ++i) {
+      if (RunCommand(env + "xdotool search --name '^vyr$' >/dev/null 2>&1").code == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string burst = RunCommand(env + "xdotool search --name '^vyr$' windowfocus --sync key --delay 4" + keys +
+                                         " >/dev/null 2>&1 & echo $!")
+                                  .out;
+    for (int i = 0; i < 200 && FileBytes(d + "/err").find("vyr: saved ") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    RunCommand(std::string("kill -") + name + " $(cat " + d + "/pid)");
+    for (int i = 0; i < 200 && !fs::exists(dir / "code"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    RunCommand("kill " + burst + " 2>/dev/null");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().filename().string().rfind(".vyr-", 0) == 0) left.push_back(entry.path().filename().string());
+    const bool ended = fs::exists(dir / "code");
+    if (!ended) RunCommand("kill -9 $(cat " + d + "/pid) 2>/dev/null");
+    EXPECT_TRUE(ended) << name;
+    if (ended) {
+      EXPECT_EQ(std::stoi(FileBytes(d + "/code")), 128 + signal) << name;
+    }
+    EXPECT_TRUE(left.empty()) << name << ": " << (left.empty() ? "" : left.front());
+    EXPECT_NE(FileBytes(d + "/err").find("vyr: saved "), std::string::npos) << name;
+    fs::remove_all(dir);
+  }
+}
+
 // --pause-on-focus-loss: a window put away (minimised, by the window manager)
 // holds the show, and the show goes on when it comes back; without the
 // option the show plays on.
@@ -373,6 +532,8 @@ TEST(PlayerKeys, PauseOnFocusLossHoldsTheShowWhileTheWindowIsAway) {
   for (const bool option : {true, false}) {
     PlayerRun run(x, option ? "--scene 2 --pause-on-focus-loss" : "--scene 2");
     run.Window("windowactivate --sync");
+    // Playing first: a show still starting stands still by itself.
+    run.SaveShownWhen([](const Saved& s) { return s.tick >= 30; }, false);
     run.Window("windowminimize --sync");
     // Away, the show pauses at its next pass (with the option).
     const Saved away = option ? run.SaveStill(false) : run.SaveShown(false);

@@ -17,6 +17,7 @@
 #include "player/player_keys.h"
 #include "support/run_command.h"
 #include "support/virtual_display.h"
+#include "writers/xm_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -259,6 +260,57 @@ TEST(VyrProgram, AnArchiveThatEndsEarlyIsNamedOnStandardError) {
       << s.err;
 }
 
+// --scene with a song too short for that scene's cue is refused at once,
+// with the place the cue waits for, before the window opens; a scene the song
+// does reach goes on to the video start-up (which, without a display, ends
+// with 6).
+TEST(VyrProgram, ASceneTheSongNeverReachesIsRefused) {
+  const struct {
+    int orders, rows, scene;
+    const char* refusal;  // the line on standard error, or nullptr: the start goes on
+  } cases[] = {
+      {1, 16, 8,
+       "vyr: --scene 8: system.xm never reaches that scene's cue (position 68 row 32), so the show cannot start "
+       "there\n"},
+      {1, 16, 2,
+       "vyr: --scene 2: system.xm never reaches that scene's cue (position 5), so the show cannot start there\n"},
+      // Every position there, but the patterns too short for the last cues' rows.
+      {69, 16, 8,
+       "vyr: --scene 8: system.xm never reaches that scene's cue (position 68 row 32), so the show cannot start "
+       "there\n"},
+      {69, 16, 7,
+       "vyr: --scene 7: system.xm never reaches that scene's cue (position 60 row 32), so the show cannot start "
+       "there\n"},
+      {69, 16, 6, nullptr},
+      {69, 64, 8, nullptr},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("vyr-short-song-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(fs::path(VYR_BUILD_DIR) / "vyr.dat", dir / "vyr.dat", fs::copy_options::overwrite_existing);
+  for (const auto& c : cases) {
+    const std::string what =
+        std::to_string(c.orders) + " orders of " + std::to_string(c.rows) + " rows, --scene " + std::to_string(c.scene);
+    XmModule module;
+    module.channels = 2;
+    module.orders.assign(std::size_t(c.orders), 0);
+    module.patterns.resize(1);
+    module.patterns[0].rows = c.rows;
+    ASSERT_TRUE(WriteXmFile((dir / "system.xm").string(), module)) << what;
+    CommandResult r = RunCommand("cd " + dir.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " +
+                                 Vyr + " --scene " + std::to_string(c.scene) + " </dev/null 2>err");
+    const std::string err = FileBytes((dir / "err").string());
+    if (c.refusal) {
+      EXPECT_EQ(r.code, 2) << what;
+      EXPECT_EQ(err, c.refusal) << what;
+      EXPECT_EQ(r.out, "") << what;
+    } else {
+      EXPECT_EQ(r.code, 6) << what << "\n" << err;
+      EXPECT_EQ(r.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n") << what;
+    }
+  }
+  fs::remove_all(dir);
+}
+
 TEST(VyrProgram, WithoutADisplayTheVideoStartupFailsWithCode6) {
   CommandResult r = RunCommand("cd " VYR_BUILD_DIR " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " +
                                Vyr + " </dev/null 2>/dev/null");
@@ -375,6 +427,19 @@ void ExpectNoSanitizerReport(const ShowEnd& end, const std::string& what) {
   EXPECT_EQ(end.err.find("Sanitizer"), std::string::npos) << what << "\n" << end.err;
 }
 
+void ExpectTheReport(const ShowEnd& end, const std::string& what);
+
+// A show that lost its display: code 6 when there was none to start on, or
+// the report and code 0.
+void ExpectNoDisplayOrTheReport(const ShowEnd& end, const std::string& what) {
+  if (end.code == 6) {
+    EXPECT_EQ(end.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n") << what;
+    ExpectNoSanitizerReport(end, what);
+  } else {
+    ExpectTheReport(end, what);
+  }
+}
+
 void ExpectTheReport(const ShowEnd& end, const std::string& what) {
   ExpectNoSanitizerReport(end, what);
   EXPECT_EQ(end.code, 0) << what << "\n" << end.out;
@@ -448,14 +513,15 @@ TEST(VyrProgram, InAWindowKilledFromOutsideTheShowEndsWithTheReport) {
 // report and code 0, or with code 6 when there was no display to start on;
 // never by a signal, never hanging. The connection goes through a proxy that
 // breaks every connection of the program once the given number of bytes has
-// passed (the figures fall, on Debian 12's SDL and Mesa, in the connection's
-// set-up, SDL's video start-up, the OpenGL probe and the window opening), or,
-// with 0, a second after the window showed.
+// passed (the figures fall, on Debian 12's SDL under Xvfb, in the
+// connection's set-up, SDL's video start-up, the window opening and its first
+// pictures; the whole start-up is some 54 000 bytes), or, with 0, a second
+// after the window showed.
 TEST(VyrProgram, InAWindowKilledAtAnyMomentEndsWithinSeconds) {
   VirtualDisplay x;
   if (!x.Available() || !ProgramAvailable("python3")) GTEST_SKIP() << "Xvfb, xdotool and python3 are needed";
   const std::string proxy = std::to_string(400 + getpid() % 500);
-  for (int cut : {2'000, 12'000, 21'000, 30'000, 45'000, 60'000, 200'000, 420'000, 0}) {
+  for (int cut : {2'000, 12'000, 20'500, 22'500, 30'000, 40'000, 47'000, 50'000, 53'500, 55'000, 0}) {
     fs::path dir = fs::temp_directory_path() / ("vyr-cut-" + std::to_string(getpid()) + "-" + std::to_string(cut));
     fs::create_directories(dir);
     const std::string d = dir.string();
@@ -484,15 +550,44 @@ TEST(VyrProgram, InAWindowKilledAtAnyMomentEndsWithinSeconds) {
       ADD_FAILURE() << what << ": still running after 30 s";
       continue;
     }
-    ShowEnd end{FileBytes(d + "/out"), std::stoi(FileBytes(d + "/code")), FileBytes(d + "/err")};
-    if (end.code == 6) {
-      EXPECT_EQ(end.out, "still time left 2 chew some shrooms.. NO VESA BIOS AVAILABLE\n") << what;
-      ExpectNoSanitizerReport(end, what);
-    } else {
-      ExpectTheReport(end, what);
-    }
+    ExpectNoDisplayOrTheReport({FileBytes(d + "/out"), std::stoi(FileBytes(d + "/code")), FileBytes(d + "/err")}, what);
     fs::remove_all(dir);
   }
+}
+
+// The X server itself killed at moments from vyr's start on, through the
+// connection's set-up, SDL's video start, the window's opening and its first
+// pictures (on Debian 12's SDL and Mesa all within 100 ms or so): vyr ends
+// with code 6 or with the report and code 0, never by a signal.
+TEST(VyrProgram, TheDisplayServerKilledWhileVyrStartsEndsWithCode6Or0) {
+  if (!ProgramAvailable("Xvfb") || !ProgramAvailable("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  for (int repeat = 0; repeat < 2; ++repeat)
+    for (int ms : {0, 10, 20, 30, 40, 45, 50, 55, 60, 65, 70, 75, 80, 90, 100, 120, 150, 200, 300, 500}) {
+      VirtualDisplay x;
+      ASSERT_TRUE(x.Available());
+      const fs::path dir =
+          fs::temp_directory_path() / ("vyr-xkill-" + std::to_string(getpid()) + "-" + std::to_string(ms));
+      fs::create_directories(dir);
+      const std::string d = dir.string();
+      RunCommand("sh -c 'cd " VYR_BUILD_DIR " && " + x.Environment() + "SDL_AUDIODRIVER=dummy " + Vyr +
+                 " </dev/null >" + d + "/out 2>" + d + "/err & echo $! >" + d + "/pid; wait $!; echo $? >" + d +
+                 "/code.new; mv " + d + "/code.new " + d + "/code' >/dev/null 2>&1 &");
+      // The moment of the kill, not a wait for something.
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      x.Kill();
+      for (int i = 0; i < 300 && !fs::exists(dir / "code"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const std::string what = "killed " + std::to_string(ms) + " ms after the start";
+      if (!fs::exists(dir / "code")) {
+        RunCommand("kill -9 $(cat " + d + "/pid) 2>/dev/null");
+        ADD_FAILURE() << what << ": still running after 30 s";
+        continue;
+      }
+      const ShowEnd end{FileBytes(d + "/out"), std::stoi(FileBytes(d + "/code")), FileBytes(d + "/err")};
+      EXPECT_LT(end.code, 128) << what << ": ended by signal " << end.code - 128;
+      ExpectNoDisplayOrTheReport(end, what);
+      fs::remove_all(dir);
+    }
 }
 
 // Both cores busy beside the show: every run still ends with the report and

@@ -15,9 +15,14 @@ class VirtualDisplay {
   const std::string& Name() const { return name_; }  // ":N"
   // "DISPLAY=:N " to put before a command.
   std::string Environment() const { return "DISPLAY=" + name_ + " "; }
+  // Kills the server at once (SIGKILL), as a crash of the X server would end
+  // it; its display number stays taken until this object goes.
+  void Kill();
 
  private:
   std::string name_;
   std::string pidFile_;
+  std::string lockFile_;  // this process's, once the server is killed
+  int heldName_ = -1;     // the server's abstract socket name, held once it is killed
   bool ready_ = false;
 };

@@ -186,6 +186,66 @@ TEST_F(Capture, AFailingFfmpegIsAnErrorWithNothingLeft) {
   }
 }
 
+// ffmpeg that misbehaves another way: one that stops reading, with and
+// without heeding SIGTERM, and one that exits 0 having written nothing. A
+// signal ends capture all the same (ffmpeg killed after its grace time when
+// it ignores SIGTERM), an ffmpeg's success without its file is a failure, and
+// every temporary file is removed while a video there before stays as it was.
+TEST_F(Capture, AMisbehavingFfmpegNeverHoldsCaptureOrReplacesTheVideo) {
+  // A stand-in that would hold on for minutes, its command line this run's own.
+  const std::string stuck = "sleep 120." + std::to_string(getpid());
+  const struct {
+    const char* what;
+    std::string script;
+    bool signalled;       // SIGTERM sent once the temporary files are there
+    const char* message;  // what standard error starts with, when not signalled
+  } cases[] = {
+      {"stops reading", "exec " + stuck, true, nullptr},
+      {"stops reading and ignores SIGTERM", "trap '' TERM\n" + stuck, true, nullptr},
+      {"reads all and writes nothing", "cat >/dev/null; exit 0", false,
+       "vyrtool capture: out/x.mp4: ffmpeg ended (exit status 0) without writing its file\n"},
+      // The encoder's file written (its input is the picture), the video not (its input is /dev/null).
+      {"writes the picture but not the video", "for last; do :; done; cat >\"$last\"", false,
+       "vyrtool capture: out/x.mp4: ffmpeg ended (exit status 0) without writing its file\n"},
+  };
+  fs::create_directory(dir / "bin");
+  fs::create_directory(dir / "out");
+  const std::string old(100000, 'v');
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", ((dir / "bin").string() + ":" + path).c_str(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\n" << c.script << "\n";
+    fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+    std::ofstream(dir / "out" / "x.mp4") << old;
+    if (c.signalled) {
+      const pid_t capture = StartTool({"capture", "out/x.mp4", "--frames", "600", "--data", Build}, dir);
+      ASSERT_GT(capture, 0);
+      for (int wait = 0; wait < 600 && Entries(dir / "out").size() < 4; ++wait) usleep(100000);
+      EXPECT_EQ(Entries(dir / "out").size(), 4u);
+      kill(capture, SIGTERM);
+      int status = 0;
+      // A guard against a hang: the grace time is a few seconds.
+      for (int wait = 0; wait < 300 && waitpid(capture, &status, WNOHANG) == 0; ++wait) usleep(100000);
+      if (kill(capture, 0) == 0 && waitpid(capture, &status, WNOHANG) == 0) {
+        ADD_FAILURE() << "capture still runs 30 s after SIGTERM";
+        kill(capture, SIGKILL);
+        waitpid(capture, &status, 0);
+      }
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+      EXPECT_NE(RunCommand("pgrep -f '^" + stuck + "$'").code, 0) << "the stuck ffmpeg runs on";
+    } else {
+      CommandResult r = RunCommand("cd " + dir.string() + " && " + Tool + " capture out/x.mp4 --frames 30 --data " +
+                                   Build + " 2>err.txt");
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(FileBytes((dir / "err.txt").string()), c.message);
+    }
+    EXPECT_EQ(Entries(dir / "out"), std::set<std::string>{"x.mp4"});
+    EXPECT_TRUE(FileBytes((dir / "out" / "x.mp4").string()) == old);
+  }
+  setenv("PATH", path.c_str(), 1);
+}
+
 // A range past the show's end is refused before any work, naming the show's
 // last frame: nothing is drawn (no scene is announced) and nothing is made.
 // The last frame itself is in range.

@@ -85,12 +85,6 @@ void ReportEarlyEnd(const char* command, const std::string& path, const Archive&
   EarlyEndReported = true;
 }
 
-const MemberEntry* FindMember(const Archive& archive, const char* name) {
-  for (const MemberEntry* m = archive.members; m; m = m->next)
-    if (NamesMatch(m->name, name)) return m;
-  return nullptr;
-}
-
 MemberRange ReadMember(Archive& archive, const MemberEntry& member, std::uint32_t offset, std::uint32_t count,
                        InflateSink sink, void* context) {
   MemberRange range;

@@ -21,8 +21,6 @@ Archive* OpenNamedArchive(const char* command, const std::string& path);
 // failed: vyrtool then exits with 1 whatever the command made of the rest.
 void ReportEarlyEnd(const char* command, const std::string& path, const Archive& archive);
 extern bool EarlyEndReported;
-// The first member of that name in this archive ("/" and "\", letter case alike).
-const MemberEntry* FindMember(const Archive& archive, const char* name);
 
 struct MemberRange {
   std::uint32_t delivered = 0;  // bytes handed to the sink

@@ -8,12 +8,14 @@
 // picture goes to ffmpeg through a pipe and the sound to disk as it is made,
 // so memory stays the same however long the run.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -28,9 +30,9 @@
 #include "driver/exit_report.h"
 #include "driver/transport.h"
 #include "files/png_file.h"
+#include "files/terminal_signals.h"
 #include "host/host.h"
 #include "offline_show.h"
-#include "terminal_signals.h"
 
 extern char** environ;
 
@@ -224,21 +226,42 @@ bool SpawnFfmpeg(const std::vector<std::string>& args, pid_t& pid, int* stdinFd)
       close(pipeFds[1]);
     else
       *stdinFd = pipeFds[1];
-    // Room for a whole frame, so that drawing the next overlaps encoding this one.
-    if (rc == 0) fcntl(*stdinFd, F_SETPIPE_SZ, 1 << 20);
+    // Room for a whole frame, so that drawing the next overlaps encoding this
+    // one; not blocking, so that an ffmpeg that stops reading cannot hold
+    // vyrtool past an interrupt (WriteAll waits in poll instead).
+    if (rc == 0) {
+      fcntl(*stdinFd, F_SETPIPE_SZ, 1 << 20);
+      fcntl(*stdinFd, F_SETFL, O_NONBLOCK);
+    }
   }
   return rc == 0;
 }
 
-// Waits for ffmpeg; an interrupt before or meanwhile ends it. Its exit
-// status, or -1 when it did not exit by itself.
+// How long ffmpeg has to end after SIGTERM before it is killed.
+constexpr auto FfmpegGrace = std::chrono::seconds(3);
+
+// Waits for ffmpeg; an interrupt before or meanwhile ends it, by SIGTERM and,
+// when it is still there after the grace time, SIGKILL (its process group: a
+// wrapper's children too). Its exit status, or -1 when it did not exit by
+// itself.
 int WaitFfmpeg(pid_t pid) {
   int status = 0;
-  bool stopped = false;
+  bool stopped = false, killed = false;
+  auto stoppedAt = std::chrono::steady_clock::now();
   for (;;) {
-    if (Interrupted && !stopped) kill(pid, SIGTERM), stopped = true;
-    if (waitpid(pid, &status, 0) == pid) break;
-    if (errno != EINTR) return -1;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    if (Interrupted && !stopped) {
+      kill(-pid, SIGTERM);
+      stopped = true;
+      stoppedAt = std::chrono::steady_clock::now();
+    }
+    if (stopped && !killed && std::chrono::steady_clock::now() - stoppedAt > FfmpegGrace) {
+      kill(-pid, SIGKILL);
+      killed = true;
+    }
+    poll(nullptr, 0, 20);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -250,18 +273,34 @@ std::string FfmpegFailure(int status) {
   return "ffmpeg failed (exit status " + std::to_string(status) + ")";
 }
 
-// Runs ffmpeg to its end; "" when it succeeded, otherwise why not.
-std::string RunFfmpeg(const std::vector<std::string>& args) {
-  pid_t pid;
-  if (!SpawnFfmpeg(args, pid, nullptr)) return "ffmpeg cannot be started";
-  return FfmpegFailure(WaitFfmpeg(pid));
+// An ffmpeg that says it succeeded must have written its file.
+std::string FfmpegOutputFailure(const std::string& output) {
+  std::error_code ec;
+  return fs::file_size(output, ec) > 0 && !ec ? "" : "ffmpeg ended (exit status 0) without writing its file";
 }
 
+// Runs ffmpeg to its end; "" when it succeeded and wrote output, otherwise why not.
+std::string RunFfmpeg(const std::vector<std::string>& args, const std::string& output) {
+  pid_t pid;
+  if (!SpawnFfmpeg(args, pid, nullptr)) return "ffmpeg cannot be started";
+  const std::string why = FfmpegFailure(WaitFfmpeg(pid));
+  return why.empty() ? FfmpegOutputFailure(output) : why;
+}
+
+// All of the bytes to a pipe that does not block; false when the reader has
+// gone, or at an interrupt (seen within a tenth of a second however the
+// reader behaves).
 bool WriteAll(int fd, const void* data, std::size_t size) {
   auto* p = static_cast<const char*>(data);
   while (size > 0) {
+    if (Interrupted) return false;
     const ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR && !Interrupted) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd room{fd, POLLOUT, 0};
+      poll(&room, 1, 100);
+      continue;
+    }
     if (n <= 0) return false;
     p += n;
     size -= static_cast<std::size_t>(n);
@@ -405,259 +444,327 @@ void ShowProgress(ProgressLine& progress, const OfflineFrame& frame, long long w
   progress.Show(text);
 }
 
-}  // namespace
-
-int CmdCapture(int argc, char** argv) {
-  const ToolCommand& self = *FindCommand(argv[0]);
-  std::vector<std::string> args(argv + 1, argv + argc);
+// What the command line asks for.
+struct CaptureRequest {
   ShowOptions show;
-  std::string error;
-  if (!TakeShowOptions(args, show, error)) return UsageError(self, error);
   std::string out, wav, pngDir;
   bool digest = false;
   long long from = 0, frames = -1, firstScene = 0, lastScene = 0;
   OutputSize size;
+};
+
+// The command line read into request; false with the usage error's exit code.
+bool ParseCapture(const ToolCommand& self, int argc, char** argv, CaptureRequest& r, int& code) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto refuse = [&](const std::string& why) {
+    code = UsageError(self, why);
+    return false;
+  };
+  if (!TakeShowOptions(args, r.show, error)) return refuse(error);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "--from" && hasValue) {
-      if (!ParseWholeNumber(args[++i], 0, 100000000, from)) return UsageError(self, "--from takes a tick from 0");
+      if (!ParseWholeNumber(args[++i], 0, 100000000, r.from)) return refuse("--from takes a tick from 0");
     } else if (args[i] == "--frames" && hasValue) {
-      if (!ParseWholeNumber(args[++i], 1, 100000000, frames)) return UsageError(self, "--frames takes a count from 1");
+      if (!ParseWholeNumber(args[++i], 1, 100000000, r.frames)) return refuse("--frames takes a count from 1");
     } else if (args[i] == "--scene" && hasValue) {
-      if (!ParseWholeNumber(args[++i], 1, 8, firstScene)) return UsageError(self, "--scene takes a scene from 1 to 8");
+      if (!ParseWholeNumber(args[++i], 1, 8, r.firstScene)) return refuse("--scene takes a scene from 1 to 8");
     } else if (args[i] == "--to" && hasValue) {
-      if (!ParseWholeNumber(args[++i], 1, 8, lastScene)) return UsageError(self, "--to takes a scene from 1 to 8");
+      if (!ParseWholeNumber(args[++i], 1, 8, r.lastScene)) return refuse("--to takes a scene from 1 to 8");
     } else if (args[i] == "--wav" && hasValue) {
-      wav = args[++i];
+      r.wav = args[++i];
     } else if (args[i] == "--digest") {
-      digest = true;
+      r.digest = true;
     } else if (args[i] == "--png-dir" && hasValue) {
-      pngDir = args[++i];
+      r.pngDir = args[++i];
     } else if (args[i] == "--size" && hasValue) {
-      if (!ParseOutputSize(args[++i], size))
-        return UsageError(self, "--size takes 640x480 or a whole multiple of 640x360 up to " +
-                                    std::to_string(BandW * MaxBandScale) + "x" + std::to_string(BandH * MaxBandScale));
-    } else if (args[i].rfind("-", 0) == 0 || !out.empty()) {
-      return UsageError(self, "unexpected \"" + args[i] + "\"");
+      if (!ParseOutputSize(args[++i], r.size))
+        return refuse("--size takes 640x480 or a whole multiple of 640x360 up to " +
+                      std::to_string(BandW * MaxBandScale) + "x" + std::to_string(BandH * MaxBandScale));
+    } else if (args[i].rfind("-", 0) == 0 || !r.out.empty()) {
+      return refuse("unexpected \"" + args[i] + "\"");
     } else {
-      out = args[i];
+      r.out = args[i];
     }
   }
+  if (r.firstScene && (r.from > 0 || r.frames > 0))
+    return refuse("--scene chooses the range itself: leave out --from and --frames");
+  if (r.lastScene && !r.firstScene) return refuse("--to needs --scene");
+  if (r.lastScene && r.lastScene < r.firstScene) return refuse("--to names a scene before --scene's");
+  return true;
+}
 
-  if (firstScene && (from > 0 || frames > 0))
-    return UsageError(self, "--scene chooses the range itself: leave out --from and --frames");
-  if (lastScene && !firstScene) return UsageError(self, "--to needs --scene");
-  if (lastScene && lastScene < firstScene) return UsageError(self, "--to names a scene before --scene's");
-
-  // Everything about the outputs is checked before the show starts. Paths are
-  // made absolute: the show runs in its data folder.
+// Where the run's files go, checked before the show starts. Paths are
+// absolute: the show runs in its data folder.
+struct CaptureTargets {
   const FormatInfo* format = nullptr;
-  fs::path target, wavTarget, pngFolder;
-  if (!out.empty()) {
+  fs::path video, wav, pngFolder;
+};
+
+bool CheckTargets(const CaptureRequest& r, CaptureTargets& t) {
+  if (!r.out.empty()) {
     for (const FormatInfo& f : Formats)
-      if (HasExtension(out, f.extension)) format = &f;
-    if (!format) return Fail("capture", out, "unknown video format (name it .mp4, .mkv, .webm or .gif)");
-    target = fs::absolute(out).lexically_normal();
-    if (!CheckFolderFor(target, out)) return ExitFailure;
-    if (!ProgramOnPath("ffmpeg")) return Fail("capture", out, "ffmpeg is needed to write videos; it is not installed");
+      if (HasExtension(r.out, f.extension)) t.format = &f;
+    if (!t.format) return Fail("capture", r.out, "unknown video format (name it .mp4, .mkv, .webm or .gif)"), false;
+    t.video = fs::absolute(r.out).lexically_normal();
+    if (!CheckFolderFor(t.video, r.out)) return false;
+    if (!ProgramOnPath("ffmpeg"))
+      return Fail("capture", r.out, "ffmpeg is needed to write videos; it is not installed"), false;
   }
-  if (!wav.empty()) {
-    wavTarget = fs::absolute(wav).lexically_normal();
-    if (wavTarget == target) return Fail("capture", wav, "the sound and the video need files of their own");
-    if (!CheckFolderFor(wavTarget, wav)) return ExitFailure;
+  if (!r.wav.empty()) {
+    t.wav = fs::absolute(r.wav).lexically_normal();
+    if (t.wav == t.video) return Fail("capture", r.wav, "the sound and the video need files of their own"), false;
+    if (!CheckFolderFor(t.wav, r.wav)) return false;
   }
-  if (!pngDir.empty()) {
+  if (!r.pngDir.empty()) {
     // Only the last folder is made: a mistyped parent is a mistake to say, as
     // it is for the video's own folder.
-    pngFolder = fs::absolute(pngDir).lexically_normal();
-    if (pngFolder.has_filename() == false) pngFolder = pngFolder.parent_path();
+    t.pngFolder = fs::absolute(r.pngDir).lexically_normal();
+    if (t.pngFolder.has_filename() == false) t.pngFolder = t.pngFolder.parent_path();
     std::error_code ec;
-    fs::create_directory(pngFolder, ec);
+    fs::create_directory(t.pngFolder, ec);
     if (ec)
-      return Fail("capture", pngDir,
-                  ec == std::errc::no_such_file_or_directory ? "no such folder above it" : ec.message());
-    if (!fs::is_directory(pngFolder)) return Fail("capture", pngDir, "not a folder");
+      return Fail("capture", r.pngDir,
+                  ec == std::errc::no_such_file_or_directory ? "no such folder above it" : ec.message()),
+             false;
+    if (!fs::is_directory(t.pngFolder)) return Fail("capture", r.pngDir, "not a folder"), false;
   }
+  return true;
+}
 
-  if (!StartOfflineShow("capture", show)) return ExitFailure;
-  if (firstScene) {
+// The frames asked for, once the show has started: a scene range becomes
+// its frames, and a range past the show's end is said before any is drawn.
+bool ChooseFrames(CaptureRequest& r) {
+  if (r.firstScene) {
     // Scenes K to L are the frames from K's cue to the next one after L (the
     // closing: to the show's end), as the whole show has them.
-    const int last = int(lastScene ? lastScene : firstScene);
-    from = SceneStartFrame(int(firstScene));
-    if (last < 8) frames = SceneStartFrame(last + 1) - from;
+    const int last = int(r.lastScene ? r.lastScene : r.firstScene);
+    r.from = SceneStartFrame(int(r.firstScene));
+    if (last < 8) r.frames = SceneStartFrame(last + 1) - r.from;
   }
-  if (from > 0 || frames > 0) {
-    // A range past the show's end is said before any frame is drawn.
-    std::string songOver;
-    const long long showFrames = CountShowFrames(songOver);
-    if (!songOver.empty()) {
-      std::fprintf(stderr, "vyrtool capture: %s\n", songOver.c_str());
-      return ExitFailure;
-    }
-    const long long last = from + (frames > 0 ? frames : 1) - 1;
-    if (showFrames >= 0 && last >= showFrames)
-      return Fail("capture", "the show ends at frame " + std::to_string(showFrames - 1),
-                  "frame " + std::to_string(last) + " is past its end");
+  if (r.from == 0 && r.frames <= 0) return true;
+  std::string songOver;
+  const long long showFrames = CountShowFrames(songOver);
+  if (!songOver.empty()) {
+    std::fprintf(stderr, "vyrtool capture: %s\n", songOver.c_str());
+    return false;
   }
+  const long long last = r.from + (r.frames > 0 ? r.frames : 1) - 1;
+  if (showFrames >= 0 && last >= showFrames)
+    return Fail("capture", "the show ends at frame " + std::to_string(showFrames - 1),
+                "frame " + std::to_string(last) + " is past its end"),
+           false;
+  return true;
+}
 
-  // From here on an interrupt ends the run in order, and a failed write to
-  // ffmpeg is an error code instead of the end of the program.
-  CatchTerminalSignals(OnInterrupt);
-  std::signal(SIGPIPE, SIG_IGN);
-
+// The run's temporary files, the encoder and the sound file, as made by
+// StartOutputs; failure says the first thing that went wrong.
+struct CaptureRun {
   TempFiles temps;
   std::string videoTemp, soundTemp, finalTemp;
-  const bool wantSound = !wav.empty() || (format && format->format != Format::Gif);
-  const fs::path soundFolder = wav.empty() ? target.parent_path() : wavTarget.parent_path();
-  if ((format && (!temps.Make(target.parent_path(), target.filename().string(), &videoTemp) ||
-                  !temps.Make(target.parent_path(), target.filename().string(), &finalTemp))) ||
-      (wantSound && !temps.Make(soundFolder, (wav.empty() ? target : wavTarget).filename().string(), &soundTemp)))
-    return Fail("capture", out.empty() ? wav : out,
-                std::string("cannot make a temporary file: ") + std::strerror(errno));
-
+  bool wantSound = false;
   pid_t encoder = -1;
   int encoderFd = -1;
-  if (format && !SpawnFfmpeg(EncoderArguments(format->format, size, videoTemp), encoder, &encoderFd))
-    return Fail("capture", "ffmpeg", "cannot be started");
   WavWriter sound;
-  if (wantSound && !sound.Open(soundTemp)) return Fail("capture", wav.empty() ? out : wav, std::strerror(errno));
-
-  ProgressLine progress;
-  std::vector<std::uint16_t> scaled;
-  const auto yuv = format && format->format != Format::Gif ? std::make_unique<YuvConverter>() : nullptr;
-  std::vector<std::uint8_t> planes;
-  long long played = 0, written = 0;
-  double startPosition = -1;
-  int scene = 0;
-  constexpr std::uint64_t HashStart = 0xCBF29CE484222325ull;
-  std::uint64_t showHash = HashStart, sceneHash = HashStart;
-  long long sceneFrames = 0;
   bool ok = true;
   std::string failure;
   long long refused = -1;  // the frame ffmpeg no longer took
+
+  // The first failure is the one said.
+  void Fails(const std::string& why) {
+    if (failure.empty()) failure = why;
+    ok = false;
+  }
+};
+
+bool StartOutputs(const CaptureRequest& r, const CaptureTargets& t, CaptureRun& run) {
+  run.wantSound = !r.wav.empty() || (t.format && t.format->format != Format::Gif);
+  const fs::path soundFolder = r.wav.empty() ? t.video.parent_path() : t.wav.parent_path();
+  const std::string videoBase = t.video.filename().string();
+  if ((t.format && (!run.temps.Make(t.video.parent_path(), videoBase, &run.videoTemp) ||
+                    !run.temps.Make(t.video.parent_path(), videoBase, &run.finalTemp))) ||
+      (run.wantSound &&
+       !run.temps.Make(soundFolder, (r.wav.empty() ? t.video : t.wav).filename().string(), &run.soundTemp)))
+    return Fail("capture", r.out.empty() ? r.wav : r.out,
+                std::string("cannot make a temporary file: ") + std::strerror(errno)),
+           false;
+  if (t.format && !SpawnFfmpeg(EncoderArguments(t.format->format, r.size, run.videoTemp), run.encoder, &run.encoderFd))
+    return Fail("capture", "ffmpeg", "cannot be started"), false;
+  if (run.wantSound && !run.sound.Open(run.soundTemp))
+    return Fail("capture", r.wav.empty() ? r.out : r.wav, std::strerror(errno)), false;
+  return true;
+}
+
+// The frames drawn, and what --digest prints.
+struct FrameTally {
+  static constexpr std::uint64_t HashStart = 0xCBF29CE484222325ull;
+  long long played = 0, written = 0, sceneFrames = 0;
+  int scene = 0;
+  std::uint64_t showHash = HashStart, sceneHash = HashStart;
   OfflineFrame frame{};
-  while (!frame.ended && ok && !Interrupted && (frames < 0 || written < frames)) {
-    frame = RunOfflineFrame();
-    if (frame.scene != scene) {
-      if (digest && scene)
-        std::printf("scene %d frames %lld digest %016llx\n", scene, sceneFrames,
-                    static_cast<unsigned long long>(sceneHash));
-      sceneHash = HashStart;
-      sceneFrames = 0;
-      scene = frame.scene;
+};
+
+void PrintSceneDigest(const FrameTally& tally) {
+  std::printf("scene %d frames %lld digest %016llx\n", tally.scene, tally.sceneFrames,
+              static_cast<unsigned long long>(tally.sceneHash));
+}
+
+// One frame of the range handed to every output.
+void WriteFrame(const CaptureRequest& r, const CaptureTargets& t, CaptureRun& run, FrameTally& tally,
+                std::vector<std::uint16_t>& scaled, const YuvConverter* yuv, std::vector<std::uint8_t>& planes) {
+  const std::uint16_t* picture = ShownPage();
+  if (r.size.bandScale) {
+    ScaleBand(picture, r.size.bandScale, scaled);
+    picture = scaled.data();
+  }
+  if (run.encoderFd >= 0) {
+    if (yuv) yuv->Convert(picture, r.size.width, r.size.height, planes);
+    // When ffmpeg stopped, its exit status says why (FinishOutputs).
+    const bool taken = yuv ? WriteAll(run.encoderFd, planes.data(), planes.size())
+                           : WriteAll(run.encoderFd, picture, std::size_t(r.size.width) * r.size.height * 2);
+    if (!taken) {
+      run.ok = false;
+      run.refused = tally.played - 1;
+    }
+  }
+  std::string error;
+  if (run.ok && !t.pngFolder.empty() &&
+      !host::WritePngRgb565(PngName(t.pngFolder, tally.played - 1), picture, r.size.width, r.size.height, error))
+    run.Fails(PngName(t.pngFolder, tally.played - 1) + ": " + error);
+  if (run.ok && run.wantSound && !run.sound.Append(OfflineAudio()))
+    run.Fails((r.wav.empty() ? r.out : r.wav) + ": cannot write the sound: " + std::strerror(errno));
+  if (r.digest) {
+    tally.sceneHash = HashPage(tally.sceneHash, ShownPage());
+    tally.showHash = HashPage(tally.showHash, ShownPage());
+    ++tally.sceneFrames;
+  }
+  ++tally.written;
+}
+
+// The show from its start, every frame from r.from on written, to the end of
+// the range, the show's end, a failure or an interrupt.
+void RunFrames(const CaptureRequest& r, const CaptureTargets& t, CaptureRun& run, FrameTally& tally) {
+  ProgressLine progress;
+  std::vector<std::uint16_t> scaled;
+  const auto yuv = t.format && t.format->format != Format::Gif ? std::make_unique<YuvConverter>() : nullptr;
+  std::vector<std::uint8_t> planes;
+  double startPosition = -1;
+  while (!tally.frame.ended && run.ok && !Interrupted && (r.frames < 0 || tally.written < r.frames)) {
+    tally.frame = RunOfflineFrame();
+    const OfflineFrame& frame = tally.frame;
+    if (frame.scene != tally.scene) {
+      if (r.digest && tally.scene) PrintSceneDigest(tally);
+      tally.sceneHash = FrameTally::HashStart;
+      tally.sceneFrames = 0;
+      tally.scene = frame.scene;
       progress.Clear();
-      std::printf("scene %d frame %lld position %u row %u\n", scene, played, frame.position, frame.row);
+      std::printf("scene %d frame %lld position %u row %u\n", tally.scene, tally.played, frame.position, frame.row);
       std::fflush(stdout);
     }
-    if (played++ >= from) {
+    if (tally.played++ >= r.from) {
       if (startPosition < 0) startPosition = frame.position + frame.row / 64.0;
-      const std::uint16_t* picture = ShownPage();
-      if (size.bandScale) {
-        ScaleBand(picture, size.bandScale, scaled);
-        picture = scaled.data();
-      }
-      if (encoderFd >= 0) {
-        if (yuv) yuv->Convert(picture, size.width, size.height, planes);
-        // When ffmpeg stopped, its exit status says why (below).
-        ok = yuv ? WriteAll(encoderFd, planes.data(), planes.size())
-                 : WriteAll(encoderFd, picture, std::size_t(size.width) * size.height * 2);
-        if (!ok) refused = played - 1;
-      }
-      if (ok && !pngFolder.empty() &&
-          !host::WritePngRgb565(PngName(pngFolder, played - 1), picture, size.width, size.height, error)) {
-        ok = false;
-        failure = PngName(pngFolder, played - 1) + ": " + error;
-      }
-      if (ok && wantSound && !sound.Append(OfflineAudio())) {
-        ok = false;
-        failure = (wav.empty() ? out : wav) + ": cannot write the sound: " + std::strerror(errno);
-      }
-      if (digest) {
-        sceneHash = HashPage(sceneHash, ShownPage());
-        showHash = HashPage(showHash, ShownPage());
-        ++sceneFrames;
-      }
-      ++written;
+      WriteFrame(r, t, run, tally, scaled, yuv.get(), planes);
     }
-    if (ok && !frame.ended) {
-      failure = SongOverMessage();
-      ok = failure.empty();
+    if (run.ok && !frame.ended) {
+      const std::string over = SongOverMessage();
+      if (!over.empty()) run.Fails(over);
     }
-    if (played % 30 == 0) ShowProgress(progress, frame, written, frames, startPosition);
+    if (tally.played % 30 == 0) ShowProgress(progress, frame, tally.written, r.frames, startPosition);
   }
   progress.Clear();
+}
 
-  if (encoderFd >= 0) {
-    close(encoderFd);
-    std::string why = FfmpegFailure(WaitFfmpeg(encoder));
+// The video from the encoded picture and the sound (the GIF through a
+// palette of its own), into finalTemp; "" or why not.
+std::string MakeVideo(const CaptureTargets& t, CaptureRun& run) {
+  std::vector<std::string> common = {"-nostdin", "-loglevel", "error", "-y", "-i", run.videoTemp};
+  if (t.format->format == Format::Gif) {
+    // A palette made for the whole clip, at 30 frames a second (what GIF delays can hold).
+    std::string palette;
+    if (!run.temps.Make(t.video.parent_path(), t.video.filename().string(), &palette))
+      return std::string("cannot make a temporary file: ") + std::strerror(errno);
+    std::vector<std::string> make = common;
+    make.insert(make.end(),
+                {"-vf", "fps=30,palettegen=stats_mode=diff", "-f", "image2", "-c:v", "png", "-update", "1", palette});
+    std::vector<std::string> use = common;
+    use.insert(use.end(),
+               {"-i", palette, "-lavfi", "fps=30[v];[v][1:v]paletteuse=dither=bayer", "-f", "gif", run.finalTemp});
+    std::string why = RunFfmpeg(make, palette);
+    return why.empty() ? RunFfmpeg(use, run.finalTemp) : why;
+  }
+  std::vector<std::string> mux = common;
+  const bool webm = t.format->format == Format::Webm;
+  mux.insert(mux.end(), {"-i", run.soundTemp, "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a",
+                         webm ? "libopus" : "aac", "-b:a", "192k", "-shortest"});
+  if (t.format->format == Format::Mp4) mux.insert(mux.end(), {"-movflags", "+faststart"});
+  mux.insert(mux.end(), {"-f", t.format->muxer, run.finalTemp});
+  return RunFfmpeg(mux, run.finalTemp);
+}
+
+// The encoder waited for, the sound closed, the video made, and each file
+// renamed into place when all went well; the temporary files removed.
+void FinishOutputs(const CaptureRequest& r, const CaptureTargets& t, CaptureRun& run) {
+  if (run.encoderFd >= 0) {
+    close(run.encoderFd);
+    std::string why = FfmpegFailure(WaitFfmpeg(run.encoder));
     // Exit status 0 before the last frame: the video is not whole all the same.
-    if (why.empty() && refused >= 0)
-      why = "ffmpeg ended (exit status 0) before it took frame " + std::to_string(refused);
-    if (!why.empty() && failure.empty()) {
-      ok = false;
-      failure = out + ": " + why;
-    }
+    if (why.empty() && run.refused >= 0)
+      why = "ffmpeg ended (exit status 0) before it took frame " + std::to_string(run.refused);
+    if (why.empty() && !Interrupted) why = FfmpegOutputFailure(run.videoTemp);
+    if (!why.empty()) run.Fails(r.out + ": " + why);
   }
-  if (wantSound && !sound.Close() && ok) {
-    ok = false;
-    failure = (wav.empty() ? out : wav) + ": cannot write the sound: " + std::strerror(errno);
+  if (run.wantSound && !run.sound.Close() && run.ok)
+    run.Fails((r.wav.empty() ? r.out : r.wav) + ": cannot write the sound: " + std::strerror(errno));
+  if (run.ok && !Interrupted && t.format) {
+    const std::string why = MakeVideo(t, run);
+    if (!why.empty()) run.Fails(r.out + ": " + why);
+    if (run.ok && !run.temps.Keep(run.finalTemp, t.video))
+      run.Fails(r.out + ": cannot rename into place: " + std::strerror(errno));
   }
-  if (ok && !Interrupted && format) {
-    std::vector<std::string> common = {"-nostdin", "-loglevel", "error", "-y", "-i", videoTemp};
-    std::string why;
-    if (format->format == Format::Gif) {
-      // A palette made for the whole clip, at 30 frames a second (what GIF delays can hold).
-      std::string palette;
-      if (!temps.Make(target.parent_path(), target.filename().string(), &palette))
-        why = std::string("cannot make a temporary file: ") + std::strerror(errno);
-      std::vector<std::string> make = common;
-      make.insert(make.end(),
-                  {"-vf", "fps=30,palettegen=stats_mode=diff", "-f", "image2", "-c:v", "png", "-update", "1", palette});
-      std::vector<std::string> use = common;
-      use.insert(use.end(),
-                 {"-i", palette, "-lavfi", "fps=30[v];[v][1:v]paletteuse=dither=bayer", "-f", "gif", finalTemp});
-      if (why.empty()) why = RunFfmpeg(make);
-      if (why.empty()) why = RunFfmpeg(use);
-    } else {
-      std::vector<std::string> mux = common;
-      const bool webm = format->format == Format::Webm;
-      mux.insert(mux.end(), {"-i", soundTemp, "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a",
-                             webm ? "libopus" : "aac", "-b:a", "192k", "-shortest"});
-      if (format->format == Format::Mp4) mux.insert(mux.end(), {"-movflags", "+faststart"});
-      mux.insert(mux.end(), {"-f", format->muxer, finalTemp});
-      why = RunFfmpeg(mux);
-    }
-    if (!why.empty()) {
-      ok = false;
-      failure = out + ": " + why;
-    }
-    if (ok && !temps.Keep(finalTemp, target)) {
-      ok = false;
-      failure = out + ": cannot rename into place: " + std::strerror(errno);
-    }
+  if (run.ok && !Interrupted && !r.wav.empty() && !run.temps.Keep(run.soundTemp, t.wav))
+    run.Fails(r.wav + ": cannot rename into place: " + std::strerror(errno));
+  run.temps.RemoveAll();
+}
+
+}  // namespace
+
+int CmdCapture(int argc, char** argv) {
+  CaptureRequest request;
+  int code = 0;
+  if (!ParseCapture(*FindCommand(argv[0]), argc, argv, request, code)) return code;
+  CaptureTargets targets;
+  if (!CheckTargets(request, targets)) return ExitFailure;
+  if (!StartOfflineShow("capture", request.show) || !ChooseFrames(request)) return ExitFailure;
+
+  // From here on an interrupt ends the run in order, and a failed write to
+  // ffmpeg is an error code instead of the end of the program.
+  host::CatchTerminalSignals(OnInterrupt);
+  std::signal(SIGPIPE, SIG_IGN);
+  CaptureRun run;
+  FrameTally tally;
+  if (!StartOutputs(request, targets, run)) {
+    // An encoder already started sees the end of its input and ends.
+    if (run.encoderFd >= 0) close(run.encoderFd), WaitFfmpeg(run.encoder);
+    return ExitFailure;
   }
-  if (ok && !Interrupted && !wav.empty() && !temps.Keep(soundTemp, wavTarget)) {
-    ok = false;
-    failure = wav + ": cannot rename into place: " + std::strerror(errno);
-  }
-  temps.RemoveAll();
+  RunFrames(request, targets, run, tally);
+  FinishOutputs(request, targets, run);
   if (Interrupted) {
     // Ended as the signal would have ended it, with nothing left behind.
     std::fprintf(stderr, "vyrtool capture: interrupted; nothing written\n");
-    EndBySignal(Interrupted);
+    host::EndBySignal(Interrupted);
   }
-  if (!ok) {
-    std::fprintf(stderr, "vyrtool capture: %s\n", failure.c_str());
+  if (!run.ok) {
+    std::fprintf(stderr, "vyrtool capture: %s\n", run.failure.c_str());
     return ExitFailure;
   }
-  if (digest) {
-    std::printf("scene %d frames %lld digest %016llx\n", scene, sceneFrames,
-                static_cast<unsigned long long>(sceneHash));
-    std::printf("digest %016llx\n", static_cast<unsigned long long>(showHash));
+  if (request.digest) {
+    PrintSceneDigest(tally);
+    std::printf("digest %016llx\n", static_cast<unsigned long long>(tally.showHash));
   }
-  std::printf("frames %lld ticks %d\n", played, TotalTicks.load());
-  if (frame.ended) {
+  std::printf("frames %lld ticks %d\n", tally.played, TotalTicks.load());
+  if (tally.frame.ended) {
     // The show's own end, with its report on standard error.
     ShutDown();
     WriteExitReport();

@@ -6,8 +6,8 @@
 
 #include "archive_access.h"
 #include "commands.h"
+#include "files/terminal_signals.h"
 #include "platform/cpu_features.h"
-#include "terminal_signals.h"
 
 // Each command is defined in its own file.
 int CmdLs(int argc, char** argv);
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
       PrintCommandHelp(*command);
       return std::fflush(stdout) == 0 ? 0 : ExitFailure;
     }
-  HandleTerminalSignals();
+  host::HandleTerminalSignals();
   const int status = command->run(argc - 1, argv + 1);
   return status == 0 && EarlyEndReported ? ExitFailure : status;
 }

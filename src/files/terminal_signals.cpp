@@ -1,4 +1,4 @@
-#include "terminal_signals.h"
+#include "files/terminal_signals.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -7,10 +7,12 @@
 
 #include "files/replace_file.h"
 
+namespace host {
+
 namespace {
 
 void RemoveAndEnd(int signal) {
-  host::RemovePendingTemporary();
+  RemovePendingTemporary();
   EndBySignal(signal);
 }
 
@@ -20,8 +22,8 @@ void CatchTerminalSignals(void (*handler)(int signal)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  for (int s : host::TerminalSignals) sigaddset(&action.sa_mask, s);
-  for (int s : host::TerminalSignals) {
+  for (int s : TerminalSignals) sigaddset(&action.sa_mask, s);
+  for (int s : TerminalSignals) {
     struct sigaction previous {};
     sigaction(s, nullptr, &previous);
     if (previous.sa_handler != SIG_IGN) sigaction(s, &action, nullptr);
@@ -44,3 +46,5 @@ void EndBySignal(int signal) {
   raise(signal);
   _exit(128 + signal);  // not reached: the default action of each of them ends the program
 }
+
+}  // namespace host
