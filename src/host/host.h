@@ -52,7 +52,8 @@ void NoteConsoleLineOpen(bool open);
 [[gnu::format(printf, 1, 2)]] void ErrorLine(const char* format, ...);
 // Stops the host's threads and devices. Every end of the program goes through
 // DosTerminate (machine.h), which calls it before exit; it is also registered
-// with atexit, for a return from main.
+// with atexit, for a return from main. The player's window is not the host's:
+// it stops in its own exit handler, registered later and so run first.
 void StopHost();
 
 // The sound output chosen beforehand (a settings file, --sound, --no-setup):
