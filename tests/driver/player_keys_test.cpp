@@ -157,6 +157,20 @@ class PlayerRun {
     return FileBytes(out);
   }
 
+  // The window once it shows a picture that stands: two shots alike, a
+  // quarter second apart, of more than a few colours (a window not drawn yet
+  // is one colour). Up to 10 s.
+  std::string SteadyWindowShot() {
+    std::string last = WindowShot();
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      const std::string shot = WindowShot();
+      if (shot == last && Colours(shot) > 16) return shot;
+      last = shot;
+    }
+    return last;
+  }
+
   // Waits (up to 20 s) until standard error holds more than so many lines
   // that start so.
   bool WaitForLine(const std::string& prefix, std::size_t before) {
@@ -174,6 +188,14 @@ class PlayerRun {
     std::size_t n = 0;
     for (std::size_t at = err.find(prefix); at != std::string::npos; at = err.find(prefix, at + 1)) ++n;
     return n;
+  }
+
+  // The count of distinct colours in a PNG (0 when it is none).
+  std::size_t Colours(const std::string& png) const {
+    const std::string file = (dir_ / "colours.png").string();
+    std::ofstream(file, std::ios::binary) << png;
+    const std::string count = RunCommand("convert '" + file + "' -format %k info: 2>/dev/null").out;
+    return count.empty() ? 0 : std::stoul(count);
   }
 
   std::string env_;
@@ -560,7 +582,7 @@ TEST(PlayerKeys, TabShowsTheOverlayInTheWindowOnly) {
   if (!ProgramAvailable("import")) GTEST_SKIP() << "ImageMagick's import is needed";
   PlayerRun run(x, "--scene 4");
   run.Keys("space");
-  const std::string plain = run.WindowShot();
+  const std::string plain = run.SteadyWindowShot();
   ASSERT_FALSE(plain.empty());
   // The window shows what it is given at its next refresh; a busy machine
   // may take a while.
@@ -623,7 +645,7 @@ TEST(PlayerKeys, NearestRepeatsPixelsAndOtherwiseTheWindowIsSmoothed) {
     PlayerRun run(x, std::string("--scene 4 --scale 2") + (nearest ? " --nearest" : ""));
     run.Keys("space");
     run.SaveStill();
-    repeated[nearest] = RepeatedPixels(run, run.WindowShot());
+    repeated[nearest] = RepeatedPixels(run, run.SteadyWindowShot());
     EXPECT_EQ(run.End(), 0);
   }
   EXPECT_GT(repeated[1], 0.99) << "--nearest";

@@ -66,7 +66,7 @@ TEST_F(Capture, TemporaryFilesNeverMeetTheUsersFiles) {
 
 // A show word in any spelling is a show word, never the output's name.
 TEST_F(Capture, ShowWordsAreNeverTakenForTheOutput) {
-  CommandResult r = Run("capture /MBLUR -VSync --frames 2");
+  CommandResult r = Run("capture /MBLUR -VSync --frames 2 --digest");
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("frames 2 ticks 2\n"), std::string::npos) << r.out;
   EXPECT_TRUE(Entries(dir).empty());
@@ -325,7 +325,7 @@ TEST_F(Capture, TheSoundIsTheSameOnEveryRun) {
 TEST_F(Capture, ToolsFailWhenTheMusicFails) {
   std::ofstream(dir / "system.xm", std::ios::binary) << std::string(600, 'Z');
   fs::copy_file(Build + "/vyr.dat", dir / "vyr.dat");
-  for (const std::string command : {"capture --frames 5", "frame 3 -o x.png", "bench --frames 2"}) {
+  for (const std::string command : {"capture --frames 5 --digest", "frame 3 -o x.png", "bench --frames 2"}) {
     CommandResult r = RunCommand("cd " + dir.string() + " && " + Tool + " " + command + " --data . 2>err.txt");
     EXPECT_EQ(r.code, 1) << command;
     EXPECT_EQ(FileBytes((dir / "err.txt").string()), "*** MIDAS error #15:   Invalid module file\nvyrtool " +

@@ -148,6 +148,10 @@ TEST_F(ToolConventions, UsageMistakesSayWhatIsWrong) {
       {"capture --scene 9", "vyrtool capture: --scene takes a scene from 1 to 8\n"},
       {"capture --scene 3 --to 2", "vyrtool capture: --to names a scene before --scene's\n"},
       {"capture --to 2", "vyrtool capture: --to needs --scene\n"},
+      {"capture", "vyrtool capture: nothing to write: name a video, or give --wav, --png-dir or --digest\n"},
+      {"capture --frames 5", "vyrtool capture: nothing to write: name a video, or give --wav, --png-dir or --digest\n"},
+      {"capture --digest --from", "vyrtool capture: --from needs a value\n"},
+      {"capture x.mp4 --wav", "vyrtool capture: --wav needs a value\n"},
       {"capture --scene 2 --frames 5",
        "vyrtool capture: --scene chooses the range itself: leave out --from and --frames\n"},
   };

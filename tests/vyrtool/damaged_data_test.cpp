@@ -150,7 +150,7 @@ TEST_P(DamagedData, TheShowPlaysToItsEnd) {
   WriteAll(dir / "vyr.dat", GetParam().make(intact));
   fs::copy_file(fs::path(BuildDir) / "system.xm", dir / "system.xm");
   CommandResult whole =
-      RunCommand(BuildDir + "/vyrtool capture --data " + dir.string() + " 2>" + (dir / "err").string());
+      RunCommand(BuildDir + "/vyrtool capture --digest --data " + dir.string() + " 2>" + (dir / "err").string());
   const std::string err = FileBytes((dir / "err").string());
   EXPECT_EQ(whole.code, GetParam().endsEarly ? 1 : 0) << err;
   EXPECT_EQ(err.find("vyrtool capture: " + (dir / "vyr.dat").string() + ": the archive ends early: ") == 0,

@@ -172,7 +172,7 @@ std::map<int, long long> SceneStarts(const std::string& report) {
 }
 
 TEST_F(OfflineShow, CaptureSwitchesToTheCreditsOnTheFrameTheSongReachesPosition5) {
-  CommandResult r = RunCommand(Tool + " capture --frames 1100");
+  CommandResult r = RunCommand(Tool + " capture --frames 1100 --digest");
   ASSERT_EQ(r.code, 0);
   // The same music on the offline host, frame by frame, told apart from vyrtool.
   fs::copy_file(fs::path(VYR_BUILD_DIR) / "system.xm", dir / "system.xm");
@@ -197,7 +197,7 @@ TEST_F(OfflineShow, CaptureSwitchesToTheCreditsOnTheFrameTheSongReachesPosition5
 }
 
 TEST_F(OfflineShow, SceneFramesAreTheFramesOfTheWholeShow) {
-  CommandResult whole = RunCommand(Tool + " capture");
+  CommandResult whole = RunCommand(Tool + " capture --digest");
   ASSERT_EQ(whole.code, 0);
   std::map<int, long long> starts = SceneStarts(whole.out);
   ASSERT_EQ(starts.size(), 8u) << whole.out;

@@ -464,6 +464,8 @@ bool ParseCapture(const ToolCommand& self, int argc, char** argv, CaptureRequest
   if (!TakeShowOptions(args, r.show, error)) return refuse(error);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
+    for (const char* option : {"--from", "--frames", "--scene", "--to", "--wav", "--png-dir", "--size"})
+      if (args[i] == option && !hasValue) return refuse(args[i] + " needs a value");
     if (args[i] == "--from" && hasValue) {
       if (!ParseWholeNumber(args[++i], 0, 100000000, r.from)) return refuse("--from takes a tick from 0");
     } else if (args[i] == "--frames" && hasValue) {
@@ -492,6 +494,9 @@ bool ParseCapture(const ToolCommand& self, int argc, char** argv, CaptureRequest
     return refuse("--scene chooses the range itself: leave out --from and --frames");
   if (r.lastScene && !r.firstScene) return refuse("--to needs --scene");
   if (r.lastScene && r.lastScene < r.firstScene) return refuse("--to names a scene before --scene's");
+  // A run that writes nothing would only take its time and say nothing.
+  if (r.out.empty() && r.wav.empty() && r.pngDir.empty() && !r.digest)
+    return refuse("nothing to write: name a video, or give --wav, --png-dir or --digest");
   return true;
 }
 
