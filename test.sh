@@ -22,7 +22,7 @@ jobs=$(nproc)
 
 # The rooms of src/, lowest first: a file includes from its own room and the
 # rooms below it, never from one above, so no two rooms include each other.
-rooms=(files host platform archive music display gfx engine3d assets scenes driver)
+rooms=(files host player platform archive music display gfx engine3d assets scenes driver)
 upward=0
 for dir in src/*/; do
   room=$(basename "$dir")

@@ -23,12 +23,13 @@
 #include "driver/sequencer.h"
 #include "driver/startup.h"
 #include "driver/transport.h"
-#include "host/browser_keys.h"
 #include "host/host.h"
-#include "host/overlay.h"
-#include "host/player_keys.h"
-#include "host/window_view.h"
 #include "platform/keyboard.h"
+#include "player/browser_keys.h"
+#include "player/listening_volume.h"
+#include "player/overlay.h"
+#include "player/player_keys.h"
+#include "player/window_view.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ EMSCRIPTEN_KEEPALIVE int vyr_pass() {
   }
   Drawn = false;
   OfflineAdvanceFrame();
-  host::BrowserKeysAfterPass();
+  player::BrowserKeysAfterPass();
   if (done && LoopShow && !EscapeHeld()) {
     TransportSeek({1, 0});
     done = false;
@@ -123,7 +124,7 @@ EMSCRIPTEN_KEEPALIVE void vyr_seek(int scene, int tick) {
   DrawWaitingPlace();
 }
 EMSCRIPTEN_KEEPALIVE int vyr_key(const char* code, int pressed, int repeat, int shift, int ctrl, int alt) {
-  return host::BrowserKey(code, pressed, repeat, shift, ctrl, alt) ? 1 : 0;
+  return player::BrowserKey(code, pressed, repeat, shift, ctrl, alt) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int vyr_paused() { return TransportPaused() ? 1 : 0; }
 
@@ -139,7 +140,7 @@ EMSCRIPTEN_KEEPALIVE int vyr_audio_frames() { return static_cast<int>(OfflineAud
 // The picture on display as RGBA, the lines the window shows of it (the band
 // alone, or all 480), widened as the tools' PNG files widen it.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vyr_picture(int band) {
-  const host::WindowView view = host::ViewOf(WindowConfig{.band = band != 0});
+  const player::WindowView view = player::ViewOf(WindowConfig{.band = band != 0});
   const std::uint16_t* p = Shown() + std::size_t(view.top) * Width;
   std::uint8_t* out = Rgba.data();
   for (int i = 0; i < view.lines * Width; ++i, out += 4) {
@@ -151,8 +152,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vyr_picture(int band) {
   }
   return Rgba.data();
 }
-EMSCRIPTEN_KEEPALIVE int vyr_picture_top(int band) { return host::ViewOf(WindowConfig{.band = band != 0}).top; }
-EMSCRIPTEN_KEEPALIVE int vyr_picture_lines(int band) { return host::ViewOf(WindowConfig{.band = band != 0}).lines; }
+EMSCRIPTEN_KEEPALIVE int vyr_picture_top(int band) { return player::ViewOf(WindowConfig{.band = band != 0}).top; }
+EMSCRIPTEN_KEEPALIVE int vyr_picture_lines(int band) { return player::ViewOf(WindowConfig{.band = band != 0}).lines; }
 
 // The whole screen's frames hashed as vyrtool capture --digest hashes them
 // (FNV-1a over 64-bit words), for the test that holds the two together.
@@ -173,11 +174,11 @@ EMSCRIPTEN_KEEPALIVE const char* vyr_digest() {
 }
 
 // A picture shown on the page now (the overlay's rate of pictures shown).
-EMSCRIPTEN_KEEPALIVE void vyr_picture_shown() { host::NotePictureShown(std::chrono::steady_clock::now()); }
+EMSCRIPTEN_KEEPALIVE void vyr_picture_shown() { player::NotePictureShown(std::chrono::steady_clock::now()); }
 
 // Tab's overlay: its lines, or "" while it is off.
 EMSCRIPTEN_KEEPALIVE const char* vyr_overlay() {
-  Text = host::OverlayShown() ? host::OverlayTextNow(std::chrono::steady_clock::now()) : "";
+  Text = player::OverlayShown() ? player::OverlayTextNow(std::chrono::steady_clock::now()) : "";
   return Text.c_str();
 }
 

@@ -9,9 +9,12 @@
 #include "driver/startup.h"
 #include "files/terminal_signals.h"
 #include "host/host.h"
-#include "host/settings_file.h"
 #include "host/text_escape.h"
 #include "platform/cpu_features.h"
+#include "player/listening_volume.h"
+#include "player/settings_file.h"
+#include "player/window_host.h"
+#include "player/window_view.h"
 
 namespace {
 
@@ -21,13 +24,13 @@ namespace {
 // which goes on being remembered there unless --defaults is given or the
 // file is damaged (then it is not written over). The sound output is chosen
 // here when the line or the file names it, so the setup step does not ask.
-host::UserSettings KeepSettings(const LongOptions& options) {
-  const std::string path = options.defaults ? "" : host::SettingsPath();
+player::UserSettings KeepSettings(const LongOptions& options) {
+  const std::string path = options.defaults ? "" : player::SettingsPath();
   std::string warning;
-  host::UserSettings s;
-  if (!path.empty()) s = host::ReadSettings(path, &warning);
+  player::UserSettings s;
+  if (!path.empty()) s = player::ReadSettings(path, &warning);
   if (!warning.empty()) std::fprintf(stderr, "vyr: %s\n", warning.c_str());
-  host::RememberSettingsIn(warning.empty() ? path : "");
+  player::RememberSettingsIn(warning.empty() ? path : "");
   if (!options.sound.empty())
     ChooseSoundBeforehand(options.sound, options.rate);
   else if (options.noSetup)
@@ -41,13 +44,13 @@ host::UserSettings KeepSettings(const LongOptions& options) {
 
 // --reset-settings: the file keeps the user's comments and nothing else.
 void ForgetSettingsAndEnd() {
-  const std::string path = host::SettingsPath();
+  const std::string path = player::SettingsPath();
   std::string error;
   if (path.empty()) {
     std::fprintf(stderr, "vyr: neither XDG_CONFIG_HOME nor HOME is set: there is no settings file\n");
     EndProgram(1);
   }
-  if (!host::ForgetSettings(path, &error)) {
+  if (!player::ForgetSettings(path, &error)) {
     std::fprintf(stderr, "vyr: cannot clear %s: %s\n", host::EscapeControls(path).c_str(), error.c_str());
     EndProgram(1);
   }
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
   }
   if (options.resetSettings) ForgetSettingsAndEnd();
   ChooseDataFolder();
-  const host::UserSettings saved = KeepSettings(options);
+  const player::UserSettings saved = KeepSettings(options);
   if (saved.bits == 16 && !OptionPresent("allow16bit")) {
     // The file's 16-bit choice counts as the show's own word for it.
     std::vector<const char*> words(argv, argv + argc);
@@ -98,12 +101,17 @@ int main(int argc, char** argv) {
                                .scale = options.scale ? options.scale : saved.scale,
                                .nearest = options.nearest || saved.nearest,
                                .band = options.band || saved.band,
-                               .unpaced = options.unpaced,
                                .integer = options.integer,
                                .display = options.display,
                                .pauseOnFocusLoss = options.pauseOnFocusLoss,
                                .scanlines = options.scanlines || saved.scanlines});
+  if (options.unpaced) {
+    VideoCardConfig card = VideoCard();
+    card.flipQueue = false;
+    ConfigureVideoCard(card);
+  }
   StartScene = options.scene;
   LoopShow = options.loop;
+  player::StartWindowHost();  // its window opens when the show sets its mode
   RunDemo();
 }

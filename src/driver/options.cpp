@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/player_keys.h"
 #include "host/text_escape.h"
+#include "player/player_keys.h"
 
 namespace {
 
@@ -218,7 +218,7 @@ std::vector<std::string> LongOptionHelp() {
   }
   lines.push_back("");
   lines.push_back(" Keys in the window:");
-  for (const host::KeyBinding& k : host::KeyTable()) {
+  for (const player::KeyBinding& k : player::KeyTable()) {
     const std::string head = std::string(" ") + k.name;
     lines.push_back(head + std::string(head.size() < 24 ? 24 - head.size() : 1, ' ') + k.effect);
   }

@@ -5,17 +5,20 @@
 
 #include "driver/transport.h"
 #include "host/host.h"
-#include "host/player_keys.h"
-#include "host/settings_file.h"
+#include "host/sound_host.h"
 #include "platform/keyboard.h"
+#include "player/listening_volume.h"
+#include "player/player_keys.h"
+#include "player/settings_file.h"
+#include "player/window_view.h"
 
 namespace {
 
 bool PausedByFocus = false;
 constexpr int VolumeStep = 10;  // percent
 
-void Serve(const host::PlayerKey& key) {
-  using host::PlayerAction;
+void Serve(const player::PlayerKey& key) {
+  using player::PlayerAction;
   const ShowPlace now = TransportPlace();
   switch (key.action) {
     case PlayerAction::PauseResume:
@@ -39,7 +42,7 @@ void Serve(const host::PlayerKey& key) {
       SetMuted(false);
       SetListeningVolume(ListeningVolume() + (key.action == PlayerAction::VolumeUp ? VolumeStep : -VolumeStep));
       ErrorLine("vyr: volume %d %%\n", ListeningVolume());
-      host::RememberSettings([](host::UserSettings& s) {
+      player::RememberSettings([](player::UserSettings& s) {
         s.volume = ListeningVolume();
         s.muted = false;
       });
@@ -47,7 +50,7 @@ void Serve(const host::PlayerKey& key) {
     case PlayerAction::Mute:
       SetMuted(!ListeningMuted());
       ErrorLine("vyr: sound %s\n", ListeningMuted() ? "muted" : "on");
-      host::RememberSettings([](host::UserSettings& s) { s.muted = ListeningMuted(); });
+      player::RememberSettings([](player::UserSettings& s) { s.muted = ListeningMuted(); });
       break;
     case PlayerAction::FocusLost:
       if (WindowSettings().pauseOnFocusLoss && !TransportPaused()) {
@@ -75,14 +78,23 @@ bool EscapeHeld() { return KeyState[ScanEscape].load(std::memory_order_relaxed) 
 
 void ServePlayerKeys() {
   bool reloaded = false;
-  for (const host::PlayerKey& key : host::TakePlayerKeys()) {
+  for (const player::PlayerKey& key : player::TakePlayerKeys()) {
     if (EscapeHeld()) return;
     // The files are read once for a burst of R: the later presses would read the same.
-    if (key.action == host::PlayerAction::Reload && std::exchange(reloaded, true)) continue;
+    if (key.action == player::PlayerAction::Reload && std::exchange(reloaded, true)) continue;
     Serve(key);
   }
 }
 
 void WaitForPlayerKeys() {
-  if (!EscapeHeld()) host::WaitForPlayerKey();
+  if (!EscapeHeld()) player::WaitForPlayerKey();
+}
+
+void RememberSoundChoice() {
+  const host::SetupChoice& chosen = host::ChoiceAtSetup();
+  if (!chosen.made) return;
+  player::RememberSettings([&](player::UserSettings& s) {
+    s.sound = chosen.device;
+    s.rate = chosen.rate;
+  });
 }

@@ -1,5 +1,5 @@
 // The player's keys as the show's main loop pulls them between its passes:
-// the host queues each key (host/player_keys.h); what it means (pause,
+// the host queues each key (player/player_keys.h); what it means (pause,
 // step, seek, scene loop, reload, volume) is decided and done here, on the
 // main loop's thread.
 #pragma once
@@ -11,3 +11,6 @@ void ServePlayerKeys();
 // For a paused show with no place waiting to be drawn: until a key comes, or
 // Escape (the window keeps showing the last frame meanwhile).
 void WaitForPlayerKeys();
+// After the sound setup step: what the user chose there, if it asked, is
+// remembered in the settings file (the setup itself never writes it).
+void RememberSoundChoice();

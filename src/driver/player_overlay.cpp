@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "driver/sequencer.h"
-#include "host/overlay.h"
 #include "music/music.h"
+#include "player/overlay.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr std::uint32_t RowsPerBeat = 4;
 void NoteFrameCost(double milliseconds) { AverageCost += (milliseconds - AverageCost) * CostWeight; }
 
 void UpdatePlayerOverlay(int scene, std::int32_t tick) {
-  if (!host::OverlayShown()) return;
+  if (!player::OverlayShown()) return;
   PlayStatus song{};
   MusicGetStatus(PlayHandle, &song);
   char text[160];
@@ -32,5 +32,5 @@ void UpdatePlayerOverlay(int scene, std::int32_t tick) {
                 "FRAME %.2f MS",
                 scene, int(tick), song.Position, song.Pattern, song.Row, song.Row / RowsPerBar + 1,
                 song.Row % RowsPerBar / RowsPerBeat + 1, AverageCost);
-  host::SetOverlayText(text);
+  player::SetOverlayText(text);
 }

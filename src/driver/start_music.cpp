@@ -4,6 +4,7 @@
 #include "driver/console_out.h"
 #include "driver/music_errors.h"
 #include "driver/options.h"
+#include "driver/player_commands.h"
 #include "driver/sequencer.h"
 
 MusicModule SongModule = nullptr;
@@ -18,6 +19,7 @@ void StartMusic() {
     WriteLine("MIDASconfig failed!");
     ReportMusicError();
   }
+  RememberSoundChoice();
   if (!OptionPresent("allow16bit")) MusicSetOption(MusicOptionOutputMode, MusicOutput8Bit);
   if (!MusicInit()) ReportMusicError();
   if (!MusicSetTimer(60000, false, OnTick, nullptr, nullptr)) ReportMusicError();

@@ -13,7 +13,6 @@
 #include "host/dos_file.h"
 #include "host/keyboard_controller.h"
 #include "host/machine.h"
-#include "host/player_keys.h"
 #include "host/sound_host.h"
 #include "host/video_card.h"
 
@@ -22,12 +21,12 @@ HostKind Kind = HostKind::Offline;
 bool Started = false;
 std::uint32_t Seed = 0, Starts = 0;
 std::vector<std::int16_t> LastAudio;
-WindowConfig Window;
 int ExitCode = 0;  // what DosTerminate ends the program with
 
 // Registered before anything else of the program's, so it runs after the
-// program's own exit handlers. With the display lost, the window thread is held
-// inside Xlib for good with the connection's lock (display_loss.h), and the
+// program's own exit handlers (the player's window among them). With the
+// display lost, the window thread is held inside Xlib for good with the
+// connection's lock (player/display_loss.h), and the
 // libraries' own exit handlers (the GL library's) would wait for that lock for
 // ever: the process ends without them.
 void EndOfProgram() {
@@ -43,9 +42,7 @@ void StartHost(HostKind kind, std::uint32_t randomSeed) {
   Kind = kind;
   ConfigureVideoCard(VideoCardConfig{});
   ConfigureSoundCard(SoundCardConfig{});
-  ConfigureWindow(WindowConfig{});
   host::ResetKeyboardVectors();
-  host::ResetPlayerKeys();
   if (kind == HostKind::Window)
     randomSeed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   DosKeepFileNotes(kind == HostKind::Window);
@@ -56,9 +53,6 @@ void StartHost(HostKind kind, std::uint32_t randomSeed) {
 }
 
 HostKind CurrentHost() { return Kind; }
-
-void ConfigureWindow(const WindowConfig& config) { Window = config; }
-const WindowConfig& WindowSettings() { return Window; }
 
 std::string ProgramDataFolder() {
   char self[4096];
@@ -106,7 +100,6 @@ void StopHost() {
   host::StopTimer();
   host::CloseSoundDevice();  // the audio callback ends before the song goes
   host::StopModule();
-  host::StopWindowHost();
 }
 
 void DosTerminate(int code) {

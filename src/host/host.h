@@ -19,6 +19,9 @@ struct VideoCardConfig {
   int granularityKb = 64;  // 4 or 64
   bool modeSetFails = false;
   std::uint16_t totalMemory64k = 32;  // 2 MB
+  // A real card's queue of display starts, which makes a program that flips
+  // faster than the display wait; off, flips never wait (benchmarks).
+  bool flipQueue = true;
 };
 
 // What the sound card and its kit answer, so that every error path of the
@@ -29,19 +32,6 @@ struct SoundCardConfig {
   bool startupFails = false;
   Setup setup = Setup::Asks;
   bool deviceUnavailable = false;
-};
-
-// How vyr's window shows the picture; the defaults are the show's own window.
-struct WindowConfig {
-  bool fullscreen = false;  // open fullscreen (Alt+Enter still toggles)
-  int scale = 0;            // the window's size in picture pixels per pixel; 0: 2 where the screen has room, else 1
-  bool nearest = false;     // enlarge by repeating pixels rather than smoothing
-  bool band = false;        // the letterbox band alone, 640 x 360 (16:9), without the black bars
-  bool unpaced = false;     // flips never wait for the display (benchmarks): no flip queue
-  bool integer = false;     // whole-number scaling only, the rest black
-  int display = 0;          // the screen the window opens on
-  bool pauseOnFocusLoss = false;  // the show pauses while the window has not the focus
-  bool scanlines = false;         // every other line darker at whole-number scales (S toggles)
 };
 
 // Chooses the host; called once by main() or a test before anything else.
@@ -62,25 +52,17 @@ void NoteConsoleLineOpen(bool open);
 [[gnu::format(printf, 1, 2)]] void ErrorLine(const char* format, ...);
 // Stops the host's threads and devices. Every end of the program goes through
 // DosTerminate (machine.h), which calls it before exit; it is also registered
-// with atexit, for a return from main.
+// with atexit, for a return from main. The player's window is not the host's:
+// it stops in its own exit handler, registered later and so run first.
 void StopHost();
 
 // The sound output chosen beforehand (a settings file, --sound, --no-setup):
 // the setup step is then not shown. device is a name the setup step lists,
 // "none" for no sound, or "" for the default output; rate 0 keeps 44100 Hz.
 void ChooseSoundBeforehand(const std::string& device, int rate);
-// The listener's volume (0 to 100 percent) and mute, on what the sound device
-// plays; the song, the show and a capture never hear of them.
-void SetListeningVolume(int percent);
-int ListeningVolume();
-void SetMuted(bool muted);
-bool ListeningMuted();
-
 void ConfigureVideoCard(const VideoCardConfig& config);
 const VideoCardConfig& VideoCard();
-void ConfigureWindow(const WindowConfig& config);
-const WindowConfig& WindowSettings();
-// StartHost sets both cards and the window to their defaults (everything works).
+// StartHost sets both cards to their defaults (everything works).
 void ConfigureSoundCard(const SoundCardConfig& config);
 const SoundCardConfig& SoundCard();
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/listening_volume.h"
 #include "host/sdl_driver.h"
 #include "host/sound_host.h"
 
@@ -44,19 +43,18 @@ bool InitAudio() {
 // A device plays what it is given one buffer later, so what is heard while it
 // plays this buffer is the place at the start of it.
 void DeviceCallback(void*, Uint8* stream, int length) {
-  const int volume = ListeningVolume();
-  const bool muted = ListeningMuted();
+  const int level = OutputLevel();
   if (Settings.sixteenBit) {
     auto* samples = reinterpret_cast<std::int16_t*>(stream);
     MixSong(samples, std::size_t(length) / 4, Settings.rate, Heard::AtStart);
-    ScaleForListener(samples, std::size_t(length) / 2, volume, muted);
+    ScaleToLevel(samples, std::size_t(length) / 2, level);
   } else {
     // 8-bit unsigned output: the top byte of each 16-bit sample.
     std::size_t frames = std::size_t(length) / 2;
     for (std::size_t at = 0; at < frames; at += WideFrames) {
       std::size_t n = std::min(WideFrames, frames - at);
       MixSong(Wide, n, Settings.rate, at == 0 ? Heard::AtStart : Heard::Unchanged);
-      ScaleForListener(Wide, n * 2, volume, muted);
+      ScaleToLevel(Wide, n * 2, level);
       for (std::size_t i = 0; i < n * 2; ++i) stream[at * 2 + i] = static_cast<Uint8>((Wide[i] >> 8) + 128);
     }
   }

@@ -8,16 +8,13 @@
 
 #include "host/console.h"
 #include "host/host.h"
-#include "host/listening_volume.h"
-#include "host/settings_file.h"
 #include "host/text_escape.h"
 
 namespace host {
 
 namespace {
 
-std::atomic<int> Volume{FullVolume};
-std::atomic<bool> Muted{false};
+std::atomic<int> Level{FullLevel};
 
 std::thread Timer;
 std::atomic<bool> TimerRunning{false};
@@ -42,18 +39,11 @@ bool ChosenBeforehand = false;
 std::string ChosenDevice;
 int ChosenRate = 0;
 
-// The choice as the settings file keeps it: by name, since numbers change
-// when a device comes or goes.
-void Remember(const std::vector<std::string>& devices, int device, int rate) {
-  const std::string name = device >= 0 && device < int(devices.size()) ? devices[std::size_t(device)] : "none";
-  RememberSettings([&](UserSettings& s) {
-    s.sound = name;
-    s.rate = rate;
-  });
-}
+SetupChoice Chosen;
 }  // namespace
 
 SetupResult ChooseSoundSettings(int* device, int* rate) {
+  Chosen = SetupChoice{};
   switch (SoundCard().setup) {
     case SoundCardConfig::Setup::Skipped: return SetupResult::Skipped;
     case SoundCardConfig::Setup::Fails: return SetupResult::Failed;
@@ -77,7 +67,11 @@ SetupResult ChooseSoundSettings(int* device, int* rate) {
   }
   const bool asking = SetupAsksTheUser();
   if (!RunSoundSetup(devices, device, rate)) return SetupResult::Skipped;
-  if (asking) Remember(devices, *device, *rate);
+  if (asking) {
+    Chosen.made = true;
+    Chosen.device = *device >= 0 && *device < int(devices.size()) ? devices[std::size_t(*device)] : "none";
+    Chosen.rate = *rate;
+  }
   return SetupResult::Accepted;
 }
 
@@ -105,6 +99,17 @@ void StopTimer() {
 
 void (*TimerCallback())() { return TimerTick.load(); }
 
+const SetupChoice& ChoiceAtSetup() { return Chosen; }
+
+void SetOutputLevel(int percent) { Level.store(std::clamp(percent, 0, FullLevel)); }
+int OutputLevel() { return Level.load(); }
+
+void ScaleToLevel(std::int16_t* samples, std::size_t count, int percent) {
+  const int level = std::clamp(percent, 0, FullLevel);
+  if (level == FullLevel) return;
+  for (std::size_t i = 0; i < count; ++i) samples[i] = static_cast<std::int16_t>(samples[i] * level / FullLevel);
+}
+
 void MixOffline(std::uint32_t frames, std::vector<std::int16_t>* out) {
   out->assign(std::size_t(frames) * 2, 0);
   MixSong(out->data(), frames, 44100, Heard::AtEnd);
@@ -124,8 +129,3 @@ void ChooseSoundBeforehand(const std::string& device, int rate) {
   host::ChosenDevice = device;
   host::ChosenRate = rate;
 }
-
-void SetListeningVolume(int percent) { host::Volume.store(std::clamp(percent, 0, host::FullVolume)); }
-int ListeningVolume() { return host::Volume.load(); }
-void SetMuted(bool muted) { host::Muted.store(muted); }
-bool ListeningMuted() { return host::Muted.load(); }

@@ -4,6 +4,7 @@
 // the timer that calls the 60 Hz tick. The song itself, and the samples,
 // come from the mixer (song_mixer.h), which needs no SDL.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,15 @@ bool StartSoundKit();
 // the sound card's configuration makes of it.
 enum class SetupResult { Accepted, Skipped, Failed };
 SetupResult ChooseSoundSettings(int* device, int* rate);
+// What the user chose when the setup step asked (made is false when it did
+// not ask): by name, since numbers change when a device comes or goes, and
+// "none" for no sound. The player remembers it.
+struct SetupChoice {
+  bool made = false;
+  std::string device;
+  int rate = 0;
+};
+const SetupChoice& ChoiceAtSetup();
 
 // The host's audio output devices; empty when there is no sound card.
 std::vector<std::string> SoundDeviceNames();
@@ -40,6 +50,17 @@ bool OpenSoundDevice(const SoundSettings& settings);  // false: device not avail
 void CloseSoundDevice();
 void StartMixing();
 void StopMixing();
+
+// The device's output level in percent (0: silent, FullLevel: the mix as it
+// is), which the player's volume and mute set. It acts on what the device
+// plays alone, never on the song or a capture, so every picture and every
+// recorded sample stays the show's.
+constexpr int FullLevel = 100;
+void SetOutputLevel(int percent);
+int OutputLevel();
+// Scales interleaved 16-bit samples to percent of their level (clamped to 0
+// to FullLevel), rounding toward zero.
+void ScaleToLevel(std::int16_t* samples, std::size_t count, int percent);
 
 bool StartTimer(std::uint32_t milliHertz, void (*callback)());
 void StopTimer();

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -88,7 +90,7 @@ int QueuedFlips = 0;
 std::int64_t QueueRefresh = 0;
 
 void WaitForRoomInFlipQueue() {
-  if (CurrentHost() != HostKind::Window || WindowSettings().unpaced) return;
+  if (CurrentHost() != HostKind::Window || !Config.flipQueue) return;
   std::int64_t now = RefreshNumber(Clock::now());
   QueuedFlips = int(std::max<std::int64_t>(0, QueuedFlips - (now - QueueRefresh)));
   QueueRefresh = now;
@@ -131,7 +133,28 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
   Put16(p + 2, static_cast<std::uint16_t>(v >> 16));
 }
 
-bool DisplayAvailable() { return CurrentHost() == HostKind::Offline || WindowHostAvailable(); }
+enum class Answer { NotAsked, Asking, Yes, No };
+
+// Never destroyed: exit() may run while a thread still waits on them.
+std::mutex& MonitorLock = *new std::mutex;
+std::condition_variable& MonitorChanged = *new std::condition_variable;
+bool MonitorPlugged = false;              // under MonitorLock
+Answer DisplayAnswer = Answer::NotAsked;  // under MonitorLock
+std::atomic<bool> Graphics{false};
+std::atomic<bool> DisplayLost{false};
+
+bool AskForDisplay() {
+  std::unique_lock<std::mutex> g(MonitorLock);
+  if (!MonitorPlugged) return false;
+  if (DisplayAnswer == Answer::NotAsked) {
+    DisplayAnswer = Answer::Asking;
+    MonitorChanged.notify_all();
+  }
+  MonitorChanged.wait(g, [] { return DisplayAnswer != Answer::Asking || !MonitorPlugged; });
+  return MonitorPlugged && DisplayAnswer == Answer::Yes;
+}
+
+bool DisplayAvailable() { return CurrentHost() == HostKind::Offline || AskForDisplay(); }
 
 void ControllerInfo(Registers& r) {
   if (!Config.vbePresent || !DisplayAvailable()) {
@@ -203,7 +226,7 @@ void SetMode(Registers& r) {
   Mode = 0x111;
   WindowBase = 0;
   Banks.clear();
-  WindowHostModeSet(true);
+  Graphics.store(true);
   DosWriteFileNotes(true);  // the show's loading line is still open
   r.ax = VbeSuccess;
 }
@@ -273,6 +296,41 @@ const std::uint16_t* CurrentPicture() { return Pictures[Taken]; }
 FrameName CurrentPictureName() { return PictureNames[Taken]; }
 std::uint32_t VramSize() { return std::uint32_t(Config.totalMemory64k) * 65536u; }
 
+void PlugMonitor() {
+  std::lock_guard<std::mutex> g(MonitorLock);
+  MonitorPlugged = true;
+  DisplayAnswer = Answer::NotAsked;
+}
+
+bool WaitForDisplayQuestion() {
+  std::unique_lock<std::mutex> g(MonitorLock);
+  MonitorChanged.wait(g, [] { return DisplayAnswer == Answer::Asking || !MonitorPlugged; });
+  return MonitorPlugged;
+}
+
+void AnswerDisplayQuestion(bool present) {
+  {
+    std::lock_guard<std::mutex> g(MonitorLock);
+    if (DisplayAnswer != Answer::Asking) return;
+    DisplayAnswer = present ? Answer::Yes : Answer::No;
+  }
+  MonitorChanged.notify_all();
+}
+
+void UnplugMonitor() {
+  {
+    std::lock_guard<std::mutex> g(MonitorLock);
+    MonitorPlugged = false;
+    DisplayAnswer = Answer::NotAsked;
+  }
+  MonitorChanged.notify_all();
+}
+
+bool GraphicsModeShown() { return Graphics.load(); }
+
+void NoteDisplayLost() { DisplayLost.store(true); }
+bool DisplayWasLost() { return DisplayLost.load(); }
+
 void ResetVideoCard() {
   // One window's worth of slack past the end, so a bank near the top never
   // maps outside the block.
@@ -283,6 +341,7 @@ void ResetVideoCard() {
   Changed = false;
   Flipped = false;
   Mode = TextMode;
+  Graphics.store(false);
   DisplayStart = 0;
   WindowBase = 0;
   Banks.clear();
@@ -347,7 +406,7 @@ void Int10(Registers& r) {
   }
   if (High(r.ax) == 0x00) {  // set a standard mode: the card leaves graphics
     Mode = Low(r.ax);
-    WindowHostModeSet(false);
+    Graphics.store(false);
     return;
   }
   if (High(r.ax) == 0x4F) r.ax = VbeFailed;  // VBE function not supported

@@ -39,11 +39,24 @@ FrameName CurrentPictureName();
 // Display starts set so far: each one a page the program finished.
 std::uint32_t PagesFlipped();
 
-// Window host hooks, called from the video BIOS.
-bool WindowHostAvailable();  // a display exists (starts the window thread)
-void WindowHostModeSet(bool graphics);
-void StopWindowHost();
-// The connection to the display broke; the window thread is held for good.
+// The monitor on the card's output, which is the desktop player's window
+// thread. The card never calls it: the monitor plugs in, waits for the card's
+// first question whether a display exists (the VBE controller query) and
+// answers it once it has tried to open one; from then on it reads at every
+// refresh whether the card shows graphics. With no monitor plugged in there
+// is no display.
+void PlugMonitor();
+// The monitor's side: blocks until the card asks (true), or until the
+// monitor is unplugged (false).
+bool WaitForDisplayQuestion();
+void AnswerDisplayQuestion(bool present);
+// The monitor goes (the question is asked again of the next one); a card
+// still waiting for an answer hears that there is no display.
+void UnplugMonitor();
+// Whether a VBE mode is set (the window shows it), rather than a text mode.
+bool GraphicsModeShown();
+// The connection to the display broke; the monitor's thread is held for good.
+void NoteDisplayLost();
 bool DisplayWasLost();
 
 void ResetVideoCard();

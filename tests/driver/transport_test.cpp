@@ -22,9 +22,9 @@
 #include "driver/sequencer.h"
 #include "driver/startup.h"
 #include "host/host.h"
-#include "host/player_keys.h"
 #include "music/music.h"
 #include "platform/keyboard.h"
+#include "player/player_keys.h"
 
 std::ostream& operator<<(std::ostream& out, const ShowPlace& p) {
   return out << "{" << p.scene << ", " << p.tick << "}";
@@ -289,15 +289,15 @@ class PlayerCommands : public Transport {
  protected:
   void TearDown() override {
     KeyboardControllerReceive(0x81);  // Escape up
-    host::ResetPlayerKeys();
+    player::ResetPlayerKeys();
     TransportPause(false);
   }
-  static void Queue(std::initializer_list<host::PlayerKey> keys) {
-    for (const host::PlayerKey& key : keys) host::QueuePlayerKey(key);
+  static void Queue(std::initializer_list<player::PlayerKey> keys) {
+    for (const player::PlayerKey& key : keys) player::QueuePlayerKey(key);
   }
 };
 
-using host::PlayerAction;
+using player::PlayerAction;
 
 TEST_F(PlayerCommands, KeysAreServedInOrderAndTheNextPassDrawsWhereTheyLead) {
   TransportSeek({1, 0});
@@ -318,13 +318,13 @@ TEST_F(PlayerCommands, KeysAreServedInOrderAndTheNextPassDrawsWhereTheyLead) {
 // (and every key after it), and while it is held no key is served.
 TEST_F(PlayerCommands, EscapeLeavesEveryQueuedKeyUndone) {
   for (const bool keysEnded : {true, false}) {
-    host::ResetPlayerKeys();
+    player::ResetPlayerKeys();
     TransportSeek({4, 0});
     Pass();
     for (int i = 0; i < 10; ++i) Queue({{PlayerAction::BarForward}});
     KeyboardControllerReceive(0x01);  // Escape down
     if (keysEnded) {
-      host::EndPlayerKeys();
+      player::EndPlayerKeys();
       Queue({{PlayerAction::SceneNext}});
     }
     ServePlayerKeys();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "driver/options.h"
-#include "host/player_keys.h"
+#include "player/player_keys.h"
 #include "support/run_command.h"
 #include "support/virtual_display.h"
 #include "writers/xm_writer.h"
@@ -54,7 +54,7 @@ TEST(VyrProgram, LongHelpListsTheShowsWordsThenEveryOptionAndKey) {
       << r.out;
   for (const LongOption& option : LongOptionTable())
     EXPECT_NE(r.out.find("\n " + std::string(option.name) + " "), std::string::npos) << option.name;
-  for (const host::KeyBinding& key : host::KeyTable())
+  for (const player::KeyBinding& key : player::KeyTable())
     EXPECT_NE(r.out.find("\n " + std::string(key.name) + " "), std::string::npos) << key.name;
 }
 

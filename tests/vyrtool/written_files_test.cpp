@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screenshot.h"
+#include "player/screenshot.h"
 #include "support/run_command.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +69,7 @@ const PictureWriter Writers[] = {
        const fs::path before = fs::current_path();
        fs::current_path(f);
        Written w{0, "", ""};
-       w.made = host::SaveScreenshot(picture.data(), 640, 360, &w.err);
+       w.made = player::SaveScreenshot(picture.data(), 640, 360, &w.err);
        w.code = w.made.empty() ? 1 : 0;
        fs::current_path(before);
        return w;
@@ -223,7 +223,7 @@ TEST_F(WrittenFiles, F12InAFolderItCannotWriteInSaysWhy) {
     if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(2);
     if (chdir(dir.c_str()) != 0) _exit(2);
     const std::uint16_t picture[4] = {0, 0, 0, 0};
-    _exit(host::SaveScreenshot(picture, 2, 2).empty() ? 0 : 1);
+    _exit(player::SaveScreenshot(picture, 2, 2).empty() ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);

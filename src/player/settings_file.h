@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-namespace host {
+namespace player {
 
 struct UserSettings {
   std::string sound;  // empty: not chosen
@@ -65,4 +65,4 @@ bool ForgetSettings(const std::string& path, std::string* error);
 void RememberSettingsIn(const std::string& path);
 void RememberSettings(const std::function<void(UserSettings&)>& change);
 
-}  // namespace host
+}  // namespace player

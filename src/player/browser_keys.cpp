@@ -1,11 +1,11 @@
-#include "host/browser_keys.h"
+#include "player/browser_keys.h"
 
 #include <cstring>
 
 #include "host/host.h"
-#include "host/overlay.h"
+#include "player/overlay.h"
 
-namespace host {
+namespace player {
 
 namespace {
 
@@ -78,4 +78,4 @@ void BrowserKeysAfterPass() {
   KeyboardControllerReceive(ScanEscape | BreakBit);
 }
 
-}  // namespace host
+}  // namespace player

@@ -1,4 +1,4 @@
-#include "host/settings_file.h"
+#include "player/settings_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,13 @@
 #include "host/host.h"
 #include "host/text_escape.h"
 
-namespace host {
+namespace player {
+
+using host::EscapeControls;
+using host::FileKind;
+using host::FileWriter;
+using host::FindWriteTarget;
+using host::ReplaceFile;
 
 const char* const SettingsHeader =
     "# vyr's settings: written by vyr, read at its start (vyr --defaults ignores them, vyr --reset-settings forgets "
@@ -287,4 +293,4 @@ void RememberSettings(const std::function<void(UserSettings&)>& change) {
     ErrorLine("vyr: cannot keep the settings in %s: %s\n", EscapeControls(RememberPath).c_str(), error.c_str());
 }
 
-}  // namespace host
+}  // namespace player

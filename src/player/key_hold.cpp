@@ -1,8 +1,8 @@
-#include "host/key_hold.h"
+#include "player/key_hold.h"
 
 #include <algorithm>
 
-namespace host {
+namespace player {
 
 namespace {
 constexpr std::uint32_t PassesToBeSeen = 2;
@@ -39,4 +39,4 @@ void KeyHold::ShowLooks(bool looks, std::uint32_t passes) {
   looks_ = looks;
 }
 
-}  // namespace host
+}  // namespace player

@@ -1,6 +1,6 @@
-#include "host/overlay_font.h"
+#include "player/overlay_font.h"
 
-namespace host {
+namespace player {
 
 namespace {
 
@@ -73,4 +73,4 @@ void DrawText(std::uint16_t* picture, int pitch, int x, int y, std::string_view 
   }
 }
 
-}  // namespace host
+}  // namespace player

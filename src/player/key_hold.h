@@ -1,4 +1,4 @@
-// Inside the host: a key tapped faster than the show looks at its keys.
+// Inside the player: a key tapped faster than the show looks at its keys.
 // The show reads whether a key is down when it gets to it, once a frame; a
 // press and release that both arrive between two looks (a 10 ms tap, as key
 // macros, remote desktops and xdotool send) would never be seen. So a release
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace host {
+namespace player {
 
 class KeyHold {
  public:
@@ -40,4 +40,4 @@ class KeyHold {
   bool looks_ = true;
 };
 
-}  // namespace host
+}  // namespace player

@@ -3,9 +3,9 @@
 // is also what --help lists (it needs SDL's header only, for the key codes).
 #include <SDL.h>
 
-#include "host/player_keys.h"
+#include "player/player_keys.h"
 
-namespace host {
+namespace player {
 
 namespace {
 
@@ -54,4 +54,4 @@ PlayerKey PlayerKeyFor(int keycode, unsigned modifiers) {
   return {};
 }
 
-}  // namespace host
+}  // namespace player

@@ -7,17 +7,17 @@
 // Instead the window thread is held inside the I/O error handler for good.
 // Xlib never returns from it, so the broken connection is never used again
 // and Xlib's display lock, which the thread holds there, is never given back
-// by hand. The report tells the rest of the host; the main loop sees a closed
+// by hand. The report tells the card and the player; the main loop sees a closed
 // window (or no display at all) and ends the show through its own shutdown,
 // and the program's exit never joins the held thread.
-#include "host/display_loss.h"
+#include "player/display_loss.h"
 
 #include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <atomic>
 
-namespace host {
+namespace player {
 
 namespace {
 
@@ -41,4 +41,4 @@ void WatchForDisplayLoss(void (*report)()) {
   XSetIOErrorHandler(OnIoError);
 }
 
-}  // namespace host
+}  // namespace player

@@ -3,7 +3,12 @@
 // window, scaled with its 4:3 shape kept (16:9 when it shows the band alone),
 // and turns key events into keyboard-controller bytes. Alt+Enter toggles
 // fullscreen, F12 saves the picture shown, Tab shows the player's overlay
-// over it; closing the window holds Escape down.
+// over it; closing the window holds Escape down. The card never calls it:
+// the thread plugs in as the card's monitor, answers its question whether a
+// display exists, reads at each refresh whether the card shows graphics, and
+// takes the picture and its name from it.
+#include "player/window_host.h"
+
 #include <SDL.h>
 #include <unistd.h>
 
@@ -20,56 +25,55 @@
 #include <thread>
 #include <vector>
 
-#include "host/display_loss.h"
 #include "host/host.h"
-#include "host/key_hold.h"
 #include "host/keyboard_controller.h"
-#include "host/overlay.h"
-#include "host/player_keys.h"
-#include "host/screenshot.h"
 #include "host/sdl_driver.h"
-#include "host/settings_file.h"
 #include "host/video_card.h"
-#include "host/window_view.h"
+#include "player/display_loss.h"
+#include "player/key_hold.h"
+#include "player/overlay.h"
+#include "player/player_keys.h"
+#include "player/screenshot.h"
+#include "player/settings_file.h"
+#include "player/window_view.h"
 
-namespace host {
+namespace player {
 
 namespace {
 
-enum class Probe { NotAsked, Asking, Yes, No };
+using host::Clock;
+using host::PictureHeight;
+using host::PictureWidth;
 
 // Never destroyed: exit() may run while the main thread still waits on them
 // (called on the window thread by Xlib's handler of a protocol error).
 std::mutex& Lock = *new std::mutex;
 std::condition_variable& Changed = *new std::condition_variable;
-Probe Display = Probe::NotAsked;
 std::thread Monitor;
 std::atomic<bool> Quit{false};
-std::atomic<bool> WantWindow{false};
-std::atomic<bool> DisplayLost{false};
-bool MonitorEnded = false;  // under Lock
+std::atomic<bool> Opened{false};  // the card heard that a display exists
+bool MonitorEnded = false;        // under Lock
 
 // Called on the window thread, which is then held for good (display_loss.h).
 // Lost while the window host starts, there is no display; lost later, it is a
 // closed window: Escape held down.
 void OnDisplayLost() {
   ErrorLine("vyr: the connection to the display was lost\n");
-  bool starting;
   {
     std::lock_guard<std::mutex> g(Lock);
-    DisplayLost.store(true);
-    starting = Display == Probe::Asking;
-    if (starting) Display = Probe::No;
+    host::NoteDisplayLost();
   }
   Changed.notify_all();
-  if (!starting) {
+  if (!Opened.load()) {
+    host::AnswerDisplayQuestion(false);
+  } else {
     KeyboardControllerReceive(0x01);
     EndPlayerKeys();
   }
 }
 
 bool UsableVideoDriver() {
-  return SdlDriverUsable(SDL_GetCurrentVideoDriver(), "SDL_VIDEODRIVER", {"offscreen", "dummy"});
+  return host::SdlDriverUsable(SDL_GetCurrentVideoDriver(), "SDL_VIDEODRIVER", {"offscreen", "dummy"});
 }
 
 // Whether this machine has a graphics device OpenGL could draw with: a DRM
@@ -428,9 +432,10 @@ struct Screen {
   // Named with the scene and tick of the frame drawn into the page shown:
   // vyrtool frame draws it again, paused or playing.
   void SaveShown() {
-    const FrameName place = CurrentPictureName();
+    const FrameName place = host::CurrentPictureName();
     std::string why;
-    const std::string name = SaveScreenshot(CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines, &why);
+    const std::string name =
+        SaveScreenshot(host::CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines, &why);
     if (name.empty())
       ErrorLine("vyr: cannot save the picture in %s: %s\n", CurrentFolder().c_str(), why.c_str());
     else
@@ -459,7 +464,7 @@ struct RefreshCount {
 
 void Deliver(int scancode, bool pressed) {
   std::uint8_t bytes[2];
-  int n = ScanCodeBytes(scancode, pressed, bytes);
+  int n = host::ScanCodeBytes(scancode, pressed, bytes);
   for (int i = 0; i < n; ++i) KeyboardControllerReceive(bytes[i]);
   if (scancode == SDL_SCANCODE_ESCAPE && pressed) EndPlayerKeys();
 }
@@ -467,7 +472,7 @@ void Deliver(int scancode, bool pressed) {
 // Returns true when the window needs drawing again (shown, resized, exposed).
 bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
   bool redraw = false;
-  hold.ShowLooks(ShowTakesKeys(), PlayerKeysTaken());
+  hold.ShowLooks(host::ShowTakesKeys(), PlayerKeysTaken());
   for (int scancode : hold.Due(PlayerKeysTaken())) Deliver(scancode, false);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -517,6 +522,7 @@ bool DisplayServerPresent() {
 }
 
 void RunMonitorUntilQuit() {
+  if (!host::WaitForDisplayQuestion()) return;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The window surface as X11 gives it, not a texture of a software renderer.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -531,11 +537,8 @@ void RunMonitorUntilQuit() {
     ok = false;
   }
   if (ok) WatchForDisplayLoss(OnDisplayLost);
-  {
-    std::lock_guard<std::mutex> g(Lock);
-    Display = ok ? Probe::Yes : Probe::No;
-  }
-  Changed.notify_all();
+  Opened.store(ok);
+  host::AnswerDisplayQuestion(ok);
   if (!ok) return;
 
   Screen screen;
@@ -543,13 +546,13 @@ void RunMonitorUntilQuit() {
   bool softwareGl = false, probed = false;
   bool escapeHeld = false;
   KeyHold hold;
-  std::int64_t refresh = RefreshNumber(Clock::now()) + 1;
+  std::int64_t refresh = host::RefreshNumber(Clock::now()) + 1;
   while (!Quit.load()) {
     // Woken inside the retrace, by when the main loop has usually handed the
     // picture of this refresh over already.
-    std::this_thread::sleep_until(RefreshTime(refresh) + std::chrono::milliseconds(1));
+    std::this_thread::sleep_until(host::RefreshTime(refresh) + std::chrono::milliseconds(1));
     bool redraw = false;
-    bool want = WantWindow.load();
+    bool want = host::GraphicsModeShown() && !Quit.load();
     if (want && !screen.window) {
       if (!probed) softwareGl = OnlySoftwareOpenGl();
       probed = true;
@@ -561,16 +564,16 @@ void RunMonitorUntilQuit() {
       refreshes.Report();
     }
     redraw = PumpEvents(screen, escapeHeld, hold) || redraw;
-    CatchUpPicture(refresh);
-    const std::uint16_t* picture = TakePicture();
+    host::CatchUpPicture(refresh);
+    const std::uint16_t* picture = host::TakePicture();
     if (picture && screen.window) NotePictureShown(Clock::now());
     const std::string overlay = OverlayTextNow(Clock::now());
     if (screen.window && (picture || redraw || overlay != screen.overlay)) {
-      screen.Show(CurrentPicture(), redraw, overlay);
+      screen.Show(host::CurrentPicture(), redraw, overlay);
       if (picture) refreshes.Add();
     }
     // A refresh missed while drawing is skipped, not caught up.
-    refresh = std::max(refresh + 1, RefreshNumber(Clock::now()) + 1);
+    refresh = std::max(refresh + 1, host::RefreshNumber(Clock::now()) + 1);
   }
   refreshes.Report();
   screen.Close();
@@ -588,42 +591,39 @@ void RunMonitor() {
 
 }  // namespace
 
-bool WindowHostAvailable() {
-  std::unique_lock<std::mutex> g(Lock);
+void StartWindowHost() {
+  static bool registered = false;
+  if (!registered) std::atexit(StopWindowHost);
+  registered = true;
+  ResetPlayerKeys();
   // A lost connection is not opened again: the thread that held it never ends.
-  if (DisplayLost.load()) return false;
-  if (Display == Probe::NotAsked) {
-    Display = Probe::Asking;
+  if (host::DisplayWasLost() || Monitor.joinable()) return;
+  {
+    std::lock_guard<std::mutex> g(Lock);
     MonitorEnded = false;
-    Quit = false;
-    Monitor = std::thread(RunMonitor);
   }
-  Changed.wait(g, [] { return Display != Probe::Asking; });
-  return Display == Probe::Yes;
+  Quit = false;
+  Opened = false;
+  host::PlugMonitor();
+  Monitor = std::thread(RunMonitor);
 }
-
-void WindowHostModeSet(bool graphics) { WantWindow.store(graphics); }
-
-bool DisplayWasLost() { return DisplayLost.load(); }
 
 void StopWindowHost() {
   Quit.store(true);
-  WantWindow.store(false);
+  host::UnplugMonitor();
   // exit() called on the window thread, as Xlib's handler of a protocol error does.
   if (Monitor.joinable() && Monitor.get_id() == std::this_thread::get_id()) Monitor.detach();
   if (Monitor.joinable()) {
     // The display may be lost at any moment of the window's teardown too; a
     // thread held for good after that is left where it is, not waited for.
     std::unique_lock<std::mutex> g(Lock);
-    Changed.wait(g, [] { return MonitorEnded || DisplayLost.load(); });
+    Changed.wait(g, [] { return MonitorEnded || host::DisplayWasLost(); });
     g.unlock();
     if (MonitorEnded)
       Monitor.join();
     else
       Monitor.detach();
   }
-  std::lock_guard<std::mutex> g(Lock);
-  Display = Probe::NotAsked;
 }
 
-}  // namespace host
+}  // namespace player

@@ -1,13 +1,13 @@
 // The player's keys in the window, as events the show pulls (as DOOM's
 // D_PostEvent): the window thread takes them before the show could see them
 // and queues them; the show's main loop takes them between its passes and
-// decides what each means. The host does nothing more.
+// decides what each means. The player does nothing more.
 #pragma once
 #include <cstdint>
 #include <span>
 #include <vector>
 
-namespace host {
+namespace player {
 
 enum class PlayerAction {
   None,            // not a player's key: it goes to the show
@@ -66,13 +66,13 @@ void EndPlayerKeys();
 // For the main loop, once between two passes: the keys queued since the last
 // call, in the order they came (none once the keys have ended).
 std::vector<PlayerKey> TakePlayerKeys();
-// How often TakePlayerKeys was called since the host started: the main
+// How often TakePlayerKeys was called since the program started: the main
 // loop's passes, as the window's key hold counts them.
 std::uint32_t PlayerKeysTaken();
 // Blocks until a key is queued or the keys have ended (a paused show waits
 // here, and takes nothing else of the processor).
 void WaitForPlayerKey();
-// Back to a queue that takes keys (the host started again).
+// Back to a queue that takes keys (the window started again).
 void ResetPlayerKeys();
 
-}  // namespace host
+}  // namespace player

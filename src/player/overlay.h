@@ -1,4 +1,4 @@
-// Inside the host: Tab's overlay, a few lines about the show over the
+// Inside the player: Tab's overlay, a few lines about the show over the
 // window's picture. The driver hands the lines over; the window thread draws
 // them into its copy of the picture, never into the card's memory, so F12's
 // picture and every capture stay the show's own.
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace player {
 
 // Any thread: whether the overlay is shown (off at start).
 bool OverlayShown();
@@ -26,4 +26,4 @@ std::string OverlayTextNow(std::chrono::steady_clock::time_point now);
 // of the picture's lines from `top` on (`pitch` pixels wide).
 void DrawOverlay(std::uint16_t* picture, int pitch, int top, const std::string& text);
 
-}  // namespace host
+}  // namespace player

@@ -1,9 +1,9 @@
-// Inside the host: F12's picture file.
+// Inside the player: F12's picture file.
 #pragma once
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace player {
 
 // Writes width x height RGB565 pixels (pitch: width) as an 8-bit RGB PNG
 // named vyr-NNNN.png in the current folder, with the first number from 0001
@@ -12,4 +12,4 @@ namespace host {
 // standard error does ("vyr: cannot save the picture: ...").
 std::string SaveScreenshot(const std::uint16_t* pixels, int width, int height, std::string* why = nullptr);
 
-}  // namespace host
+}  // namespace player

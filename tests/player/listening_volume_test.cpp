@@ -1,5 +1,7 @@
 // The listener's volume and mute scale what the device plays, exactly.
-#include "host/listening_volume.h"
+#include "player/listening_volume.h"
+
+#include "host/sound_host.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/player_keys.h"
+#include "player/player_keys.h"
 
 namespace {
 
@@ -29,23 +31,27 @@ TEST(ListeningVolume, ScalesEachSampleTowardZero) {
   };
   for (const auto& c : cases) {
     std::vector<std::int16_t> samples = in;
-    host::ScaleForListener(samples.data(), samples.size(), c.percent, c.muted);
+    SetListeningVolume(c.percent);
+    SetMuted(c.muted);
+    host::ScaleToLevel(samples.data(), samples.size(), host::OutputLevel());
     EXPECT_EQ(samples, c.out) << c.percent << "% muted " << c.muted;
   }
+  SetMuted(false);
+  SetListeningVolume(FullVolume);
 }
 
 TEST(ListeningVolume, PlusMinusAndMAreThePlayersVolumeKeys) {
   const struct {
     int keycode;
     unsigned modifiers;
-    host::PlayerAction action;
+    player::PlayerAction action;
   } cases[] = {
-      {SDLK_PLUS, 0, host::PlayerAction::VolumeUp},       {SDLK_EQUALS, KMOD_SHIFT, host::PlayerAction::VolumeUp},
-      {SDLK_KP_PLUS, 0, host::PlayerAction::VolumeUp},    {SDLK_MINUS, 0, host::PlayerAction::VolumeDown},
-      {SDLK_KP_MINUS, 0, host::PlayerAction::VolumeDown}, {SDLK_m, 0, host::PlayerAction::Mute},
-      {SDLK_m, KMOD_ALT, host::PlayerAction::None},
+      {SDLK_PLUS, 0, player::PlayerAction::VolumeUp},       {SDLK_EQUALS, KMOD_SHIFT, player::PlayerAction::VolumeUp},
+      {SDLK_KP_PLUS, 0, player::PlayerAction::VolumeUp},    {SDLK_MINUS, 0, player::PlayerAction::VolumeDown},
+      {SDLK_KP_MINUS, 0, player::PlayerAction::VolumeDown}, {SDLK_m, 0, player::PlayerAction::Mute},
+      {SDLK_m, KMOD_ALT, player::PlayerAction::None},
   };
-  for (const auto& c : cases) EXPECT_EQ(host::PlayerKeyFor(c.keycode, c.modifiers).action, c.action) << c.keycode;
+  for (const auto& c : cases) EXPECT_EQ(player::PlayerKeyFor(c.keycode, c.modifiers).action, c.action) << c.keycode;
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 
 #include "display/display.h"
 #include "host/host.h"
-#include "host/window_view.h"
+#include "player/window_host.h"
+#include "player/window_view.h"
 #include "support/run_command.h"
 #include "support/virtual_display.h"
 
@@ -64,6 +65,7 @@ void FillBand(std::uint16_t left, std::uint16_t right) {
 
 void StartTheMode(const VideoCardConfig& card = VideoCardConfig{}, const WindowConfig& window = WindowConfig{}) {
   StartHost(HostKind::Window);
+  player::StartWindowHost();
   ConfigureVideoCard(card);
   ConfigureWindow(window);
   InitDisplayGlobals();
@@ -76,6 +78,7 @@ void StartTheMode(const VideoCardConfig& card = VideoCardConfig{}, const WindowC
 
 void EndTheMode() {
   SetVideoMode(TextMode80x25);
+  player::StopWindowHost();
   StopHost();
   unsetenv("DISPLAY");
   StartHost(HostKind::Offline);
@@ -128,6 +131,7 @@ TEST(WindowHost, EveryOutputPathShowsItsFramesInTheWindow) {
     EXPECT_EQ(Eventually([&] { return WindowPixel(x, 100, 240); }, "0,63,0"), "0,63,0") << c.name;
     EXPECT_EQ(WindowPixel(x, 540, 240), "31,63,31") << c.name;
     SetVideoMode(TextMode80x25);
+    player::StopWindowHost();
     StopHost();
   }
   unsetenv("DISPLAY");
@@ -224,7 +228,7 @@ TEST(WindowHost, TheOpeningSizeFollowsTheScaleAndTheBand) {
       {{.scale = 1, .band = true}, 4000, 3000, 640, 360},
   };
   for (const auto& c : cases) {
-    host::WindowRect r = host::OpeningSize(c.config, c.usableWidth, c.usableHeight);
+    player::WindowRect r = player::OpeningSize(c.config, c.usableWidth, c.usableHeight);
     EXPECT_EQ(r.w, c.width) << c.usableWidth << "x" << c.usableHeight << " scale " << c.config.scale;
     EXPECT_EQ(r.h, c.height) << c.usableWidth << "x" << c.usableHeight << " scale " << c.config.scale;
   }
@@ -232,22 +236,22 @@ TEST(WindowHost, TheOpeningSizeFollowsTheScaleAndTheBand) {
 
 // The picture keeps its shape in any window: pillars or bars, centred.
 TEST(WindowHost, ThePictureFitsTheWindowWithItsShape) {
-  const host::WindowView whole = host::ViewOf({}), band = host::ViewOf({.band = true});
+  const player::WindowView whole = player::ViewOf({}), band = player::ViewOf({.band = true});
   EXPECT_EQ(whole.top, 0);
   EXPECT_EQ(whole.lines, 480);
   EXPECT_EQ(band.top, 60);
   EXPECT_EQ(band.lines, 360);
   const struct {
-    host::WindowView view;
+    player::WindowView view;
     int width, height;
-    host::WindowRect fit;
+    player::WindowRect fit;
   } cases[] = {
       {whole, 1024, 640, {85, 0, 853, 639}},   {whole, 640, 480, {0, 0, 640, 480}},
       {band, 1920, 1080, {0, 0, 1920, 1080}},  {band, 1024, 768, {0, 96, 1024, 576}},
       {band, 1000, 1080, {0, 259, 1000, 562}},
   };
   for (const auto& c : cases) {
-    host::WindowRect r = host::FitView(c.view, c.width, c.height);
+    player::WindowRect r = player::FitView(c.view, c.width, c.height);
     EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(c.fit.x, c.fit.y, c.fit.w, c.fit.h))
         << c.view.lines << " lines in " << c.width << "x" << c.height << ": " << r.x << "," << r.y << " " << r.w << "x"
         << r.h;
@@ -257,18 +261,18 @@ TEST(WindowHost, ThePictureFitsTheWindowWithItsShape) {
 // Whole-number scaling: the largest multiple of the view that fits, centred,
 // the rest black; a screen smaller than the view still shows all of it.
 TEST(WindowHost, IntegerScalingTakesTheLargestWholeMultipleThatFits) {
-  const host::WindowView whole = host::ViewOf({}), band = host::ViewOf({.band = true});
+  const player::WindowView whole = player::ViewOf({}), band = player::ViewOf({.band = true});
   const struct {
-    host::WindowView view;
+    player::WindowView view;
     int width, height;
-    host::WindowRect fit;
+    player::WindowRect fit;
   } cases[] = {
       {band, 1920, 1080, {0, 0, 1920, 1080}},   {whole, 1920, 1080, {320, 60, 1280, 960}},
       {band, 2000, 1200, {40, 60, 1920, 1080}}, {whole, 1280, 1024, {0, 32, 1280, 960}},
       {whole, 600, 400, {33, 0, 533, 399}},
   };
   for (const auto& c : cases) {
-    host::WindowRect r = host::FitView(c.view, c.width, c.height, true);
+    player::WindowRect r = player::FitView(c.view, c.width, c.height, true);
     EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(c.fit.x, c.fit.y, c.fit.w, c.fit.h))
         << c.view.lines << " lines in " << c.width << "x" << c.height << ": " << r.x << "," << r.y << " " << r.w << "x"
         << r.h;

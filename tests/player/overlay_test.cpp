@@ -1,5 +1,5 @@
 // Tab's overlay: its glyphs and its box, drawn exactly into a picture.
-#include "host/overlay.h"
+#include "player/overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/overlay_font.h"
+#include "player/overlay_font.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::vector<std::string> Rows(const std::vector<std::uint16_t>& picture, int pit
 TEST(Overlay, DrawsGlyphsCellByCellAndBlanksWhatItLacks) {
   constexpr int Pitch = 20;
   std::vector<std::uint16_t> picture(Pitch * 8, 0x1234);
-  host::DrawText(picture.data(), Pitch, 1, 0, "1a7", 0xFFFF);  // no lower case: a blank cell
+  player::DrawText(picture.data(), Pitch, 1, 0, "1a7", 0xFFFF);  // no lower case: a blank cell
   const std::vector<std::string> expected = {
       "...#.........#####..", "..##.............#..", "...#............#...", "...#...........#....",
       "...#..........#.....", "...#..........#.....", "..###.........#.....", "....................",
@@ -40,14 +40,14 @@ TEST(Overlay, DrawsGlyphsCellByCellAndBlanksWhatItLacks) {
 
 TEST(Overlay, EveryGlyphTheDriverAndHostWriteIsDrawn) {
   for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.:/-%")) {
-    const std::uint8_t* rows = host::GlyphRows(c);
+    const std::uint8_t* rows = player::GlyphRows(c);
     int lit = 0;
-    for (int r = 0; r < host::GlyphHeight; ++r) lit += rows[r] != 0;
+    for (int r = 0; r < player::GlyphHeight; ++r) lit += rows[r] != 0;
     EXPECT_GT(lit, 0) << c;
   }
   for (char c : std::string(" a?_\n")) {
-    const std::uint8_t* rows = host::GlyphRows(c);
-    for (int r = 0; r < host::GlyphHeight; ++r) EXPECT_EQ(rows[r], 0) << int(c);
+    const std::uint8_t* rows = player::GlyphRows(c);
+    for (int r = 0; r < player::GlyphHeight; ++r) EXPECT_EQ(rows[r], 0) << int(c);
   }
 }
 
@@ -57,7 +57,7 @@ TEST(Overlay, TextSitsOnAHalfDarkBoxInTheShownCorner) {
   constexpr int Pitch = 40, Height = 50, Top = 10;
   std::vector<std::uint16_t> picture(Pitch * Height, 0xFFFF);
   for (int y = 0; y < Height; ++y) picture[std::size_t(y * Pitch + Pitch - 1)] = 0x1234;  // a column left alone
-  host::DrawOverlay(picture.data(), Pitch, Top, "1\n11");
+  player::DrawOverlay(picture.data(), Pitch, Top, "1\n11");
   // The box: two cells wide plus margins (2 * 6 + 8 = 20), two lines high
   // (2 * 9 + 8 - 2 = 24), at (8, 18).
   for (int y = 0; y < Height; ++y)
@@ -82,17 +82,17 @@ TEST(Overlay, TextSitsOnAHalfDarkBoxInTheShownCorner) {
 TEST(Overlay, TextNamesTheDriversLinesAndThePicturesShownInTheLastSecond) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point t0 = Clock::now();
-  ASSERT_FALSE(host::OverlayShown());
-  EXPECT_EQ(host::OverlayTextNow(t0), "");
-  host::ToggleOverlay();
-  host::SetOverlayText("SCENE 3  TICK 40");
-  for (int k = 0; k < 30; ++k) host::NotePictureShown(t0 + std::chrono::milliseconds(20 * k));
-  EXPECT_EQ(host::OverlayTextNow(t0 + std::chrono::milliseconds(600)), "SCENE 3  TICK 40\nSHOWN 30 FPS");
+  ASSERT_FALSE(player::OverlayShown());
+  EXPECT_EQ(player::OverlayTextNow(t0), "");
+  player::ToggleOverlay();
+  player::SetOverlayText("SCENE 3  TICK 40");
+  for (int k = 0; k < 30; ++k) player::NotePictureShown(t0 + std::chrono::milliseconds(20 * k));
+  EXPECT_EQ(player::OverlayTextNow(t0 + std::chrono::milliseconds(600)), "SCENE 3  TICK 40\nSHOWN 30 FPS");
   // A second on, the first ten (0 to 180 ms) are older than a second.
-  EXPECT_EQ(host::OverlayTextNow(t0 + std::chrono::milliseconds(1190)), "SCENE 3  TICK 40\nSHOWN 20 FPS");
-  host::ToggleOverlay();
-  EXPECT_EQ(host::OverlayTextNow(t0 + std::chrono::milliseconds(1200)), "");
-  host::SetOverlayText("");
+  EXPECT_EQ(player::OverlayTextNow(t0 + std::chrono::milliseconds(1190)), "SCENE 3  TICK 40\nSHOWN 20 FPS");
+  player::ToggleOverlay();
+  EXPECT_EQ(player::OverlayTextNow(t0 + std::chrono::milliseconds(1200)), "");
+  player::SetOverlayText("");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The settings file: what is written is read back, a damaged file gives the
 // defaults and one warning, and writing never goes through a half-written file.
-#include "host/settings_file.h"
+#include "player/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,20 +27,20 @@ class SettingsFile : public ::testing::Test {
 };
 
 TEST_F(SettingsFile, WhatIsWrittenIsReadBackIntoANewFolder) {
-  const host::UserSettings s{.sound = "Built-in Audio, Analog Stereo",
-                             .rate = 48000,
-                             .bits = 16,
-                             .scale = 3,
-                             .fullscreen = true,
-                             .nearest = false,
-                             .band = true,
-                             .volume = 80};
+  const player::UserSettings s{.sound = "Built-in Audio, Analog Stereo",
+                               .rate = 48000,
+                               .bits = 16,
+                               .scale = 3,
+                               .fullscreen = true,
+                               .nearest = false,
+                               .band = true,
+                               .volume = 80};
   const std::string path = (dir / "new" / "vyr" / "vyr.conf").string();
   std::string error, warning;
-  ASSERT_TRUE(host::WriteSettings(path, s, &error)) << error;
-  const host::UserSettings r = host::ReadSettings(path, &warning);
+  ASSERT_TRUE(player::WriteSettings(path, s, &error)) << error;
+  const player::UserSettings r = player::ReadSettings(path, &warning);
   EXPECT_EQ(warning, "");
-  EXPECT_EQ(host::SettingsText(r), host::SettingsText(s));
+  EXPECT_EQ(player::SettingsText(r), player::SettingsText(s));
   EXPECT_EQ(r.sound, s.sound);
   EXPECT_EQ(r.rate, 48000);
   EXPECT_EQ(r.bits, 16);
@@ -53,9 +53,9 @@ TEST_F(SettingsFile, WhatIsWrittenIsReadBackIntoANewFolder) {
 
 TEST_F(SettingsFile, AMissingFileGivesTheDefaultsWithoutAWord) {
   std::string warning = "x";
-  const host::UserSettings r = host::ReadSettings((dir / "none.conf").string(), &warning);
+  const player::UserSettings r = player::ReadSettings((dir / "none.conf").string(), &warning);
   EXPECT_EQ(warning, "");
-  EXPECT_EQ(host::SettingsText(r), host::SettingsText({}));
+  EXPECT_EQ(player::SettingsText(r), player::SettingsText({}));
 }
 
 TEST_F(SettingsFile, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
@@ -78,9 +78,9 @@ TEST_F(SettingsFile, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
   for (const auto& c : cases) {
     std::ofstream(path) << c.text;
     std::string warning;
-    const host::UserSettings r = host::ReadSettings(path, &warning);
+    const player::UserSettings r = player::ReadSettings(path, &warning);
     EXPECT_TRUE(warning.starts_with(path + c.warned)) << c.text << " -> " << warning;
-    EXPECT_EQ(host::SettingsText(r), host::SettingsText({})) << c.text;
+    EXPECT_EQ(player::SettingsText(r), player::SettingsText({})) << c.text;
   }
 }
 
@@ -88,12 +88,12 @@ TEST_F(SettingsFile, ADamagedFileGivesTheDefaultsAndNamesTheLine) {
 // target is what changes.
 TEST_F(SettingsFile, ALinkedFileHasItsTargetWritten) {
   fs::create_directories(dir / "dotfiles");
-  std::ofstream(dir / "dotfiles" / "vyr.conf") << host::SettingsHeader << "\nscale = 1\n";
+  std::ofstream(dir / "dotfiles" / "vyr.conf") << player::SettingsHeader << "\nscale = 1\n";
   fs::create_symlink(dir / "dotfiles" / "vyr.conf", dir / "vyr.conf");
   std::string error;
-  host::UserSettings four;
+  player::UserSettings four;
   four.scale = 4;
-  ASSERT_TRUE(host::WriteSettings((dir / "vyr.conf").string(), four, &error)) << error;
+  ASSERT_TRUE(player::WriteSettings((dir / "vyr.conf").string(), four, &error)) << error;
   EXPECT_TRUE(fs::is_symlink(dir / "vyr.conf"));
   EXPECT_NE(FileBytes((dir / "dotfiles" / "vyr.conf").string()).find("scale = 4\n"), std::string::npos);
 
@@ -103,7 +103,7 @@ TEST_F(SettingsFile, ALinkedFileHasItsTargetWritten) {
     std::ofstream(dir / "thesis.txt") << other;
     fs::remove(dir / "planted.conf");
     fs::create_symlink(dir / "thesis.txt", dir / "planted.conf");
-    EXPECT_FALSE(host::WriteSettings((dir / "planted.conf").string(), four, &error)) << other;
+    EXPECT_FALSE(player::WriteSettings((dir / "planted.conf").string(), four, &error)) << other;
     EXPECT_NE(error.find("not a settings file written by vyr"), std::string::npos) << error;
     EXPECT_EQ(FileBytes((dir / "thesis.txt").string()), other);
   }
@@ -114,16 +114,16 @@ TEST_F(SettingsFile, ALinkedFileHasItsTargetWritten) {
 TEST_F(SettingsFile, WritingKeepsTheUsersLines) {
   const std::string path = (dir / "vyr.conf").string();
   std::ofstream(path) << "# my sound card\nsound = USB\n\n# quiet at night\nvolume = 30\nrate = 48000\n";
-  host::UserSettings s;
+  player::UserSettings s;
   s.sound = "USB";
   s.volume = 70;
   s.fullscreen = true;
   std::string error;
-  ASSERT_TRUE(host::WriteSettings(path, s, &error)) << error;
-  EXPECT_EQ(FileBytes(path), std::string(host::SettingsHeader) +
+  ASSERT_TRUE(player::WriteSettings(path, s, &error)) << error;
+  EXPECT_EQ(FileBytes(path), std::string(player::SettingsHeader) +
                                  "\n# my sound card\nsound = USB\n\n# quiet at night\nvolume = 70\nfullscreen = yes\n");
   s.fullscreen = false;
-  ASSERT_TRUE(host::WriteSettings(path, s, &error)) << error;
+  ASSERT_TRUE(player::WriteSettings(path, s, &error)) << error;
   EXPECT_NE(FileBytes(path).find("volume = 70\nfullscreen = no\n"), std::string::npos) << FileBytes(path);
 }
 
@@ -131,15 +131,15 @@ TEST_F(SettingsFile, WritingKeepsTheUsersLines) {
 // what is there; with no file given, nothing is written.
 TEST_F(SettingsFile, RememberedChoicesChangeTheFileAsItIs) {
   const std::string path = (dir / "vyr" / "vyr.conf").string();
-  host::RememberSettingsIn("");
-  host::RememberSettings([](host::UserSettings& s) { s.volume = 10; });
+  player::RememberSettingsIn("");
+  player::RememberSettings([](player::UserSettings& s) { s.volume = 10; });
   EXPECT_FALSE(fs::exists(path));
-  host::RememberSettingsIn(path);
-  host::RememberSettings([](host::UserSettings& s) { s.volume = 60; });
-  host::RememberSettings([](host::UserSettings& s) { s.scanlines = true; });
-  host::RememberSettingsIn("");
+  player::RememberSettingsIn(path);
+  player::RememberSettings([](player::UserSettings& s) { s.volume = 60; });
+  player::RememberSettings([](player::UserSettings& s) { s.scanlines = true; });
+  player::RememberSettingsIn("");
   std::string warning;
-  const host::UserSettings r = host::ReadSettings(path, &warning);
+  const player::UserSettings r = player::ReadSettings(path, &warning);
   EXPECT_EQ(warning, "");
   EXPECT_EQ(r.volume, 60);
   EXPECT_TRUE(r.scanlines);
@@ -149,16 +149,16 @@ TEST_F(SettingsFile, ForgettingKeepsOnlyTheComments) {
   const std::string path = (dir / "vyr.conf").string();
   std::ofstream(path) << "# mine\nvolume = 30\nbogus\n";
   std::string error;
-  ASSERT_TRUE(host::ForgetSettings(path, &error)) << error;
-  EXPECT_EQ(FileBytes(path), std::string(host::SettingsHeader) + "\n# mine\n");
-  EXPECT_TRUE(host::ForgetSettings((dir / "none.conf").string(), &error));
+  ASSERT_TRUE(player::ForgetSettings(path, &error)) << error;
+  EXPECT_EQ(FileBytes(path), std::string(player::SettingsHeader) + "\n# mine\n");
+  EXPECT_TRUE(player::ForgetSettings((dir / "none.conf").string(), &error));
   EXPECT_FALSE(fs::exists(dir / "none.conf"));
 }
 
 TEST_F(SettingsFile, AFolderThatCannotBeMadeIsAnError) {
   std::ofstream(dir / "plain") << "a file, not a folder";
   std::string error;
-  EXPECT_FALSE(host::WriteSettings((dir / "plain" / "vyr" / "vyr.conf").string(), {}, &error));
+  EXPECT_FALSE(player::WriteSettings((dir / "plain" / "vyr" / "vyr.conf").string(), {}, &error));
   EXPECT_NE(error, "");
 }
 

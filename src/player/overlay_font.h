@@ -1,11 +1,11 @@
-// Inside the host: a small bitmap font for the player's overlay, drawn
+// Inside the player: a small bitmap font for the player's overlay, drawn
 // straight into a 16-bit picture. Capitals, digits and . : / - % only; any
 // other byte is a blank.
 #pragma once
 #include <cstdint>
 #include <string_view>
 
-namespace host {
+namespace player {
 
 constexpr int GlyphWidth = 5;
 constexpr int GlyphHeight = 7;
@@ -20,4 +20,4 @@ const std::uint8_t* GlyphRows(char c);
 // at (x, y) of a picture `pitch` pixels wide; nothing is clipped.
 void DrawText(std::uint16_t* picture, int pitch, int x, int y, std::string_view text, std::uint16_t colour);
 
-}  // namespace host
+}  // namespace player

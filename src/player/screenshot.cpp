@@ -1,11 +1,15 @@
-#include "host/screenshot.h"
+#include "player/screenshot.h"
 
 #include <cstdio>
 
 #include "files/png_file.h"
 #include "files/replace_file.h"
 
-namespace host {
+namespace player {
+
+using host::FileWriter;
+using host::WriteNewFile;
+using host::WritePngRgb565;
 
 namespace {
 
@@ -35,4 +39,4 @@ std::string SaveScreenshot(const std::uint16_t* pixels, int width, int height, s
   return name;
 }
 
-}  // namespace host
+}  // namespace player

@@ -1,7 +1,7 @@
 // The window thread's connection to the display breaking.
 #pragma once
 
-namespace host {
+namespace player {
 
 // Called on the window thread before SDL's video starts, so that a connection
 // lost while the window opens is caught as well as one lost mid-show, and again
@@ -11,4 +11,4 @@ namespace host {
 // Xlib call is made on the broken connection again and nothing calls exit().
 void WatchForDisplayLoss(void (*report)());
 
-}  // namespace host
+}  // namespace player

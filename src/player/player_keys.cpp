@@ -1,11 +1,11 @@
-#include "host/player_keys.h"
+#include "player/player_keys.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
-namespace host {
+namespace player {
 
 namespace {
 
@@ -57,4 +57,4 @@ void ResetPlayerKeys() {
   Ended = false;
 }
 
-}  // namespace host
+}  // namespace player

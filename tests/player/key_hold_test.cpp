@@ -1,5 +1,5 @@
 // A key tapped between two looks of the show still counts as held for one.
-#include "host/key_hold.h"
+#include "player/key_hold.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using host::KeyHold;
+using player::KeyHold;
 constexpr int Escape = 41;  // SDL's scancode
 
 // However long the passes take: a slow one (a seek, a reload) is no reason

@@ -1,4 +1,4 @@
-#include "host/overlay.h"
+#include "player/overlay.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,9 +6,9 @@
 #include <deque>
 #include <mutex>
 
-#include "host/overlay_font.h"
+#include "player/overlay_font.h"
 
-namespace host {
+namespace player {
 
 namespace {
 
@@ -78,4 +78,4 @@ void DrawOverlay(std::uint16_t* picture, int pitch, int top, const std::string& 
   }
 }
 
-}  // namespace host
+}  // namespace player

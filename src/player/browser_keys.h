@@ -1,11 +1,11 @@
-// Inside the host: the page's keys, as the browser names them
+// Inside the player: the page's keys, as the browser names them
 // (KeyboardEvent.code), taken as the window takes its own: the player's keys
 // are queued for the main loop, Tab shows the overlay, and Escape ends the
 // queue and goes to the show's keyboard handler as the keyboard would send it.
 #pragma once
-#include "host/player_keys.h"
+#include "player/player_keys.h"
 
-namespace host {
+namespace player {
 
 // The player's key for a browser key code; the page's digits 1 to 8 choose
 // the scenes (in the window, with Ctrl).
@@ -20,4 +20,4 @@ bool BrowserKey(const char* code, bool pressed, bool repeat, bool shift, bool ct
 // frame).
 void BrowserKeysAfterPass();
 
-}  // namespace host
+}  // namespace player

@@ -1,6 +1,6 @@
 // The page's keys: the browser's key codes to the player's actions, and
 // Escape reaching the show's keyboard even when let go before a pass.
-#include "host/browser_keys.h"
+#include "player/browser_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using host::PlayerAction;
+using player::PlayerAction;
 
 TEST(BrowserKeys, CodesAreThePlayersKeys) {
   const struct {
@@ -45,7 +45,7 @@ TEST(BrowserKeys, CodesAreThePlayersKeys) {
       {"", false, false, PlayerAction::None, 0},
   };
   for (const auto& c : cases) {
-    const host::PlayerKey key = host::PlayerKeyForBrowserCode(c.code, c.shift, c.ctrl, false);
+    const player::PlayerKey key = player::PlayerKeyForBrowserCode(c.code, c.shift, c.ctrl, false);
     EXPECT_EQ(key.action, c.action) << c.code << (c.shift ? " with Shift" : "");
     EXPECT_EQ(key.scene, c.scene) << c.code;
   }
@@ -60,19 +60,19 @@ TEST(BrowserKeys, EscapeLetGoBeforeAPassGoesUpAfterIt) {
   SetInterruptVector(0x09, RecordKey);
   Delivered.clear();
   using Bytes = std::vector<std::uint8_t>;
-  EXPECT_TRUE(host::BrowserKey("Escape", true, false, false, false, false));
+  EXPECT_TRUE(player::BrowserKey("Escape", true, false, false, false, false));
   EXPECT_EQ(Delivered, Bytes{0x01});
-  host::BrowserKey("Escape", false, false, false, false, false);
+  player::BrowserKey("Escape", false, false, false, false, false);
   EXPECT_EQ(Delivered, Bytes{0x01}) << "no pass has seen it held yet";
-  host::BrowserKeysAfterPass();
+  player::BrowserKeysAfterPass();
   EXPECT_EQ(Delivered, (Bytes{0x01, 0x81}));
   // Held over a pass, it goes up when let go; a repeat sends nothing.
-  host::BrowserKey("Escape", true, false, false, false, false);
-  host::BrowserKey("Escape", true, true, false, false, false);
-  host::BrowserKeysAfterPass();
-  host::BrowserKey("Escape", false, false, false, false, false);
+  player::BrowserKey("Escape", true, false, false, false, false);
+  player::BrowserKey("Escape", true, true, false, false, false);
+  player::BrowserKeysAfterPass();
+  player::BrowserKey("Escape", false, false, false, false, false);
   EXPECT_EQ(Delivered, (Bytes{0x01, 0x81, 0x01, 0x81}));
-  EXPECT_FALSE(host::BrowserKey("KeyQ", true, false, false, false, false)) << "not the page's: the browser keeps it";
+  EXPECT_FALSE(player::BrowserKey("KeyQ", true, false, false, false, false)) << "not the page's: the browser keeps it";
   EXPECT_EQ(Delivered.size(), 4u);
   host::ResetKeyboardVectors();
 }

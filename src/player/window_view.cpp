@@ -1,10 +1,20 @@
-#include "host/window_view.h"
+#include "player/window_view.h"
 
 #include <algorithm>
 
 #include "host/video_card.h"
 
-namespace host {
+namespace {
+WindowConfig Window;
+}  // namespace
+
+void ConfigureWindow(const WindowConfig& config) { Window = config; }
+const WindowConfig& WindowSettings() { return Window; }
+
+namespace player {
+
+using host::PictureHeight;
+using host::PictureWidth;
 
 namespace {
 // The letterbox band: 360 lines from line 60, 16:9.
@@ -41,4 +51,4 @@ WindowRect FitView(const WindowView& view, int width, int height, bool integer) 
   return WindowRect{(width - w) / 2, (height - h) / 2, w, h};
 }
 
-}  // namespace host
+}  // namespace player

@@ -7,22 +7,22 @@
 #include <set>
 #include <utility>
 
-#include "host/player_keys.h"
+#include "player/player_keys.h"
 
 namespace {
 
 TEST(KeyTable, EachRowsKeysGiveItsActionAndNoKeyIsTwoRows) {
   std::set<std::pair<int, unsigned>> seen;
-  for (const host::KeyBinding& row : host::KeyTable()) {
-    const host::PlayerAction expected =
-        row.action == host::PlayerAction::Escape ? host::PlayerAction::None : row.action;
-    const int count = row.action == host::PlayerAction::Scene ? 8 : 3;
+  for (const player::KeyBinding& row : player::KeyTable()) {
+    const player::PlayerAction expected =
+        row.action == player::PlayerAction::Escape ? player::PlayerAction::None : row.action;
+    const int count = row.action == player::PlayerAction::Scene ? 8 : 3;
     for (int i = 0; i < count; ++i) {
-      const int key = row.action == host::PlayerAction::Scene ? row.keys[0] + i : row.keys[i];
+      const int key = row.action == player::PlayerAction::Scene ? row.keys[0] + i : row.keys[i];
       if (!key) continue;
-      const host::PlayerKey got = host::PlayerKeyFor(key, row.modifier);
+      const player::PlayerKey got = player::PlayerKeyFor(key, row.modifier);
       EXPECT_EQ(got.action, expected) << row.name << " key " << key;
-      if (row.action == host::PlayerAction::Scene) {
+      if (row.action == player::PlayerAction::Scene) {
         EXPECT_EQ(got.scene, i + 1) << row.name;
       }
       EXPECT_TRUE(seen.insert({key, row.modifier}).second) << row.name << ": key " << key << " is in two rows";
@@ -43,9 +43,9 @@ TEST(KeyTable, OtherKeysGoToTheShow) {
       {SDLK_RETURN, 0}, {SDLK_1, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(host::PlayerKeyFor(c.key, c.modifiers).action, host::PlayerAction::None) << c.key;
-  EXPECT_EQ(host::PlayerKeyFor(SDLK_LEFT, KMOD_LSHIFT).action, host::PlayerAction::PatternBack);
-  EXPECT_EQ(host::PlayerKeyFor(SDLK_RETURN, KMOD_RALT).action, host::PlayerAction::Fullscreen);
+    EXPECT_EQ(player::PlayerKeyFor(c.key, c.modifiers).action, player::PlayerAction::None) << c.key;
+  EXPECT_EQ(player::PlayerKeyFor(SDLK_LEFT, KMOD_LSHIFT).action, player::PlayerAction::PatternBack);
+  EXPECT_EQ(player::PlayerKeyFor(SDLK_RETURN, KMOD_RALT).action, player::PlayerAction::Fullscreen);
 }
 
 }  // namespace
