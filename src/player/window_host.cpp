@@ -438,6 +438,8 @@ struct Screen {
         SaveScreenshot(host::CurrentPicture() + view.top * PictureWidth, PictureWidth, view.lines, &why);
     if (name.empty())
       ErrorLine("vyr: cannot save the picture in %s: %s\n", CurrentFolder().c_str(), why.c_str());
+    else if (place.scene == 0)  // the window shows the black of the mode set
+      ErrorLine("vyr: saved %s/%s (before the show's first frame)\n", CurrentFolder().c_str(), name.c_str());
     else
       ErrorLine("vyr: saved %s/%s (scene %d, tick %d)\n", CurrentFolder().c_str(), name.c_str(), place.scene,
                 int(place.tick));
