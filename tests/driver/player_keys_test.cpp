@@ -59,7 +59,8 @@ class PlayerRun {
   }
   ~PlayerRun() {
     if (!fs::exists(dir_ / "code")) RunCommand("kill -9 $(cat " + (dir_ / "pid").string() + ") 2>/dev/null");
-    fs::remove_all(dir_);
+    std::error_code ignored;  // a program still ending may write there yet
+    fs::remove_all(dir_, ignored);
   }
 
   // Keys as xdotool names them, one after another, and then until the show
@@ -122,7 +123,8 @@ class PlayerRun {
     int same = 0;
     return SaveShownWhen(
         [&](const Saved& s) {
-          same = s.scene == last.scene && s.tick == last.tick ? same + 1 : 0;
+          // A picture of the show's own (not the black before its first frame).
+          same = !s.file.empty() && s.scene == last.scene && s.tick == last.tick ? same + 1 : 0;
           last = s;
           return same >= 2;
         },
