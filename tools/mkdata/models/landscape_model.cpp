@@ -23,9 +23,7 @@ constexpr double TerrainTile = 2200;  // one mirrored texture tile on the ground
 // Along y the ground's band holds fewer rows than the texture: its tile is as
 // much shorter, so the texels keep their size.
 constexpr double TerrainTileV = TerrainTile * (LandGroundRows.hi - LandGroundRows.lo) / 255.0;
-constexpr double WaterTile = 4200;     // large, so the ripples do not read as tiles
-constexpr double ShallowsDepth = 160;  // how deep the shallows' glint reaches
-constexpr double ShallowsRise = 40;    // above the water: seen from above, it sorts after it
+constexpr double WaterTile = 4200;  // large, so the ripples do not read as tiles
 
 // A corner of a ground cell, and where the ground crosses the water level on
 // the edge between two corners: found from the two in one order, so that the
@@ -135,31 +133,16 @@ void AddTerrainTile(TdsScene& scene, int ti, int tj) {
   scene.meshes.push_back(m.b.mesh);
 }
 
-// The shallows: a glint added onto the water where the ground lies just
-// under it, brightest at the water line, gone at ShallowsDepth. It floats a
-// little over the water, so that from above, the way the eye sees it, each
-// face sorts after the water under it; seen from below the water's level it
-// would sort before it and be covered, never cover anything itself.
-void AddShallows(TdsScene& scene) {
-  PolygonMesh m("lakes");
-  const int cells = IslandTiles * IslandTileCells;
-  for (int j = 0; j < cells; ++j)
-    for (int i = 0; i < cells; ++i)
-      ForCellTriangles(i, j, [&](const Corner(&t)[3]) {
-        bool shallow = false;
-        for (const Corner& c : t) shallow = shallow || (c.h < 0 && c.h > -ShallowsDepth);
-        if (!shallow) return;
-        std::vector<Corner> dry, wet;
-        CutAtWater(t, dry, wet);
-        for (Corner& c : wet) c.h = ShallowsRise;
-        // v by the depth of the ground under each corner.
-        m.Add(wet, 0, [&](const Corner& c) {
-          double d = -std::min(IslandHeight(c.x, c.y), 0.0);
-          return std::pair{Mirror(c.x / WaterTile),
-                           AtlasRows(std::min(d / ShallowsDepth, 1.0), WaterLakeRows.lo, WaterLakeRows.hi)};
-        });
-      });
-  scene.meshes.push_back(m.b.mesh);
+// The show draws its fifth mesh added onto the frame, as the lakes were
+// once drawn over their beds. The island's water is now the tiles' own (a
+// glint added over it along the shore sorted behind the water in patches, and
+// read as steps again): the mesh keeps one face, level with the water, mapped
+// into the black band of the water's texture, so it adds nothing.
+void AddLakes(TdsScene& scene) {
+  MeshBuilder b("lakes");
+  const double v = AtlasRows(0.5, WaterLakeRows.lo, WaterLakeRows.hi);
+  b.Face(b.Vertex({0, 0, 0}, 0.5, v), b.Vertex({IslandCell, 0, 0}, 0.5, v), b.Vertex({0, IslandCell, 0}, 0.5, v));
+  scene.meshes.push_back(b.mesh);
 }
 
 GridPoint WaterPoint(double x, double y, AtlasBand rows) {
@@ -258,7 +241,7 @@ TdsScene MakeLandscapeScene() {
   TdsScene scene;
   for (int tj = 0; tj < IslandTiles; ++tj)
     for (int ti = 0; ti < IslandTiles; ++ti) AddTerrainTile(scene, ti, tj);
-  AddShallows(scene);
+  AddLakes(scene);
   P3 drift = DriftingMushroomAt(0);
   scene.meshes.push_back(
       GiantMushroom("drifter", drift - P3{0, 0, DrifterCentreHeight}, DrifterHeight, DrifterCap, 0, 0));

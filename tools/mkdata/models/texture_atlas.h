@@ -23,7 +23,7 @@ constexpr AtlasBand LandStemRows = {180, 253};
 constexpr AtlasBand LandGroundRows = {2, 168};
 constexpr AtlasBand LandWaterRows = {176, 253};
 
-// "land\water1.pcx": the shallows' glint (added onto the water), the open sea
+// "land\water1.pcx": the lakes' band (black: what is added there adds nothing), the open sea
 // (drawn as it is: the water over a dark bed) and the night sky.
 constexpr AtlasBand WaterLakeRows = {2, 80};
 constexpr AtlasBand WaterSeaRows = {88, 166};

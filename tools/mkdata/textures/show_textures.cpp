@@ -238,9 +238,8 @@ ShowTexture Terrain() {
       }));
 }
 
-// "land\water1.pcx": three bands. The shallows' glint, added onto the water
-// along the shore: ripples and cold glints at the shore's edge (the band's
-// first row), falling to black out in the deeper water (its last). The open
+// "land\water1.pcx": three bands. The lakes' band, black: the mesh that is
+// added onto the frame there adds nothing. The open
 // sea, drawn as it is. The night sky along u (0 at the horizon): a warm glow
 // low down, violet, deep indigo overhead, and stars of one texel.
 ShowTexture Water() {
@@ -260,13 +259,7 @@ ShowTexture Water() {
                     return c;
                   }
                   if (row >= (WaterLakeRows.hi + WaterSeaRows.lo) / 2) return SeaWater(x, y);
-                  art::Vec2 p = art::DomainWarp(x / 48.0f, y / 48.0f, 71, 1.2f);
-                  float f = art::Fbm(p.x * 1.5f, p.y * 0.6f, 72);
-                  float ripple = 0.5f + 0.5f * std::sin((p.y * 0.6f + f) * 9.0f);
-                  float glint = art::Smoothstep(0.55f, 0.8f, art::Fbm(p.x * 3, p.y * 3, 73));
-                  float near = 1.0f - InBand(row, WaterLakeRows);
-                  return (Hex(0x123a48) * (0.4f + 0.6f * ripple) + Hex(0x8ad8e8) * (0.35f * glint * ripple)) *
-                         (near * near);
+                  return Rgb{};  // the lakes' band: black, so the lakes' face adds nothing
                 }));
 }
 
