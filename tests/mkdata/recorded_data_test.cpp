@@ -46,7 +46,7 @@ void ExpectRecorded(const char* name, std::uint64_t recorded, std::size_t record
       << "purpose, record the new digest and size here";
 }
 
-TEST(RecordedData, TheArchiveIsTheRecordedOne) { ExpectRecorded("vyr.dat", 0xb6be1e42e35dde99ull, 1889796); }
+TEST(RecordedData, TheArchiveIsTheRecordedOne) { ExpectRecorded("vyr.dat", 0x385cc8277a8a8da5ull, 1901089); }
 
 TEST(RecordedData, TheSongIsTheRecordedOne) { ExpectRecorded("system.xm", 0xc93ee5272f83270full, 1769165); }
 

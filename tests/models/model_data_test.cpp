@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "archive/memory_stream.h"
@@ -21,8 +22,10 @@
 #include "gfx/colour_tables.h"
 #include "gfx/pcx_loader.h"
 #include "gfx/triangle.h"
+#include "models/landscape_shape.h"
 #include "models/shot_plans.h"
 #include "models/show_models.h"
+#include "models/texture_atlas.h"
 #include "textures/show_textures.h"
 #include "writers/byte_writer.h"
 
@@ -447,6 +450,85 @@ TEST(ModelData, TheLandscapeHasItsMeshesInTheirRoles) {
   for (std::int32_t i = 66; i < 70; ++i) EXPECT_EQ(m.meshes[i].pathTrack.count, 0) << i;
   EXPECT_LT(m.meshes[69].boxCorners[0].x, 4 * first.boxCorners[0].x);
   EXPECT_GT(m.meshes[69].boxCorners[7].y, -4 * first.boxCorners[0].y);
+}
+
+// The island's ground and water, tile by tile, and the open sea round it: the
+// water is the part of each ground face under the water level, so no face
+// straddles the shore (a face half ground, half water smeared the texture
+// across it) and no sea lies under the ground (a square sea cell sorted in
+// front of a hill's foot cut it off as a wall and set the shore in steps);
+// neighbouring tiles, and the tiles and the sea, share every vertex on their
+// common edges, so nothing steps or gapes between them.
+TEST(ModelData, TheIslandsGroundWaterAndSeaMeetWithoutAStep) {
+  const Loaded& m = Load(Which::Landscape);
+  ASSERT_EQ(m.count, 70);
+  using Place = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
+  constexpr std::int32_t Half = static_cast<std::int32_t>(IslandHalf);
+  constexpr std::int32_t Tile = 2 * Half / IslandTiles;
+  const std::int32_t between = (LandGroundRows.hi + LandWaterRows.lo) / 2;
+  // The vertices of tile (ti, tj) on the line x = edge (vertical) or y = edge.
+  auto onEdge = [&](int ti, int tj, bool vertical, std::int32_t edge) {
+    const Mesh& t = m.meshes[tj * IslandTiles + ti];
+    std::set<Place> out;
+    for (std::int32_t v = 0; v < t.vertexCount; ++v) {
+      const Point3i& p = t.vertices[v];
+      if ((vertical ? p.x : p.y) == edge) out.insert({p.x, p.y, p.z});
+    }
+    return out;
+  };
+  int waterFaces = 0, groundFaces = 0;
+  for (int tj = 0; tj < IslandTiles; ++tj)
+    for (int ti = 0; ti < IslandTiles; ++ti) {
+      SCOPED_TRACE("tile " + std::to_string(ti) + ", " + std::to_string(tj));
+      const Mesh& t = m.meshes[tj * IslandTiles + ti];
+      for (std::int32_t f = 0; f < t.faceCount; ++f) {
+        const std::uint16_t corners[3] = {t.faces[f].a, t.faces[f].b, t.faces[f].c};
+        int water = 0, above = 0, level = 0;
+        for (std::uint16_t c : corners) {
+          water += t.mapping[c].v > between;
+          above += t.vertices[c].z >= 0;
+          level += t.vertices[c].z == 0;
+        }
+        EXPECT_TRUE(water == 0 || water == 3) << "face " << f << " straddles the shore";
+        if (water == 3) {
+          EXPECT_EQ(level, 3) << "water face " << f << " off the water level";
+        } else {
+          EXPECT_EQ(above, 3) << "ground face " << f << " under the water";
+        }
+        (water == 3 ? waterFaces : groundFaces) += 1;
+      }
+      const std::int32_t x0 = -Half + ti * Tile, y0 = -Half + tj * Tile;
+      if (ti + 1 < IslandTiles) {
+        EXPECT_EQ(onEdge(ti, tj, true, x0 + Tile), onEdge(ti + 1, tj, true, x0 + Tile));
+      }
+      if (tj + 1 < IslandTiles) {
+        EXPECT_EQ(onEdge(ti, tj, false, y0 + Tile), onEdge(ti, tj + 1, false, y0 + Tile));
+      }
+    }
+  EXPECT_GT(waterFaces, 1000);
+  EXPECT_GT(groundFaces, 1000);
+  // The sea lies only round the island, and its inner edge is the island's
+  // water's outer edge, vertex for vertex.
+  const Mesh& sea = m.meshes[69];
+  std::set<Place> seaEdge, islandEdge;
+  for (std::int32_t f = 0; f < sea.faceCount; ++f) {
+    const Point3i &a = sea.vertices[sea.faces[f].a], &b = sea.vertices[sea.faces[f].b],
+                  &c = sea.vertices[sea.faces[f].c];
+    if (a.z != 0 || b.z != 0 || c.z != 0) continue;  // the sky
+    const double x = (double(a.x) + b.x + c.x) / 3, y = (double(a.y) + b.y + c.y) / 3;
+    EXPECT_GT(std::max(std::fabs(x), std::fabs(y)), Half) << "sea face " << f << " over the island";
+  }
+  for (std::int32_t v = 0; v < sea.vertexCount; ++v) {
+    const Point3i& p = sea.vertices[v];
+    if (p.z == 0 && std::max(std::abs(p.x), std::abs(p.y)) == Half) seaEdge.insert({p.x, p.y, p.z});
+  }
+  for (int k = 0; k < IslandTiles; ++k) {
+    for (const auto& e : {onEdge(k, 0, false, -Half), onEdge(k, IslandTiles - 1, false, Half),
+                          onEdge(0, k, true, -Half), onEdge(IslandTiles - 1, k, true, Half)})
+      islandEdge.insert(e.begin(), e.end());
+  }
+  EXPECT_EQ(seaEdge, islandEdge);
+  EXPECT_EQ(seaEdge.size(), std::size_t{4 * IslandTiles * IslandTileCells});
 }
 
 const std::vector<ShowTexture>& Textures() {

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <numbers>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "models/landscape_shape.h"
 #include "models/model_geometry.h"
@@ -15,19 +20,128 @@
 namespace {
 
 constexpr double TerrainTile = 2200;  // one mirrored texture tile on the ground
-constexpr double WaterTile = 4200;    // large, so the ripples do not read as tiles
+// Along y the ground's band holds fewer rows than the texture: its tile is as
+// much shorter, so the texels keep their size.
+constexpr double TerrainTileV = TerrainTile * (LandGroundRows.hi - LandGroundRows.lo) / 255.0;
+constexpr double WaterTile = 4200;  // large, so the ripples do not read as tiles
 
+// A corner of a ground cell, and where the ground crosses the water level on
+// the edge between two corners: found from the two in one order, so that the
+// faces on either side of the edge, in this tile or the next, share the point.
+struct Corner {
+  double x, y, h;
+};
+Corner Crossing(Corner a, Corner b) {
+  if (std::pair{b.x, b.y} < std::pair{a.x, a.y}) std::swap(a, b);
+  double t = a.h / (a.h - b.h);
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0};
+}
+
+// One triangle of the ground cut along the water line: the part above it, and
+// the part below flattened onto the water. Each part keeps the triangle's
+// turn, as a triangle or a quad.
+void CutAtWater(const Corner (&t)[3], std::vector<Corner>& dry, std::vector<Corner>& wet) {
+  for (int k = 0; k < 3; ++k) {
+    const Corner& a = t[k];
+    const Corner& b = t[(k + 1) % 3];
+    (a.h >= 0 ? dry : wet).push_back(a);
+    if ((a.h >= 0) != (b.h >= 0)) {
+      Corner c = Crossing(a, b);
+      dry.push_back(c);
+      wet.push_back(c);
+    }
+  }
+  for (Corner& c : wet) c.h = 0;
+}
+
+// Polygons of three or four corners as fans of faces. A vertex is shared by
+// the faces of one kind (ground, water) at one place; the ground and the
+// water keep their own vertices along the shore, each mapped into its band.
+class PolygonMesh {
+ public:
+  explicit PolygonMesh(const char* name) : b(name) {}
+  using Mapping = std::function<std::pair<double, double>(const Corner&)>;
+  // backed: each face also gets its back, so that its vertices' normals add
+  // up to none and the light at the eye leaves them at the ambient level.
+  void Add(const std::vector<Corner>& polygon, int kind, const Mapping& uv, bool backed = false) {
+    if (polygon.size() < 3) return;
+    std::vector<std::uint16_t> at;
+    for (const Corner& c : polygon) {
+      auto key = std::tuple{kind, c.x, c.y, c.h};
+      auto found = index.find(key);
+      if (found == index.end()) {
+        auto [u, v] = uv(c);
+        found = index.emplace(key, b.Vertex({c.x, c.y, c.h}, u, v)).first;
+      }
+      at.push_back(found->second);
+    }
+    for (std::size_t k = 1; k + 1 < at.size(); ++k) {
+      b.Face(at[0], at[k], at[k + 1]);
+      if (backed) b.Face(at[0], at[k + 1], at[k]);
+    }
+  }
+  MeshBuilder b;
+
+ private:
+  std::map<std::tuple<int, double, double, double>, std::uint16_t> index;
+};
+
+std::pair<double, double> GroundMapping(const Corner& c) {
+  // Mapped straight down: a slope shows the texture stretched, never
+  // compressed into streaks.
+  return {Mirror(c.x / TerrainTile), AtlasRows(Mirror(c.y / TerrainTileV), LandGroundRows.lo, LandGroundRows.hi)};
+}
+
+std::pair<double, double> WaterMapping(const Corner& c, AtlasBand rows) {
+  return {Mirror(c.x / WaterTile), AtlasRows(Mirror(c.y / WaterTile), rows.lo, rows.hi)};
+}
+
+Corner CellCorner(int i, int j) {
+  double x = -IslandHalf + i * IslandCell, y = -IslandHalf + j * IslandCell;
+  return {x, y, IslandHeight(x, y)};
+}
+
+// The triangles of the ground cell whose low corner is (i, j), counter-clockwise
+// seen from above, split along the same diagonal as every cell.
+void ForCellTriangles(int i, int j, const std::function<void(const Corner (&)[3])>& f) {
+  const Corner c00 = CellCorner(i, j), c10 = CellCorner(i + 1, j), c11 = CellCorner(i + 1, j + 1),
+               c01 = CellCorner(i, j + 1);
+  f({c00, c10, c11});
+  f({c00, c11, c01});
+}
+
+// A tile of the ground and the island's water over it, in one mesh: the water
+// is every part of a ground face that lies under the water level, flat on it,
+// so the shore is the ground's own water line, smooth across the cells and the
+// tiles, with no water under the ground to sort in front of it. The water is
+// drawn at the ambient level alone, as the open sea is drawn unlit: its band
+// is painted brighter by as much as that level darkens it, so the two meet
+// without a seam at the island's edge.
 void AddTerrainTile(TdsScene& scene, int ti, int tj) {
   char name[16];
   std::snprintf(name, sizeof name, "land%02d", tj * IslandTiles + ti);
-  MeshBuilder b(name);
-  // Mapped straight down: a slope shows the texture stretched, never
-  // compressed into streaks.
-  AddGrid(b, IslandTileCells, IslandTileCells, false, [&](int i, int j) {
-    double x = -IslandHalf + (ti * IslandTileCells + i) * IslandCell;
-    double y = -IslandHalf + (tj * IslandTileCells + j) * IslandCell;
-    return GridPoint{{x, y, IslandHeight(x, y)}, Mirror(x / TerrainTile), Mirror(y / TerrainTile)};
-  });
+  PolygonMesh m(name);
+  for (int j = 0; j < IslandTileCells; ++j)
+    for (int i = 0; i < IslandTileCells; ++i)
+      ForCellTriangles(ti * IslandTileCells + i, tj * IslandTileCells + j, [&](const Corner(&t)[3]) {
+        std::vector<Corner> dry, wet;
+        CutAtWater(t, dry, wet);
+        m.Add(dry, 0, GroundMapping);
+        m.Add(
+            wet, 1, [](const Corner& c) { return WaterMapping(c, LandWaterRows); }, true);
+      });
+  scene.meshes.push_back(m.b.mesh);
+}
+
+// The show draws its fifth mesh added onto the frame, as the lakes were
+// once drawn over their beds. The island's water is now the tiles' own (a
+// glint added over it along the shore sorted behind the water in patches, and
+// read as steps again): the mesh keeps one face, level with the water, mapped
+// into the black band of the water's texture, so it adds nothing.
+void AddLakes(TdsScene& scene) {
+  MeshBuilder b("lakes");
+  const double v = AtlasRows(0.5, WaterLakeRows.lo, WaterLakeRows.hi);
+  b.Face(b.Vertex({0, 0, 0}, 0.5, v), b.Vertex({IslandCell, 0, 0}, 0.5, v), b.Vertex({0, IslandCell, 0}, 0.5, v));
   scene.meshes.push_back(b.mesh);
 }
 
@@ -35,61 +149,18 @@ GridPoint WaterPoint(double x, double y, AtlasBand rows) {
   return {{x, y, 0}, Mirror(x / WaterTile), AtlasRows(Mirror(y / WaterTile), rows.lo, rows.hi)};
 }
 
-// Where the ground lies under the water in a square cell: somewhere, or everywhere.
-struct Wet {
-  bool any = false, all = true;
-};
-Wet WetCell(double x0, double y0, double side) {
-  constexpr int Probe = 6;
-  Wet w;
-  for (int a = 0; a <= Probe; ++a)
-    for (int c = 0; c <= Probe; ++c) {
-      bool under = IslandHeight(x0 + side * a / Probe, y0 + side * c / Probe) < 0;
-      w.any = w.any || under;
-      w.all = w.all && under;
-    }
-  return w;
-}
-
-// Over the island the open sea, drawn as it is, takes only the cells that lie
-// wholly under water. The sea and the ground above it stand at nearly the
-// same depth seen from a low eye, so where both share a cell the sea could
-// sort in front of the ground and cover it. Its cells are the lakes' cells:
-// where a lake's corner met the middle of a longer sea edge, pixels slipped
-// through between the two.
-constexpr double SeaBlock = SeaCell;
-bool SeaTakes(double x, double y) {
-  double x0 = SeaBlock * std::floor(x / SeaBlock), y0 = SeaBlock * std::floor(y / SeaBlock);
-  return WetCell(x0, y0, SeaBlock).all;
-}
-
-// Lakes and shores: the cells where any of the ground dips under the water
-// and the sea does not lie. The water is added onto the ground, so the ground
-// above it in a shore cell, nearer the eye, is drawn over it or tinted.
-void AddLakes(TdsScene& scene) {
-  MeshBuilder b("lakes");
-  AddGrid(
-      b, SeaInnerCells, SeaInnerCells, false,
-      [&](int i, int j) { return WaterPoint(-SeaInnerHalf + i * SeaCell, -SeaInnerHalf + j * SeaCell, WaterLakeRows); },
-      [&](int i, int j) {
-        double x0 = -SeaInnerHalf + i * SeaCell, y0 = -SeaInnerHalf + j * SeaCell;
-        return WetCell(x0, y0, SeaCell).any && !SeaTakes(x0 + SeaCell / 2, y0 + SeaCell / 2);
-      });
-  scene.meshes.push_back(b.mesh);
-}
-
-// The open sea around the island and over it where it lies wholly under
-// water, level with the lakes, out to a horizon that the view never sees
+// The open sea around the island, level with the island's water and meeting
+// it at the ground's cell corners, out to a horizon that the view never sees
 // past, and the night sky over it: one mesh that keeps its far faces. Near the
 // island the sea's cells are narrow: a long cell there would sort by its
 // middle in front of hills that stand before its far end, and cover them. The
 // sky's colour runs up the dome along u (more of it low down, where the glow
 // is), and v bounces across its band once per segment round it.
 void AddSeaAndSky(TdsScene& scene) {
-  const double outer[] = {42000, 26000, 16000, 11000};
+  const double outer[] = {42000, 16000, 11000};
   std::vector<double> lines;
   for (double d : outer) lines.push_back(-d);
-  for (double d = -SeaInnerHalf; d <= SeaInnerHalf; d += SeaBlock) lines.push_back(d);
+  for (int k = 0; k <= IslandTiles * IslandTileCells; ++k) lines.push_back(-IslandHalf + k * IslandCell);
   for (auto d = std::rbegin(outer); d != std::rend(outer); ++d) lines.push_back(*d);
   const int n = static_cast<int>(lines.size()) - 1;
   MeshBuilder b("sea");
@@ -99,7 +170,7 @@ void AddSeaAndSky(TdsScene& scene) {
       [&](int i, int j) {
         double x = (lines[std::size_t(i)] + lines[std::size_t(i + 1)]) / 2,
                y = (lines[std::size_t(j)] + lines[std::size_t(j + 1)]) / 2;
-        return std::max(std::fabs(x), std::fabs(y)) > SeaInnerHalf || SeaTakes(x, y);
+        return std::max(std::fabs(x), std::fabs(y)) > IslandHalf;
       });
   // Walked from the crown down to below the horizon (its outside faces in);
   // its foot lies under the sea's edge from wherever the eye is.

@@ -11,12 +11,6 @@ constexpr double IslandHalf = IslandTiles * IslandTileCells * IslandCell / 2;  /
 constexpr double IslandFloor = -1000;  // the deepest lake bed
 constexpr double IslandPeak = 3600;
 
-// The lakes and the inner part of the sea share one grid of cells.
-// Its cells are two ground cells wide, so the water sorts well against the shores.
-constexpr int SeaInnerCells = IslandTiles * IslandTileCells / 2;
-constexpr double SeaCell = 2 * IslandCell;
-constexpr double SeaInnerHalf = SeaInnerCells * SeaCell / 2;  // the island's edge
-
 double IslandHeight(double x, double y);
 
 struct MushroomSpot {

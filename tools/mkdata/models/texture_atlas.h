@@ -18,7 +18,12 @@ constexpr AtlasBand PilzSkyRows = {186, 253};
 constexpr AtlasBand LandCapRows = {2, 170};
 constexpr AtlasBand LandStemRows = {180, 253};
 
-// "land\water1.pcx": the lakes' water (added onto the ground), the open sea
+// "land\land7.pcx": the ground above, the island's water below (drawn with the
+// ground, so the shore is where the ground's own faces reach the water).
+constexpr AtlasBand LandGroundRows = {2, 168};
+constexpr AtlasBand LandWaterRows = {176, 253};
+
+// "land\water1.pcx": the lakes' band (black: what is added there adds nothing), the open sea
 // (drawn as it is: the water over a dark bed) and the night sky.
 constexpr AtlasBand WaterLakeRows = {2, 80};
 constexpr AtlasBand WaterSeaRows = {88, 166};

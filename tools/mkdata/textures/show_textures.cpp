@@ -195,16 +195,36 @@ ShowTexture Flare() {
   return {"shrooms\\flare.pcx", EncodePcx(indices.data(), Side, Side, palette.data())};
 }
 
+// The open sea's water at a texel of its band in "land\water1.pcx": mostly
+// seen far off, many texels to a pixel, where any detail a few texels wide
+// streaks towards the horizon: only long, soft swells over a dark bed.
+Rgb SeaWater(float x, float y) {
+  const ColourRamp water({{0.0f, Hex(0x020818)}, {0.5f, Hex(0x0a2444)}, {0.8f, Hex(0x1a4a6a)}, {1.0f, Hex(0x4a8aa0)}});
+  float swell = art::Fbm(x / 110.0f, y / 90.0f, 76);
+  return water(art::Clamp01(0.45f + 0.25f * swell)) + Hex(0x0c2226);
+}
+
 // "land\land7.pcx": the ground, mapped straight down: moss and violet rock in
 // patches, glowing moss in the hollows. Lit from the eye it shows from about
 // two thirds of its own brightness far off to twice it close by, and a hill
 // the eye passes near up to nine times, so it is painted dark; its darkest
 // texels stay above what the shade table turns to black at those levels.
+// Below it the island's water, drawn at the ambient level alone (150, which
+// shows a texel at 43/64 of its brightness): the open sea's water brightened
+// by 64/43, so that where the island's water meets the open sea, drawn as it
+// is, the two are alike.
 ShowTexture Terrain() {
   const ColourRamp moss({{0.0f, Hex(0x10282c)}, {0.4f, Hex(0x1a4a44)}, {0.75f, Hex(0x2a6a58)}, {1.0f, Hex(0x4a8a70)}});
   const ColourRamp rock({{0.0f, Hex(0x1c1c34)}, {0.5f, Hex(0x3a3664)}, {0.85f, Hex(0x5e5a88)}, {1.0f, Hex(0x8a88b0)}});
   return Finish(
       "land\\land7.pcx", PaintEach([&](float x, float y) -> Rgb {
+        if (int(y) >= (LandGroundRows.hi + LandWaterRows.lo) / 2) {
+          float t = InBand(int(y), LandWaterRows);
+          Rgb sea =
+              SeaWater(x, float(WaterSeaRows.lo) + t * float(WaterSeaRows.hi - WaterSeaRows.lo)) * (64.0f / 43.0f);
+          return {std::min(sea.r, 1.0f), std::min(sea.g, 1.0f), std::min(sea.b, 1.0f)};
+        }
+        y -= float(LandGroundRows.lo);
         constexpr art::Period Whole = {8, 8};  // the texture is mirrored, but its patches still join up smoothly
         art::Vec2 p = art::DomainWarp(x / 32.0f, y / 32.0f, 61, 0.7f);
         float f = art::Fbm(p.x, p.y, 62);
@@ -218,12 +238,11 @@ ShowTexture Terrain() {
       }));
 }
 
-// "land\water1.pcx": three bands. The lakes' water, added onto the ground
-// under it: warped ripples and cold glints. The open sea, drawn as it is: the
-// same water over a dark bed. The night sky along u (0 at the horizon): a
-// warm glow low down, violet, deep indigo overhead, and stars of one texel.
+// "land\water1.pcx": three bands. The lakes' band, black: the mesh that is
+// added onto the frame there adds nothing. The open
+// sea, drawn as it is. The night sky along u (0 at the horizon): a warm glow
+// low down, violet, deep indigo overhead, and stars of one texel.
 ShowTexture Water() {
-  const ColourRamp water({{0.0f, Hex(0x020818)}, {0.5f, Hex(0x0a2444)}, {0.8f, Hex(0x1a4a6a)}, {1.0f, Hex(0x4a8aa0)}});
   const ColourRamp sky({{0.0f, Hex(0xe08a70)},
                         {0.1f, Hex(0xc05a90)},
                         {0.3f, Hex(0x6a3a9a)},
@@ -239,20 +258,8 @@ ShowTexture Water() {
                       c = art::Mix(c, Hex(0xf0f4ff), 0.6f + 0.4f * float((h >> 16) & 0xFF) / 255.0f);
                     return c;
                   }
-                  art::Vec2 p = art::DomainWarp(x / 48.0f, y / 48.0f, 71, 1.2f);
-                  float f = art::Fbm(p.x * 1.5f, p.y * 0.6f, 72);
-                  float ripple = 0.5f + 0.5f * std::sin((p.y * 0.6f + f) * 9.0f);
-                  float glint = art::Smoothstep(0.55f, 0.8f, art::Fbm(p.x * 3, p.y * 3, 73));
-                  // The lakes' water is added onto ground that the light at the eye may
-                  // show twice as bright: a dark tint with glints.
-                  if (row < (WaterLakeRows.hi + WaterSeaRows.lo) / 2)
-                    return water(art::Clamp01(0.3f + 0.3f * f + 0.2f * ripple * ripple)) * 0.45f +
-                           Hex(0x8ad8e8) * (0.3f * glint * ripple);
-                  // The sea is mostly seen far off, many texels to a pixel, where any
-                  // detail a few texels wide streaks towards the horizon: only long,
-                  // soft swells over a dark bed.
-                  float swell = art::Fbm(x / 110.0f, y / 90.0f, 76);
-                  return water(art::Clamp01(0.45f + 0.25f * swell)) + Hex(0x0c2226);
+                  if (row >= (WaterLakeRows.hi + WaterSeaRows.lo) / 2) return SeaWater(x, y);
+                  return Rgb{};  // the lakes' band: black, so the lakes' face adds nothing
                 }));
 }
 
