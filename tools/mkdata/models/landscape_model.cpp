@@ -141,7 +141,12 @@ void AddTerrainTile(TdsScene& scene, int ti, int tj) {
 void AddLakes(TdsScene& scene) {
   MeshBuilder b("lakes");
   const double v = AtlasRows(0.5, WaterLakeRows.lo, WaterLakeRows.hi);
-  b.Face(b.Vertex({0, 0, 0}, 0.5, v), b.Vertex({IslandCell, 0, 0}, 0.5, v), b.Vertex({0, IslandCell, 0}, 0.5, v));
+  // Made one after another (the order of a call's arguments is the
+  // compiler's), last corner first, as the recorded data have them.
+  const std::uint16_t v2 = b.Vertex({0, IslandCell, 0}, 0.5, v);
+  const std::uint16_t v1 = b.Vertex({IslandCell, 0, 0}, 0.5, v);
+  const std::uint16_t v0 = b.Vertex({0, 0, 0}, 0.5, v);
+  b.Face(v0, v1, v2);
   scene.meshes.push_back(b.mesh);
 }
 
