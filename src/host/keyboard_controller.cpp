@@ -15,10 +15,11 @@ namespace {
 
 std::atomic<std::uint8_t> Latch{0};
 std::mutex Irq;  // one interrupt at a time, as the controller does
-std::atomic<bool> Taken{false};
-// Bytes that came before the show's handler, under Irq. A few keys' worth:
+// Whether the show's handler has come, and the bytes that came before it,
+// under Irq. A few keys' worth:
 // more than a person types while a window opens.
 constexpr std::size_t KeptBytes = 32;
+bool Taken = false;
 std::vector<std::uint8_t> Kept;
 
 // The BIOS's own handlers: the keystroke goes to the BIOS buffer, which
@@ -36,19 +37,18 @@ std::uint8_t KeyboardDataLatch() { return Latch.load(); }
 void ResetKeyboardVectors() {
   {
     std::lock_guard<std::mutex> irq(Irq);
-    Taken.store(false);
+    Taken = false;
     Kept.clear();
   }
   SetInterruptVector(0x09, BiosKeyboardInterrupt);
   SetInterruptVector(0x16, BiosKeyboardService);
 }
 
-bool ShowTakesKeys() { return Taken.load(); }
-
 void KeyboardVectorSet(InterruptHandler handler) {
   if (handler == BiosKeyboardInterrupt || handler == nullptr) return;
   std::lock_guard<std::mutex> irq(Irq);
-  if (Taken.exchange(true)) return;
+  if (Taken) return;
+  Taken = true;
   for (std::uint8_t byte : Kept) {
     Latch.store(byte);
     handler();
@@ -60,7 +60,7 @@ void KeyboardVectorSet(InterruptHandler handler) {
 
 void KeyboardControllerReceive(std::uint8_t scanCode) {
   std::lock_guard<std::mutex> irq(host::Irq);
-  if (!host::Taken.load() && GetInterruptVector(0x09) == host::BiosKeyboardInterrupt) {
+  if (!host::Taken && GetInterruptVector(0x09) == host::BiosKeyboardInterrupt) {
     if (host::Kept.size() < host::KeptBytes) host::Kept.push_back(scanCode);
     return;
   }

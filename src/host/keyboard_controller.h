@@ -12,12 +12,10 @@ void ResetKeyboardVectors();
 // Set-1 bytes (E0h first for extended keys) for an SDL scancode; returns the
 // count written (0 for keys it does not know).
 int ScanCodeBytes(int sdlScancode, bool pressed, std::uint8_t out[2]);
-// Whether the show has put a handler of its own on interrupt 9 since the
-// handlers were reset. Until it does, the bytes that arrive are kept (a key
-// pressed in the window while the show is still starting), and its handler
-// gets them as soon as it is installed.
-bool ShowTakesKeys();
-// Interrupt 9 was given this handler.
+// Interrupt 9 was given this handler. Until the show puts one of its own
+// there (after the handlers were reset), the bytes that arrive are kept (a
+// key pressed in the window while the show is still starting), and its
+// handler gets them as soon as it is installed.
 void KeyboardVectorSet(InterruptHandler handler);
 
 }  // namespace host

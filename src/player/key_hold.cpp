@@ -15,7 +15,6 @@ void KeyHold::Press(int scancode, std::uint32_t passes) {
 }
 
 bool KeyHold::Seen(int scancode, std::uint32_t passes) const {
-  if (!looks_) return false;
   const PressSeen& p = presses_[std::size_t(scancode)];
   return passes - p.passes >= PassesToBeSeen;
 }
@@ -32,11 +31,6 @@ std::vector<int> KeyHold::Due(std::uint32_t passes) {
   std::copy_if(kept_.begin(), kept_.end(), std::back_inserter(due), ready);
   std::erase_if(kept_, ready);
   return due;
-}
-
-void KeyHold::ShowLooks(bool looks, std::uint32_t passes) {
-  if (looks && !looks_) presses_.fill(PressSeen{passes});
-  looks_ = looks;
 }
 
 }  // namespace player

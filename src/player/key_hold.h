@@ -7,9 +7,9 @@
 // counted where it takes the player's keys, player_keys.h), however long
 // they take: a clock would let a tap go while one pass is slow (a seek's
 // first look at the song, a reload).
-// Before the show takes keys at all (its handler not installed yet: the window
-// opens a moment before) nothing it could see has happened: every release is
-// kept, and the presses count from the moment it does.
+// The passes are counted from the main loop's first, after the show has
+// taken the keyboard, so a tap while it still starts (the window opens a
+// moment before) waits for those first passes too.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -26,8 +26,6 @@ class KeyHold {
   bool Release(int scancode, std::uint32_t passes);
   // The kept releases that may go now, in the order they came.
   std::vector<int> Due(std::uint32_t passes);
-  // Whether the show takes keys now (it does unless told otherwise).
-  void ShowLooks(bool looks, std::uint32_t passes);
 
  private:
   struct PressSeen {
@@ -37,7 +35,6 @@ class KeyHold {
 
   std::array<PressSeen, Keys> presses_{};
   std::vector<int> kept_;
-  bool looks_ = true;
 };
 
 }  // namespace player

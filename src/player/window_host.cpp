@@ -474,7 +474,6 @@ void Deliver(int scancode, bool pressed) {
 // Returns true when the window needs drawing again (shown, resized, exposed).
 bool PumpEvents(Screen& screen, bool& escapeHeld, KeyHold& hold) {
   bool redraw = false;
-  hold.ShowLooks(host::ShowTakesKeys(), PlayerKeysTaken());
   for (int scancode : hold.Due(PlayerKeysTaken())) Deliver(scancode, false);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

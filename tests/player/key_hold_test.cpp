@@ -41,19 +41,6 @@ TEST(KeyHold, KeptReleasesComeDueInTheirOrderAndOnlyOnce) {
   EXPECT_EQ(hold.Due(99), std::vector<int>{});
 }
 
-// A tap while the show does not yet take keys waits for it to take them,
-// however long that is, and then for its two passes.
-TEST(KeyHold, BeforeTheShowLooksEveryReleaseIsKeptAndPressesCountFromWhenItDoes) {
-  KeyHold hold;
-  hold.ShowLooks(false, 0);
-  hold.Press(Escape, 0);
-  EXPECT_FALSE(hold.Release(Escape, 0));
-  EXPECT_EQ(hold.Due(5), std::vector<int>{});
-  hold.ShowLooks(true, 5);
-  EXPECT_EQ(hold.Due(6), std::vector<int>{});
-  EXPECT_EQ(hold.Due(7), std::vector<int>{Escape});
-}
-
 TEST(KeyHold, ScancodesItDoesNotTrackAreNeverHeld) {
   KeyHold hold;
   hold.Press(-1, 0);
